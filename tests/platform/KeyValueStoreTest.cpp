@@ -1,0 +1,398 @@
+#include "platform/KeyValueStore.h"
+#include "platform/Log.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <bit>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <signal.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void runSql(const fs::path& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+class KeyValueStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kvstore-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_dir = pattern;
+    m_path = m_dir / "data" / "prefs.db";
+    Log::setEcho(false);
+  }
+  void TearDown() override {
+    Log::setEcho(true);
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+  }
+
+  // Files in the store's folder named "<store>.damaged-<digits>" (no -wal/-shm companions).
+  std::vector<fs::path> damagedCopies() const {
+    std::vector<fs::path> found;
+    const std::string prefix = m_path.filename().string() + ".damaged-";
+    for (const auto& entry : fs::directory_iterator(m_path.parent_path())) {
+      std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) != 0) continue;
+      std::string rest = name.substr(prefix.size());
+      if (!rest.empty() && rest.find_first_not_of("0123456789") == std::string::npos) {
+        found.push_back(entry.path());
+      }
+    }
+    return found;
+  }
+
+  fs::path m_dir;
+  fs::path m_path;
+};
+
+TEST_F(KeyValueStoreTest, MissingKeyReadsZeroAndCreatesFolders) {
+  KeyValueStore store(m_path);
+  EXPECT_EQ(store.getInt("MyBalance"), 0);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(store.getFloat("MyBalance")), 0u);
+  EXPECT_FALSE(store.hasKey("MyBalance"));
+  EXPECT_EQ(store.file(), m_path);
+  EXPECT_TRUE(fs::is_regular_file(m_path));
+}
+
+TEST_F(KeyValueStoreTest, ValuesRoundTripBitExactlyThroughCacheAndFile) {
+  const std::vector<int> ints = {
+      0, 1, -1, 1000, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+  const std::vector<std::uint32_t> floats = {
+      std::bit_cast<std::uint32_t>(0.1f),
+      0x80000000u,  // -0.0
+      0x00000001u,  // smallest subnormal
+      std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max()),
+      0x7f800000u,  // +inf
+      0xff800000u,  // -inf
+      0x7fc01234u,  // quiet NaN with a payload
+      0xffc00001u,  // negative quiet NaN
+  };
+  {
+    KeyValueStore store(m_path);
+    for (size_t i = 0; i < ints.size(); ++i) {
+      store.setInt("int" + std::to_string(i), ints[i]);
+      EXPECT_EQ(store.getInt("int" + std::to_string(i)), ints[i]);
+    }
+    for (size_t i = 0; i < floats.size(); ++i) {
+      store.setFloat("float" + std::to_string(i), std::bit_cast<float>(floats[i]));
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(store.getFloat("float" + std::to_string(i))),
+                floats[i]);
+    }
+  }
+  KeyValueStore reopened(m_path);
+  for (size_t i = 0; i < ints.size(); ++i) {
+    EXPECT_EQ(reopened.getInt("int" + std::to_string(i)), ints[i]) << i;
+  }
+  for (size_t i = 0; i < floats.size(); ++i) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(reopened.getFloat("float" + std::to_string(i))),
+              floats[i])
+        << std::hex << floats[i];
+  }
+}
+
+TEST_F(KeyValueStoreTest, WritingTheOtherTypeReplacesTheValue) {
+  {
+    KeyValueStore store(m_path);
+    store.setInt("Water", 5);
+    EXPECT_EQ(store.getFloat("Water"), 0.0f);
+    store.setFloat("Water", 2.5f);
+    EXPECT_EQ(store.getInt("Water"), 0);
+    EXPECT_EQ(store.getFloat("Water"), 2.5f);
+    store.setInt("Level", 3);
+    store.setFloat("Level", 0.75f);
+    store.setInt("Level", 4);
+  }
+  KeyValueStore reopened(m_path);
+  EXPECT_EQ(reopened.getInt("Water"), 0);
+  EXPECT_EQ(reopened.getFloat("Water"), 2.5f);
+  EXPECT_EQ(reopened.getInt("Level"), 4);
+  EXPECT_EQ(reopened.getFloat("Level"), 0.0f);
+}
+
+TEST_F(KeyValueStoreTest, KeysAreExactCaseSensitiveTexts) {
+  {
+    KeyValueStore store(m_path);
+    store.setInt("Music", 1);
+    store.setInt("music", 2);
+    store.setInt("Music ", 3);
+    store.setInt("Unlocked_Level1", 4);
+    store.setInt("Unlocked_Level10", 5);
+    store.setInt("", 6);
+  }
+  KeyValueStore store(m_path);
+  EXPECT_EQ(store.getInt("Music"), 1);
+  EXPECT_EQ(store.getInt("music"), 2);
+  EXPECT_EQ(store.getInt("Music "), 3);
+  EXPECT_EQ(store.getInt("Unlocked_Level1"), 4);
+  EXPECT_EQ(store.getInt("Unlocked_Level10"), 5);
+  EXPECT_EQ(store.getInt(""), 6);
+  EXPECT_FALSE(store.hasKey("MUSIC"));
+  EXPECT_FALSE(store.hasKey("Unlocked_Level"));
+}
+
+TEST_F(KeyValueStoreTest, EachWriteIsVisibleToTheNextReadAndTheLastOneSurvives) {
+  {
+    KeyValueStore store(m_path);
+    for (int i = 0; i < 50; ++i) {
+      store.setInt("MySelected_Item", i);
+      ASSERT_EQ(store.getInt("MySelected_Item"), i);
+      ASSERT_TRUE(store.hasKey("MySelected_Item"));
+    }
+  }
+  KeyValueStore reopened(m_path);
+  EXPECT_EQ(reopened.getInt("MySelected_Item"), 49);
+}
+
+TEST_F(KeyValueStoreTest, DeleteAllEmptiesCacheAndFile) {
+  {
+    KeyValueStore store(m_path);
+    store.setInt("MyBalance", 100);
+    store.setFloat("Water", 1.5f);
+    store.deleteAll();
+    EXPECT_FALSE(store.hasKey("MyBalance"));
+    EXPECT_FALSE(store.hasKey("Water"));
+    EXPECT_EQ(store.getInt("MyBalance"), 0);
+  }
+  {
+    KeyValueStore reopened(m_path);
+    EXPECT_FALSE(reopened.hasKey("MyBalance"));
+    EXPECT_FALSE(reopened.hasKey("Water"));
+    reopened.setInt("PolicyAccept", 1);
+  }
+  KeyValueStore again(m_path);
+  EXPECT_EQ(again.getInt("PolicyAccept"), 1);
+  EXPECT_FALSE(again.hasKey("MyBalance"));
+}
+
+struct DamageCase {
+  const char* name;
+  void (*make)(const fs::path& path);
+  const char* error;  // part of the reason the log line must give
+};
+
+void makeRandomBytes(const fs::path& path) {
+  std::mt19937 random(7);
+  std::string bytes(8192, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  writeBytes(path, bytes);
+}
+
+void makeTruncatedStore(const fs::path& path) {
+  {
+    KeyValueStore store(path);
+    for (int i = 0; i < 400; ++i) {
+      store.setInt("a fairly long key so the table spans many pages " + std::to_string(i), i);
+    }
+  }  // closing checkpoints the log into the file and removes it
+  ASSERT_FALSE(fs::exists(path.string() + "-wal"));
+  std::string bytes = readBytes(path);
+  ASSERT_GT(bytes.size(), 8192u);
+  writeBytes(path, bytes.substr(0, bytes.size() / 2));
+}
+
+void makeForeignSchema(const fs::path& path) {
+  runSql(path,
+         "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);");
+}
+
+void makeOtherKvTable(const fs::path& path) {
+  runSql(path, "CREATE TABLE kv(key TEXT PRIMARY KEY, value REAL); INSERT INTO kv VALUES('a', 1);");
+}
+
+class DamagedStoreTest : public KeyValueStoreTest,
+                         public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedStoreTest, IsMovedAsideWithALogLineAndAFreshStoreStarts) {
+  const DamageCase& damage = GetParam();
+  fs::create_directories(m_path.parent_path());
+  damage.make(m_path);
+  if (HasFatalFailure()) return;
+  const std::string original = readBytes(m_path);
+  const std::time_t before = std::time(nullptr);
+
+  LogCapture log;
+  {
+    KeyValueStore store(m_path);
+    EXPECT_FALSE(store.hasKey("a"));
+    EXPECT_FALSE(store.hasKey("a fairly long key so the table spans many pages 0"));
+    store.setInt("MyBalance", 7);
+  }
+  const std::time_t after = std::time(nullptr);
+
+  std::vector<fs::path> copies = damagedCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(readBytes(copies[0]) == original) << "the copy set aside differs from the file";
+  const std::string suffix = copies[0].filename().string().substr(
+      m_path.filename().string().size() + std::string(".damaged-").size());
+  const long long seconds = std::stoll(suffix);
+  EXPECT_GE(seconds, static_cast<long long>(before));
+  EXPECT_LE(seconds, static_cast<long long>(after));
+
+  std::vector<std::string> lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(m_path.string()), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(copies[0].string()), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(damage.error), std::string::npos) << lines[0];
+
+  log.clear();
+  KeyValueStore reopened(m_path);
+  EXPECT_EQ(reopened.getInt("MyBalance"), 7);
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(damagedCopies().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedStoreTest,
+    ::testing::Values(DamageCase{"RandomBytes", makeRandomBytes, "file is not a database"},
+                      DamageCase{"TruncatedStore", makeTruncatedStore, "SQLite code 11"},
+                      DamageCase{"ForeignSchema", makeForeignSchema, "not a key-value store"},
+                      DamageCase{"OtherKvTable", makeOtherKvTable, "not a key-value store"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeyValueStoreTest, AnUnopenablePathIsLeftAloneAndValuesLiveInMemory) {
+  fs::create_directories(m_path);  // a folder where the file should be
+  LogCapture log;
+  KeyValueStore store(m_path);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("could not open"), std::string::npos) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find(m_path.string()), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(m_path));
+  EXPECT_TRUE(damagedCopies().empty());
+  store.setInt("MyBalance", 3);
+  EXPECT_EQ(store.getInt("MyBalance"), 3);
+}
+
+TEST_F(KeyValueStoreTest, AFailedWriteIsLoggedWithKeyAndErrorAndTheCacheKeepsIt) {
+  KeyValueStore store(m_path);
+  store.setInt("MyBalance", 1);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(m_path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  LogCapture log;
+  store.setInt("MyBalance", 2);
+  EXPECT_EQ(store.getInt("MyBalance"), 2);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("\"MyBalance\""), std::string::npos) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find("database is locked"), std::string::npos) << log.lines()[0];
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+
+  log.clear();
+  store.setInt("MyBalance", 3);
+  EXPECT_TRUE(log.lines().empty());
+  KeyValueStore second(m_path);
+  EXPECT_EQ(second.getInt("MyBalance"), 3);
+}
+
+TEST_F(KeyValueStoreTest, WritesAfterTheFileIsRemovedAreLogged) {
+  KeyValueStore store(m_path);
+  store.setInt("MyBalance", 1);
+  fs::remove(m_path);
+  LogCapture log;
+  store.setFloat("Water", 0.5f);
+  store.deleteAll();
+  EXPECT_FALSE(store.hasKey("MyBalance"));
+  store.setInt("MyBalance", 9);
+  EXPECT_EQ(store.getInt("MyBalance"), 9);
+  ASSERT_EQ(log.lines().size(), 3u);
+  EXPECT_NE(log.lines()[0].find("\"Water\""), std::string::npos) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find("removed"), std::string::npos) << log.lines()[0];
+  EXPECT_NE(log.lines()[1].find("delete all"), std::string::npos) << log.lines()[1];
+  EXPECT_NE(log.lines()[2].find("\"MyBalance\""), std::string::npos) << log.lines()[2];
+}
+
+TEST_F(KeyValueStoreTest, InMemoryStoreKeepsValuesAndTouchesNoFile) {
+  auto store = KeyValueStore::inMemory();
+  EXPECT_TRUE(store->file().empty());
+  store->setInt("MyBalance", 5);
+  store->setFloat("Water", 0.25f);
+  EXPECT_EQ(store->getInt("MyBalance"), 5);
+  EXPECT_EQ(store->getFloat("Water"), 0.25f);
+  store->deleteAll();
+  EXPECT_FALSE(store->hasKey("MyBalance"));
+  EXPECT_FALSE(fs::exists(m_path.parent_path()));
+}
+
+// A child writes keys and acknowledges each one through a pipe once setInt has returned; it is
+// killed at several points. Every acknowledged write must be in the file afterwards.
+TEST_F(KeyValueStoreTest, EveryAcknowledgedWriteSurvivesSigkill) {
+  const int killAfter[] = {1, 37, 300};
+  std::vector<int> acknowledged;
+  for (int round = 0; round < 3; ++round) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      KeyValueStore store(m_path);
+      for (int i = 0; i < 10'000'000; ++i) {
+        store.setInt("round" + std::to_string(round) + "-" + std::to_string(i), i);
+        store.setFloat("round" + std::to_string(round) + "-float", static_cast<float>(i) + 0.5f);
+        if (write(fds[1], &i, sizeof i) != sizeof i) _exit(2);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    int last = -1;
+    int value = 0;
+    while (last + 1 < killAfter[round] && read(fds[0], &value, sizeof value) == sizeof value) {
+      last = value;
+    }
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    while (read(fds[0], &value, sizeof value) == sizeof value) last = value;  // sent before death
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_GE(last + 1, killAfter[round]);
+    acknowledged.push_back(last);
+
+    KeyValueStore reopened(m_path);
+    for (int r = 0; r <= round; ++r) {
+      const std::string prefix = "round" + std::to_string(r) + "-";
+      int missing = 0;
+      for (int i = 0; i <= acknowledged[r]; ++i) {
+        if (reopened.getInt(prefix + std::to_string(i)) != i) ++missing;
+      }
+      EXPECT_EQ(missing, 0) << "round " << r << " of " << acknowledged[r] + 1 << " writes";
+      EXPECT_GE(reopened.getFloat(prefix + "float"), static_cast<float>(acknowledged[r]) + 0.5f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace engine
