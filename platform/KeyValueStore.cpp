@@ -54,7 +54,13 @@ std::string columnText(sqlite3_stmt* stmt, int column) {
                      static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
 }
 
-std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+// Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string&&.
+std::string quoted(const std::filesystem::path& path) {
+  std::string text(1, '"');
+  text += path.string();
+  text += '"';
+  return text;
+}
 
 std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_view suffix) {
   return std::filesystem::path(path.string() + std::string(suffix));

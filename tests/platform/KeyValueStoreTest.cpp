@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <signal.h>
 #include <stdlib.h>
@@ -201,6 +202,8 @@ struct DamageCase {
   void (*make)(const fs::path& path);
   const char* error;  // part of the reason the log line must give
 };
+
+void PrintTo(const DamageCase& damage, std::ostream* os) { *os << damage.name; }
 
 void makeRandomBytes(const fs::path& path) {
   std::mt19937 random(7);

@@ -1,0 +1,116 @@
+// Key-value store: cost of the per-frame cached read against a plain hash map lookup, and the rate
+// of write-through writes to a file in /tmp.
+#include "platform/KeyValueStore.h"
+#include "platform/Log.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& benchDir() {
+  static const fs::path dir = [] {
+    std::string pattern = "/tmp/tiderun-bench-store-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return fs::path(pattern);
+  }();
+  return dir;
+}
+
+// Roughly what a player's store holds after a while.
+std::vector<std::string> gameKeys() {
+  std::vector<std::string> keys = {"MyBalance", "MySelected_Level", "Music",          "Sound",
+                                   "Vibration", "HowToPlay",        "LevelTray_index"};
+  for (int i = 0; i < 60; ++i) {
+    for (const char* prefix : {"Unlocked_Level", "Star", "Minutes", "Seconds"}) {
+      keys.push_back(prefix + std::to_string(i));
+    }
+  }
+  return keys;
+}
+
+void BM_CachedRead(benchmark::State& state) {
+  engine::KeyValueStore store(benchDir() / "read.db");
+  int n = 0;
+  for (const std::string& key : gameKeys()) store.setInt(key, ++n);
+  std::string_view key = "MyBalance";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(key);
+    benchmark::DoNotOptimize(store.getInt(key));
+  }
+}
+BENCHMARK(BM_CachedRead)->Unit(benchmark::kNanosecond);
+
+void BM_UnorderedMapLookup(benchmark::State& state) {
+  std::unordered_map<std::string, int> map;
+  int n = 0;
+  for (const std::string& key : gameKeys()) map.emplace(key, ++n);
+  const std::string key = "MyBalance";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(key);
+    auto it = map.find(key);
+    benchmark::DoNotOptimize(it == map.end() ? 0 : it->second);
+  }
+}
+BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kNanosecond);
+
+void BM_SetIntToFile(benchmark::State& state) {
+  engine::KeyValueStore store(benchDir() / "write.db");
+  int value = 0;
+  for (auto _ : state) store.setInt("MyBalance", ++value);
+  state.counters["writes_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SetIntToFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Keeps each benchmark's time per iteration so the ratio can be printed after the run.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        m_nanoseconds[run.benchmark_name()] =
+            run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double nanoseconds(const std::string& name) const {
+    auto it = m_nanoseconds.find(name);
+    return it == m_nanoseconds.end() ? 0.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> m_nanoseconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  engine::Log::setEcho(false);
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  double cached = reporter.nanoseconds("BM_CachedRead");
+  double map = reporter.nanoseconds("BM_UnorderedMapLookup");
+  if (cached > 0.0 && map > 0.0) {
+    std::printf("cached read %.2f ns, unordered_map lookup %.2f ns: ratio %.2f\n", cached, map,
+                cached / map);
+  }
+  std::error_code ec;
+  fs::remove_all(benchDir(), ec);
+  return 0;
+}
