@@ -1,0 +1,7 @@
+#include "platform/UiSystem.h"
+
+namespace engine {
+
+void UiSystem::dispatch() {}
+
+}  // namespace engine
