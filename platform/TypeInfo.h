@@ -29,7 +29,9 @@ class GameObject;
 class Transform;
 class TypeInfo;
 
-enum class FieldKind { Bool, Int, Float, String, Vec3, Color, Enum, Object, Transform, Component, Asset, List };
+enum class FieldKind {
+  Bool, Int, Float, String, Vec2, Vec3, Color, Enum, Object, Transform, Component, Asset, List, Actions
+};
 
 // Shape of a field's value, for the loader's checks and messages.
 struct FieldType {
@@ -40,11 +42,30 @@ struct FieldType {
   std::vector<std::string> enumNames;      // Enum: names by value
 };
 
+enum class ArgKind { None, Int, Float, String, Object };
+
+struct OpArg {
+  ArgKind kind = ArgKind::None;
+  int i = 0;
+  float f = 0;
+  std::string s;
+  ObjectId object;  // a scene object
+};
+
+// A click action as a scene file states it: operation `operation` of the component named `component`
+// on object `target`, with an argument.
+struct ActionValue {
+  ObjectId target;
+  std::string component;
+  std::string operation;
+  OpArg argument;
+};
+
 // A value as the loader produced it; the field's setter converts it to the member's type.
 struct FieldValue {
   using List = std::vector<FieldValue>;
-  std::variant<std::monostate, bool, int64_t, double, std::string, Vec3, Color, ObjectId,
-               std::shared_ptr<Asset>, List>
+  std::variant<std::monostate, bool, int64_t, double, std::string, Vec2, Vec3, Color, ObjectId,
+               std::shared_ptr<Asset>, List, std::vector<ActionValue>>
       value;
 };
 
@@ -54,16 +75,6 @@ struct FieldInfo {
   std::function<void(Component&, const FieldValue&)> assign;
   // Rewrites object references of a fresh clone to point into the clone. Empty for plain values.
   std::function<void(Component&, const std::function<ObjectId(ObjectId)>&)> remap;
-};
-
-enum class ArgKind { None, Int, Float, String, Object };
-
-struct OpArg {
-  ArgKind kind = ArgKind::None;
-  int i = 0;
-  float f = 0;
-  std::string s;
-  ObjectId object;  // a scene object
 };
 
 struct Operation {
@@ -168,6 +179,11 @@ template <>
 struct FieldTraits<std::string> {
   static FieldType type() { return {FieldKind::String}; }
   static void set(std::string& m, const FieldValue& v) { m = std::get<std::string>(v.value); }
+};
+template <>
+struct FieldTraits<Vec2> {
+  static FieldType type() { return {FieldKind::Vec2}; }
+  static void set(Vec2& m, const FieldValue& v) { m = std::get<Vec2>(v.value); }
 };
 template <>
 struct FieldTraits<Vec3> {
@@ -310,8 +326,9 @@ class TypeBuilder : public TypeBuilderBase {
   using TypeBuilderBase::TypeBuilderBase;
 
   // A field set by name from scene files.
-  template <class M>
-  TypeBuilder& field(std::string name, M T::*member) {
+  template <class M, class Base>
+    requires std::is_base_of_v<Base, T>
+  TypeBuilder& field(std::string name, M Base::*member) {
     return fieldAccess(std::move(name), [member](T& c) -> M& { return c.*member; });
   }
 
@@ -338,8 +355,9 @@ class TypeBuilder : public TypeBuilderBase {
   }
 
   // An enum field whose scene value may be a name or a number.
-  template <class E>
-  TypeBuilder& enumField(std::string name, E T::*member, std::vector<std::string> names) {
+  template <class E, class Base>
+    requires std::is_base_of_v<Base, T>
+  TypeBuilder& enumField(std::string name, E Base::*member, std::vector<std::string> names) {
     field(std::move(name), member);
     m_info.fields.back().type.enumNames = std::move(names);
     return *this;
