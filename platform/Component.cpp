@@ -27,7 +27,8 @@ void Component::setEnabled(bool on) {
 }
 
 bool Component::isActiveAndEnabled() const {
-  return m_enabled && m_owner && m_owner->activeInHierarchy() && !m_destroyPending;
+  return m_enabled && m_owner && m_owner->activeInHierarchy() && !m_destroyPending &&
+         !m_owner->isDestroyPending();
 }
 
 uint64_t Component::startRoutine(Routine routine, std::string_view name) {
