@@ -1,0 +1,79 @@
+// One headless frame of 500 objects carrying 1,000 components with trivial frame steps, against a plain
+// loop making the same 1,000 virtual calls.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace {
+
+class Spinner : public engine::Component {
+ public:
+  int ticks = 0;
+  void onUpdate() override { benchmark::DoNotOptimize(++ticks); }
+};
+
+struct PlainBase {
+  virtual ~PlainBase() = default;
+  virtual void tick() = 0;
+};
+struct Plain : PlainBase {
+  int ticks = 0;
+  void tick() override { benchmark::DoNotOptimize(++ticks); }
+};
+
+double g_engineNs = 0;
+double g_plainNs = 0;
+
+void BM_EngineFrame(benchmark::State& state) {
+  engine::Log::setEcho(false);
+  engine::Engine e;
+  for (int i = 0; i < 500; ++i) {
+    auto& o = e.createObject("o");
+    o.addComponent<Spinner>();
+    o.addComponent<Spinner>();
+  }
+  e.step(0.02f);
+  for (auto _ : state) e.step(1.0f / 60.0f);
+  state.counters["ns_per_component"] =
+      benchmark::Counter(1000.0 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_PlainLoop(benchmark::State& state) {
+  std::vector<std::unique_ptr<PlainBase>> items;
+  for (int i = 0; i < 1000; ++i) items.push_back(std::make_unique<Plain>());
+  for (auto _ : state) {
+    for (auto& p : items) p->tick();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_EngineFrame);
+BENCHMARK(BM_PlainLoop);
+
+// Prints the ratio of the two, measured in the same run.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  struct Collector : benchmark::ConsoleReporter {
+    void ReportRuns(const std::vector<Run>& runs) override {
+      for (const Run& r : runs) {
+        double ns = r.GetAdjustedCPUTime();
+        if (r.benchmark_name().find("BM_EngineFrame") != std::string::npos) g_engineNs = ns;
+        if (r.benchmark_name().find("BM_PlainLoop") != std::string::npos) g_plainNs = ns;
+      }
+      ConsoleReporter::ReportRuns(runs);
+    }
+  } reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (g_plainNs > 0) {
+    std::printf("frame: engine %.0f ns, plain loop %.0f ns, ratio %.2f, %.1f ns per component\n",
+                g_engineNs, g_plainNs, g_engineNs / g_plainNs, g_engineNs / 1000.0);
+  }
+  return 0;
+}
