@@ -1,0 +1,43 @@
+#pragma once
+
+// Two simple camera rigs a scene may use besides the chase camera: a follow camera behind and above
+// a target, and an orbit camera around a centre object driven by pointer drags and the wheel.
+
+#include "platform/Component.h"
+#include "platform/Transform.h"
+
+class SmoothFollow_Custom : public engine::Component {
+ public:
+  engine::Ref<engine::Transform> target;
+  float distance = 10;
+  float height = 5;
+  float rotationDamping = 0;  // per second; 0 keeps the heading
+  float heightDamping = 0;    // per second; 0 keeps the height
+
+  // After all frame updates, so the target has its final position of the frame.
+  void onLateUpdate() override;
+};
+
+class CameraHolder : public engine::Component {
+ public:
+  engine::Ref<engine::Transform> Holder;
+  float currDistance = 5;
+  float xRotate = 250;
+  float yRotate = 120;
+  float yMinLimit = -20;
+  float yMaxLimit = 80;
+  float prevDistance = 0;
+
+  // Wraps an angle once into [-360, 360] and clamps it to [min, max].
+  static float ClampAngle(float angle, float min, float max);
+
+  void onStart() override;
+  void onLateUpdate() override;
+
+ private:
+  void place();
+
+  float x = 0;  // yaw, degrees
+  float y = 0;  // pitch, degrees
+  bool m_warnedNoHolder = false;
+};

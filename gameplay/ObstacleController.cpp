@@ -1,0 +1,144 @@
+#include "gameplay/ObstacleController.h"
+
+#include "gameplay/GameRecords.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+
+using engine::Vec3;
+
+void ObstacleController::onStart() {
+  m_LastRealTime = static_cast<float>(engine().time().realtimeSinceStartup());
+  (void)T_Mx, (void)T_My, (void)T_Mz, (void)T_Rx, (void)T_Ry, (void)T_Rz;
+}
+
+void ObstacleController::stroke(float p, int axis) {
+  Vec3 v(0);
+  if (Toggle) {
+    if (p > -Max) {
+      v[axis] = -Speed;
+      moveUnitsPerSecond.value = v;
+    } else {
+      Toggle = false;
+    }
+  } else {
+    if (p < Max) {
+      v[axis] = Speed;
+      moveUnitsPerSecond.value = v;
+    } else {
+      Toggle = true;
+    }
+  }
+}
+
+void ObstacleController::onUpdate() {
+  if (!IsMovable || Game_Manager::Instance().IsPopup) return;
+
+  float dt = engine().time().deltaTime();
+  if (ignoreTimescale) {
+    float now = static_cast<float>(engine().time().realtimeSinceStartup());
+    dt = now - m_LastRealTime;
+    m_LastRealTime = now;
+  }
+
+  // A back-and-forth mode reads its transform's position; without one the piece cannot move.
+  auto missing = [this](const char* what) {
+    if (!m_warnedMissing) {
+      engine::Log::write("ObstacleController on " + gameObject().name + ": " + what +
+                         " is not assigned; the piece stays still");
+      m_warnedMissing = true;
+    }
+  };
+
+  if (Mx) {
+    My = Mz = false;
+    Tranx = X_Axis;
+    if (X_Axis)
+      stroke(X_Axis->localPosition().x, 0);
+    else
+      missing("X_Axis");
+  }
+  if (My) {
+    Mx = Mz = false;
+    Tranx = Y_Axis;
+    if (Y_Axis)
+      stroke(Y_Axis->localPosition().y, 1);
+    else
+      missing("Y_Axis");
+  }
+  if (Mz) {
+    Mx = My = false;
+    Tranx = Z_Axis;
+    if (Z_Axis)
+      stroke(Z_Axis->localPosition().z, 2);
+    else
+      missing("Z_Axis");
+  }
+  if (Rx) {
+    Tranx = X_Axis;
+    rotateDegreesPerSecond.value = Vec3(ToggleR ? -Speed : Speed, 0, 0);
+  }
+  if (Ry) {
+    Tranx = Y_Axis;
+    rotateDegreesPerSecond.value = Vec3(0, ToggleR ? -Speed : Speed, 0);
+  }
+  if (Rz) {
+    Tranx = Z_Axis;
+    if (Z_Axis) {
+      float a = Z_Axis->localEulerAngles().z;  // 0..360
+      if (ToggleR) {
+        if (a > Max / 12.0f)
+          rotateDegreesPerSecond.value = Vec3(0, 0, -Speed);
+        else
+          ToggleR = false;
+      } else {
+        if (a < Max)
+          rotateDegreesPerSecond.value = Vec3(0, 0, Speed);
+        else
+          ToggleR = true;
+      }
+    } else {
+      missing("Z_Axis");
+    }
+  }
+  if (!Mx && !My && !Mz && !Rx && !Ry && !Rz) {
+    moveUnitsPerSecond.value = Vec3(0);
+    rotateDegreesPerSecond.value = Vec3(0);
+    Tranx.reset();
+  }
+
+  if (engine::Transform* t = Tranx.get()) {
+    t->translate(moveUnitsPerSecond.value * dt, moveUnitsPerSecond.space);
+    t->rotate(rotateDegreesPerSecond.value * dt, rotateDegreesPerSecond.space);
+  }
+}
+
+TIDERUN_REGISTER_COMPONENT(ObstacleController) {
+  using C = ObstacleController;
+  t.fieldAccess("moveUnitsPerSecond.value",
+                [](C& c) -> engine::Vec3& { return c.moveUnitsPerSecond.value; });
+  t.fieldAccess("moveUnitsPerSecond.space",
+                [](C& c) -> engine::Space& { return c.moveUnitsPerSecond.space; });
+  t.info().fields.back().type.enumNames = {"Self", "World"};
+  t.fieldAccess("rotateDegreesPerSecond.value",
+                [](C& c) -> engine::Vec3& { return c.rotateDegreesPerSecond.value; });
+  t.fieldAccess("rotateDegreesPerSecond.space",
+                [](C& c) -> engine::Space& { return c.rotateDegreesPerSecond.space; });
+  t.info().fields.back().type.enumNames = {"Self", "World"};
+  t.field("ignoreTimescale", &C::ignoreTimescale);
+  t.field("X_Axis", &C::X_Axis);
+  t.field("Y_Axis", &C::Y_Axis);
+  t.field("Z_Axis", &C::Z_Axis);
+  t.field("Tranx", &C::Tranx);
+  t.field("IsMovable", &C::IsMovable);
+  t.field("Mx", &C::Mx);
+  t.field("My", &C::My);
+  t.field("Mz", &C::Mz);
+  t.field("Rx", &C::Rx);
+  t.field("Ry", &C::Ry);
+  t.field("Rz", &C::Rz);
+  t.field("Toggle", &C::Toggle);
+  t.field("ToggleR", &C::ToggleR);
+  t.field("Max", &C::Max);
+  t.field("Speed", &C::Speed);
+}
