@@ -1,11 +1,22 @@
 #include "platform/Ui.h"
 
-#include <cmath>
-
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 
+#include <cmath>
+
 namespace engine {
+
+Rect RectTransform::computeRect(Rect parent, float scale) const {
+  // Anchors span a box in the parent; sizeDelta grows it and the pivot sits anchoredPosition away
+  // from the anchors' point under the pivot.
+  Vec2 lo(parent.x + anchorMin.x * parent.width, parent.y + anchorMin.y * parent.height);
+  Vec2 hi(parent.x + anchorMax.x * parent.width, parent.y + anchorMax.y * parent.height);
+  Vec2 size = hi - lo + sizeDelta * scale;
+  Vec2 pivotAt = lo + (hi - lo) * pivot + anchoredPosition * scale;
+  Vec2 origin = pivotAt - size * pivot;
+  return Rect{origin.x, origin.y, size.x, size.y};
+}
 
 float Canvas::scaleFactor(Vec2 screen) const {
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "platform/Asset.h"
 #include "platform/Component.h"
 #include "platform/Math.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace engine {
 
@@ -29,9 +29,16 @@ class RectTransform : public Component {
   // Screen rectangle in pixels (origin bottom-left) as of the last layout pass.
   Rect screenRect() const { return m_screenRect; }
   void setScreenRect(Rect r) { m_screenRect = r; }
+  // Screen pixels per reference pixel of its canvas, as of the last layout pass.
+  float layoutScale() const { return m_layoutScale; }
+  void setLayoutScale(float s) { m_layoutScale = s; }
+
+  // The rectangle inside `parent` (screen pixels) for `scale` screen pixels per reference pixel.
+  Rect computeRect(Rect parent, float scale) const;
 
  private:
   Rect m_screenRect;
+  float m_layoutScale = 1;
 };
 
 // Root of a user interface, scaled from a reference resolution to the screen.
