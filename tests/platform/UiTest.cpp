@@ -498,6 +498,52 @@ TEST_F(UiTest, JoystickButtonHoldsItsVirtualButtonWhilePressed) {
   EXPECT_FALSE(engine.input().getButton("Jump"));
 }
 
+TEST(UiScene, SceneFileWidgetsWorkEndToEnd) {
+  Engine engine;
+  engine.input().setScreen(1280, 720);
+  std::string error;
+  ASSERT_TRUE(engine.loadSceneText(R"({
+    "name": "UiScene",
+    "objects": [
+      { "name": "Counter", "components": [{ "type": "UiTestClicks" }] },
+      { "name": "Canvas", "components": [{ "type": "Canvas", "referenceResolution": [640, 360] },
+                                         { "type": "RectTransform" }],
+        "children": [
+          { "name": "Play", "components": [
+              { "type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
+                "anchoredPosition": [100, 100], "sizeDelta": [50, 50] },
+              { "type": "Image" },
+              { "type": "Button", "onClick": [{ "target": "Counter", "component": "UiTestClicks", "op": "Count" }] }] },
+          { "name": "Stick", "components": [
+              { "type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0],
+                "anchoredPosition": [-100, 100], "sizeDelta": [100, 100] },
+              { "type": "Image" },
+              { "type": "Joystick", "handleRange": 50, "deadZone": 0, "horizontalAxis": "Horizontal_Camera",
+                "handle": "Canvas/Stick/Knob#RectTransform" }],
+            "children": [{ "name": "Knob", "components": [{ "type": "RectTransform" }] }] }
+        ] }
+    ]
+  })",
+                                   "ui-scene", &error))
+      << error;
+  // Twice the reference size: Play is centred at (200, 200), the stick at (1080, 200).
+  auto pointer = [&](Vec2 at, bool held) {
+    engine.input().setPointer(at, held);
+    engine.step(kFrame);
+  };
+  pointer(Vec2(200, 200), true);
+  pointer(Vec2(200, 200), false);
+  EXPECT_EQ(engine.find("Counter")->getComponent<UiTestClicks>()->clicks, 1);
+
+  pointer(Vec2(1080, 200), true);
+  pointer(Vec2(1030, 200), true);  // 25 reference pixels left of a 50 range
+  EXPECT_FLOAT_EQ(engine.input().getAxis("Horizontal_Camera"), -0.5f);
+  EXPECT_EQ(engine.find("Canvas/Stick/Knob")->getComponent<RectTransform>()->anchoredPosition,
+            Vec2(-25, 0));
+  pointer(Vec2(1030, 200), false);
+  EXPECT_FLOAT_EQ(engine.input().getAxis("Horizontal_Camera"), 0);
+}
+
 TEST(UiRegistration, EveryUiFieldIsRegistered) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
       {"RectTransform", {"anchorMin", "anchorMax", "pivot", "anchoredPosition", "sizeDelta"}},
