@@ -318,4 +318,8 @@ class LevelManager : public engine::Component {
   int storedLevel() const;
   // Level index valid for `list`, logged when the stored one lies outside it; -1 for an empty list.
   int clampedLevel(size_t count, const char* what) const;
+  // Level the time and star records belong to: the one just played while a completion runs.
+  int recordLevel() const;
+
+  int m_recordLevel = -1;
 };

@@ -1,0 +1,23 @@
+#include "services/AdCommands.h"
+
+#include <utility>
+
+namespace {
+RewardedVideoProvider* g_provider = nullptr;
+std::vector<std::string>& log() {
+  static std::vector<std::string> entries;
+  return entries;
+}
+}  // namespace
+
+void AdCommands::setRewardedVideoProvider(RewardedVideoProvider* provider) {
+  g_provider = provider;
+}
+
+RewardedVideoProvider* AdCommands::rewardedVideoProvider() { return g_provider; }
+
+void AdCommands::record(std::string entry) { log().push_back(std::move(entry)); }
+
+const std::vector<std::string>& AdCommands::recorded() { return log(); }
+
+void AdCommands::clearRecorded() { log().clear(); }

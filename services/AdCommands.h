@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The rewarded-video contract: at most one of the two actions runs, later, on the game thread.
+class RewardedVideoProvider {
+ public:
+  virtual ~RewardedVideoProvider() = default;
+  virtual void ShowRewardedAd(std::function<void()> success, std::function<void()> failure) = 0;
+};
+
+// Process-wide seam between the controller's ad commands and whatever shows the ads.
+class AdCommands {
+ public:
+  // The provider asked for rewarded videos; nullptr (the default) means none: neither action runs.
+  static void setRewardedVideoProvider(RewardedVideoProvider* provider);
+  static RewardedVideoProvider* rewardedVideoProvider();
+
+  // Every command and ad action the controller issued this run, in order.
+  static void record(std::string entry);
+  static const std::vector<std::string>& recorded();
+  static void clearRecorded();
+};

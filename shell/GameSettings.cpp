@@ -1,0 +1,94 @@
+#include "shell/GameSettings.h"
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <memory>
+#include <utility>
+
+namespace {
+std::unique_ptr<GameSettings>& slot() {
+  static std::unique_ptr<GameSettings> settings;
+  return settings;
+}
+
+void readText(const nlohmann::json& doc, const std::string& file, const char* key, std::string& out,
+              bool mustBeLink) {
+  auto it = doc.find(key);
+  if (it == doc.end()) {
+    engine::Log::write(file + ": " + key + ": missing; using " + (out.empty() ? "\"\"" : out));
+    return;
+  }
+  if (!it->is_string()) {
+    engine::Log::write(file + ": " + key + ": not a text; using " + (out.empty() ? "\"\"" : out));
+    return;
+  }
+  std::string value = it->get<std::string>();
+  if (mustBeLink && value.rfind("https://", 0) != 0 && value.rfind("http://", 0) != 0) {
+    engine::Log::write(file + ": " + key + ": not an http or https address; using " + out);
+    return;
+  }
+  out = std::move(value);
+}
+}  // namespace
+
+std::string urlEscape(const std::string& text) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
+    if (unreserved) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string GameSettings::productPageUrl(const std::string& devicePackageId) const {
+  return storeProductPrefix + urlEscape(packageId.empty() ? devicePackageId : packageId);
+}
+
+GameSettings GameSettings::load(const std::filesystem::path& file) {
+  GameSettings settings;
+  const std::string name = file.string();
+  std::ifstream in(file);
+  if (!in) {
+    engine::Log::write(name + ": cannot be read; using the default link addresses");
+    return settings;
+  }
+  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    engine::Log::write(name + ": not a JSON object; using the default link addresses");
+    return settings;
+  }
+  readText(doc, name, "privacyPolicyUrl", settings.privacyPolicyUrl, true);
+  readText(doc, name, "storeProductPrefix", settings.storeProductPrefix, true);
+  readText(doc, name, "storeDeveloperPage", settings.storeDeveloperPage, true);
+  readText(doc, name, "packageId", settings.packageId, false);
+  engine::Log::write(name + ": links " + settings.privacyPolicyUrl + " " +
+                     settings.storeProductPrefix + " " + settings.storeDeveloperPage);
+  return settings;
+}
+
+const GameSettings& GameSettings::current() {
+  auto& s = slot();
+  if (!s) {
+    std::filesystem::path dir = engine::Engine::hasCurrent()
+                                    ? engine::Engine::current().contentDir()
+                                    : std::filesystem::path(TIDERUN_SOURCE_DIR) / "content";
+    s = std::make_unique<GameSettings>(load(dir / "settings.json"));
+  }
+  return *s;
+}
+
+void GameSettings::setCurrent(GameSettings settings) {
+  slot() = std::make_unique<GameSettings>(std::move(settings));
+}

@@ -1,0 +1,422 @@
+#include "shell/LevelManager.h"
+
+#include "gameplay/CheckPoint.h"
+#include "gameplay/GameRecords.h"
+#include "platform/Device.h"
+#include "platform/Input.h"
+#include "platform/KeyValueStore.h"
+#include "platform/Log.h"
+#include "services/AnalyticsReporter.h"
+#include "shell/LevelManagerInternal.h"
+
+#include <string>
+
+using engine::GameObject;
+
+namespace {
+// Backed by a handle so it reads empty once the controller goes with its scene.
+engine::Ref<LevelManager> g_instance;
+}  // namespace
+
+LevelManager* LevelManager::Instance() { return g_instance.get(); }
+
+void LevelManager::onCreate() {
+  auto& e = engine();
+  auto& store = e.store();
+  e.time().setTimeScale(1);
+  if (!g_instance) {
+    g_instance = this;
+  } else if (g_instance.get() != this) {
+    // A second controller in one scene goes; its creation steps still run below.
+    e.destroy(gameObject());
+  }
+  e.device().setSleepTimeoutNever(true);
+  Game_Manager::Instance().IsPopup = false;
+  e.input().multiTouchEnabled = true;
+  e.audio().setVolume(1.0f);
+  if (TestMode) {
+    TestMode = false;
+    store.setInt("MySelected_Level", MySelected_Level);
+    store.setInt("MyBalance", MyBalance);
+    MyBalance = store.getInt("MyBalance");
+  }
+  if (ReSet_SavedKeys) {
+    ReSet_SavedKeys = false;
+    store.deleteAll();
+  }
+  MySelected_Level = store.getInt("MySelected_Level");
+  Upcominglevel = MySelected_Level + 1;
+  LevelDisplayNo = Endless ? store.getInt("LevelDisplayNo") : MySelected_Level + 1;
+}
+
+void LevelManager::onStart() {
+  playBGMusic();
+  if (IsOneScene) {
+    IsOneScene = false;
+    IsMenu = true;
+    EnableMainMenu();
+  } else {
+    if (IsMenu) EnableMainMenu();
+    if (IsLevelSelection) EnableLevelSelection();
+    if (IsGamePlay) EnableGamePlay();
+    if (IsInventory) EnableInventory();
+  }
+  startRoutine(PlayLevelStartSound(), "PlayLevelStartSound");
+}
+
+void LevelManager::onUpdate() {
+  auto& store = engine().store();
+  if (is_Loading) namedLoadStep();
+  if (IsMenu && !IsGamePlay && !IsInventory && !IsLevelSelection) EscapeHandler();
+  if (ReSet_SavedKeys) {
+    ReSet_SavedKeys = false;
+    store.deleteAll();
+  }
+  MyBalance = store.getInt("MyBalance");
+  if (MyBalance_Display) MyBalance_Display->text = std::to_string(MyBalance);
+  if (LevelSettings && LevelSettings->is_TimeBased) TimeDown_Calculation();
+  if (IsGamePlay && Is_CounterStarted) {
+    if (Counter_Image) EnableObject(&Counter_Image->gameObject());
+    Counter();
+  }
+}
+
+void LevelManager::onDestroy() {
+  if (g_instance.get() == this) g_instance.reset();
+}
+
+// ---- screens ----
+
+void LevelManager::EnableMainMenu() {
+  IsMenu = true;
+  IsLevelSelection = IsGamePlay = IsInventory = false;
+  DisableObject(Panel_GamePlay);
+  if (engine().store().getInt("PolicyAccept") != 0) {
+    Ad_Handler("initialize");
+    Ad_Handler("ShowBanner");
+    DisableObject(Panel_PrivacyPolicy);
+    EnableObject(Panel_Menu);
+  } else {
+    EnableObject(Panel_PrivacyPolicy);
+    DisableObject(Panel_Menu);
+  }
+}
+
+void LevelManager::EnableLevelSelection() {
+  auto& store = engine().store();
+  IsLevelSelection = true;
+  IsMenu = IsGamePlay = IsInventory = false;
+  const int tray = store.getInt("LevelTray_index");
+  if (tray == 0) DisableObject(LeftBtn);
+  if (tray == 3) DisableObject(RightBtn);
+  store.setInt(shell_detail::key("Unlocked_Level", 0), 1);
+  // The lock and selection refresh of the level buttons belongs to the level-selection screen.
+  LevelTray_index = store.getInt("LevelTray_index");
+  DisableObject(Level_Tray);
+  if (LevelTray_index >= 0 && static_cast<size_t>(LevelTray_index) < Level_Tray.size()) {
+    EnableObject(Level_Tray[static_cast<size_t>(LevelTray_index)]);
+  } else {
+    engine::Log::write("LevelManager: Level_Tray has no tray " + std::to_string(LevelTray_index) +
+                       " (stored LevelTray_index)");
+  }
+}
+
+void LevelManager::EnableGamePlay() {
+  auto& store = engine().store();
+  randomSkybox = shell_detail::randomRange(0, 3);
+  if (static_cast<size_t>(randomSkybox) < skyboxes.size()) {
+    engine().renderSettings().skybox = skyboxes[static_cast<size_t>(randomSkybox)];
+  } else {
+    engine::Log::write("LevelManager: skyboxes has no entry " + std::to_string(randomSkybox));
+  }
+  IsGamePlay = true;
+  IsMenu = IsLevelSelection = IsInventory = false;
+  Ad_Handler("HideBanner");
+  if (Panel_Loading) DisableObject_Delay(Panel_Loading.get());
+  DisableObject(Panel_Menu);
+  EnableObject(Panel_GamePlay);
+  Set_GamePlay();
+  if (store.getInt("HowToPlay") != 1) {
+    if (LevelNo_Display) LevelNo_Display->text = "How To Play";
+    invoke("ChearHowToplay", 7);
+  } else if (LevelNo_Display) {
+    LevelNo_Display->text = "Lv. " + std::to_string(Endless ? LevelDisplayNo + 1 : LevelDisplayNo);
+  }
+  if (LevelNo_Display) {
+    if (engine::Transform* parent = LevelNo_Display->transform().parent()) {
+      EnableObject(&parent->gameObject());
+    }
+  }
+  if (store.getInt("MySelected_Level") >= 25) {
+    DisableObject(Boat);
+    GameObject* particles = engine().find("CelebrationParticles");
+    if (!particles) {
+      engine::Log::write("LevelManager: no scene object named CelebrationParticles");
+      return;
+    }
+    engine::Transform& t = particles->transform();
+    for (size_t i = 0; i < 6; ++i) {
+      if (i >= t.childCount()) {
+        engine::Log::write("LevelManager: CelebrationParticles has fewer than six children");
+        break;
+      }
+      if (auto* ps = t.child(i)->gameObject().getComponent<engine::ParticleSystem>()) ps->stop();
+    }
+  }
+}
+
+void LevelManager::EnableInventory() {
+  auto& store = engine().store();
+  IsInventory = true;
+  IsMenu = IsLevelSelection = IsGamePlay = false;
+  if (store.getInt("Total_UnlockedItems") <= 0) {
+    store.setInt(shell_detail::key("Unlocked_Item", 0), 1);
+    store.setInt("Total_UnlockedItems", 1);
+  }
+  Total_UnlockedItems = store.getInt("Total_UnlockedItems");
+  MySelected_Item = store.getInt("MySelected_Item");
+  // The item buttons' refresh belongs to the shop screen.
+}
+
+void LevelManager::EscapeHandler() {
+  if (engine().input().getKey(engine::Key::Escape) && Panel_Exit && !isExit) {
+    isExit = true;
+    Ad_Handler("HideBanner");
+    EnableObject(Panel_Exit);
+    Game_Manager::Instance().IsPopup = true;
+  }
+}
+
+void LevelManager::Pause() {
+  AnalyticsReporter::EventReport(analyticsScenes::GamePlay, analyticsGameEvents::PauseClicked,
+                                 std::to_string(MySelected_Level));
+  StopAllAudio();
+  play_ClickSound();
+  EnableObject(BlockControls);
+  EnableObject(Panel_Pause);
+  Game_Manager::Instance().IsPopup = true;
+  engine().time().setTimeScale(0);
+}
+
+void LevelManager::Pause_Resume() {
+  AnalyticsReporter::EventReport(analyticsScenes::GamePlay, analyticsGameEvents::ResumedFromPause,
+                                 std::to_string(MySelected_Level));
+  play_ClickSound();
+  DisableObject(BlockControls);
+  DisableObject(Panel_Pause);
+  Game_Manager::Instance().IsPopup = false;
+  playBGMusic();
+  engine().time().setTimeScale(1);
+}
+
+engine::Routine LevelManager::PlayLevelStartSound() {
+  co_await engine::waitSeconds(0.5f);
+  Play_Audio(LevelStart_Sfx.get());
+}
+
+void LevelManager::ChearHowToplay() { engine().store().setInt("HowToPlay", 1); }
+
+// ---- registration ----
+
+#include "gameplay/ChaseCamera.h"
+
+TIDERUN_REGISTER_COMPONENT(LevelManager) {
+  using LM = LevelManager;
+  using engine::GameObject;
+  // screen state, switches, shell panels
+  t.field("IsMenu", &LM::IsMenu);
+  t.field("IsLevelSelection", &LM::IsLevelSelection);
+  t.field("IsGamePlay", &LM::IsGamePlay);
+  t.field("IsInventory", &LM::IsInventory);
+  t.field("IsOneScene", &LM::IsOneScene);
+  t.field("TestMode", &LM::TestMode);
+  t.field("ReSet_SavedKeys", &LM::ReSet_SavedKeys);
+  t.field("Panel_Menu", &LM::Panel_Menu);
+  t.field("Panel_GamePlay", &LM::Panel_GamePlay);
+  t.field("Panel_Exit", &LM::Panel_Exit);
+  t.field("Panel_Pause", &LM::Panel_Pause);
+  t.field("BlockControls", &LM::BlockControls);
+  t.field("LevelNo_Display", &LM::LevelNo_Display);
+  t.field("MyBalance_Display", &LM::MyBalance_Display);
+  t.field("MyBalance", &LM::MyBalance);
+  t.field("skyboxes", &LM::skyboxes);
+  t.field("Boat", &LM::Boat);
+  t.field("LevelStart_Sfx", &LM::LevelStart_Sfx);
+  // loading screen
+  t.field("Panel_Loading", &LM::Panel_Loading);
+  t.field("Loading_Bar", &LM::Loading_Bar);
+  t.field("Loading_Spin", &LM::Loading_Spin);
+  t.field("Loading", &LM::Loading);
+  t.field("Loading_Texture", &LM::Loading_Texture);
+  t.field("loading_Percentage_Display", &LM::loading_Percentage_Display);
+  // audio and settings
+  t.field("Click_Sfx", &LM::Click_Sfx);
+  t.field("BG_Music", &LM::BG_Music);
+  t.field("Panel_Settings", &LM::Panel_Settings);
+  t.field("Music_Menu", &LM::Music_Menu);
+  t.field("Sound_Menu", &LM::Sound_Menu);
+  t.field("Vibtate_Menu", &LM::Vibtate_Menu);
+  t.field("M_ON", &LM::M_ON);
+  t.field("M_OFF", &LM::M_OFF);
+  t.field("S_ON", &LM::S_ON);
+  t.field("S_OFF", &LM::S_OFF);
+  t.field("V_ON", &LM::V_ON);
+  t.field("V_OFF", &LM::V_OFF);
+  t.field("Panel_LevelSelection", &LM::Panel_LevelSelection);
+  t.field("Panel_Inventory", &LM::Panel_Inventory);
+  // dialogs and helpers
+  t.field("Panel_PrivacyPolicy", &LM::Panel_PrivacyPolicy);
+  t.field("Panel_AdConsent", &LM::Panel_AdConsent);
+  t.field("Panel_Instructions", &LM::Panel_Instructions);
+  t.field("Instructions_Display", &LM::Instructions_Display);
+  t.field("Panel_Tutorial", &LM::Panel_Tutorial);
+  t.field("Story_Panel", &LM::Story_Panel);
+  t.field("Msgs", &LM::Msgs);
+  t.field("FadeIn", &LM::FadeIn);
+  t.field("FadeOut", &LM::FadeOut);
+  t.field("Settings_Play", &LM::Settings_Play);
+  t.field("Re_Play", &LM::Re_Play);
+  t.field("Control", &LM::Control);
+  // level play
+  t.field("MySelected_Level", &LM::MySelected_Level);
+  t.field("Endless", &LM::Endless);
+  t.field("AllTimeBased", &LM::AllTimeBased);
+  t.field("CalculateStars", &LM::CalculateStars);
+  t.field("GamePlay_Levels", &LM::GamePlay_Levels);
+  t.field("GamePlay_Environment", &LM::GamePlay_Environment);
+  t.field("Levels_Container", &LM::Levels_Container);
+  t.field("Environment_Container", &LM::Environment_Container);
+  t.field("Ball", &LM::Ball);
+  t.field("BallRenderer", &LM::BallRenderer);
+  t.field("m_Rigidbody", &LM::m_Rigidbody);
+  t.field("checkPointControl", &LM::checkPointControl);
+  t.field("FollowCamera", &LM::FollowCamera);
+  t.field("Counter_Image", &LM::Counter_Image);
+  t.field("Counter_Texture", &LM::Counter_Texture);
+  t.field("StartGame", &LM::StartGame);
+  t.field("Star", &LM::Star);
+  t.field("WatchAd", &LM::WatchAd);
+  t.field("Celebration", &LM::Celebration);
+  t.field("Panel_Controls", &LM::Panel_Controls);
+  t.field("TimeDown", &LM::TimeDown);
+  t.field("TimeDown_Display", &LM::TimeDown_Display);
+  t.field("Alert_Sfx", &LM::Alert_Sfx);
+  t.field("Panel_LevelFailed", &LM::Panel_LevelFailed);
+  t.field("Panel_LevelComplete", &LM::Panel_LevelComplete);
+  t.field("Panel_LevelDraw", &LM::Panel_LevelDraw);
+  t.field("Panel_GameComplete", &LM::Panel_GameComplete);
+  t.field("PreviousTime", &LM::PreviousTime);
+  t.field("CurrentTime", &LM::CurrentTime);
+  t.field("TotalTime", &LM::TotalTime);
+  t.field("star1", &LM::star1);
+  t.field("star2", &LM::star2);
+  t.field("star3", &LM::star3);
+  t.field("Complete_Sfx", &LM::Complete_Sfx);
+  t.field("Fail_Sfx", &LM::Fail_Sfx);
+  t.field("Checkpoint_Sfx", &LM::Checkpoint_Sfx);
+  // level selection and item shop
+  t.field("LevelButton", &LM::LevelButton);
+  t.field("Level_Tray", &LM::Level_Tray);
+  t.field("LeftBtn", &LM::LeftBtn);
+  t.field("RightBtn", &LM::RightBtn);
+  t.field("ItemButton", &LM::ItemButton);
+  t.field("Inventory_Tray", &LM::Inventory_Tray);
+  t.field("PriceList", &LM::PriceList);
+  t.field("ItemPrice_Text", &LM::ItemPrice_Text);
+  t.field("NewItem_Notification", &LM::NewItem_Notification);
+  t.field("ItemUnlocked_Popup", &LM::ItemUnlocked_Popup);
+  t.field("Unlock", &LM::Unlock);
+  t.field("UnlockedItem_Image", &LM::UnlockedItem_Image);
+  t.field("ItemUnlocked_Texture", &LM::ItemUnlocked_Texture);
+  // ads
+  t.field("Panel_WatchAd", &LM::Panel_WatchAd);
+  t.field("Panel_NoAd_Available", &LM::Panel_NoAd_Available);
+
+  // screens
+  t.op("EnableMainMenu", &LM::EnableMainMenu);
+  t.op("EnableLevelSelection", &LM::EnableLevelSelection);
+  t.op("EnableGamePlay", &LM::EnableGamePlay);
+  t.op("EnableInventory", &LM::EnableInventory);
+  t.op("EscapeHandler", &LM::EscapeHandler);
+  t.op("Pause", &LM::Pause);
+  t.op("Pause_Resume", &LM::Pause_Resume);
+  t.op("ChearHowToplay", &LM::ChearHowToplay);
+  // loading
+  t.op<int>("LoadScene", &LM::LoadScene);
+  t.op<std::string>("LoadScene", &LM::LoadScene);
+  t.op("Play", &LM::Play);
+  t.op("Play_LevelSelection", &LM::Play_LevelSelection);
+  t.op("LevelSelectionClose", &LM::LevelSelectionClose);
+  t.op("Play_Inventory", &LM::Play_Inventory);
+  t.op("InventoryClose", &LM::InventoryClose);
+  t.op("IncreaseLevel", &LM::IncreaseLevel);
+  t.op("DecreaseLevel", &LM::DecreaseLevel);
+  // audio and settings
+  t.op("playBGMusic", &LM::playBGMusic);
+  t.op("StopAllAudio", &LM::StopAllAudio);
+  t.op<engine::AudioSource*>("Stop_Audio", &LM::Stop_Audio);
+  t.op<engine::AudioSource*>("Play_Audio", &LM::Play_Audio);
+  t.op("play_ClickSound", &LM::play_ClickSound);
+  t.op("MusicHandler", &LM::MusicHandler);
+  t.op("SoundHandler", &LM::SoundHandler);
+  t.op("VibrationHandler", &LM::VibrationHandler);
+  t.op("SettingsStatus", &LM::SettingsStatus);
+  t.op("Setting", &LM::Setting);
+  t.op("SettingClose", &LM::SettingClose);
+  // dialogs
+  t.op("PrivacyPolicy", &LM::PrivacyPolicy);
+  t.op("PolicyVisit", &LM::PolicyVisit);
+  t.op("PolicyAccept", &LM::PolicyAccept);
+  t.op("ConsentAccept", &LM::ConsentAccept);
+  t.op("ExitYes", &LM::ExitYes);
+  t.op("ExitNo", &LM::ExitNo);
+  t.op("RateUs", &LM::RateUs);
+  t.op("MoreGames", &LM::MoreGames);
+  t.op("Show_Instructions", static_cast<void (LM::*)()>(&LM::Show_Instructions));
+  t.op<float>("Show_Instructions", &LM::Show_Instructions);
+  t.op("Instruction_Ok", &LM::Instruction_Ok);
+  t.op("Tutorial_Ok", &LM::Tutorial_Ok);
+  t.op("Show_Story", &LM::Show_Story);
+  t.op("Story_Ok", &LM::Story_Ok);
+  t.op<int>("Show_Message", &LM::Show_Message);
+  t.op("SetFadeIn", &LM::SetFadeIn);
+  t.op("SetFadeOut", &LM::SetFadeOut);
+  t.op<engine::Camera*>("TurnOn_MainCamera", &LM::TurnOn_MainCamera);
+  t.op<engine::Camera*>("TurnOff_MainCamera", &LM::TurnOff_MainCamera);
+  t.op("InteractableTrue", &LM::InteractableTrue);
+  t.op("InteractableFalse", &LM::InteractableFalse);
+  t.op("ToggleControls", &LM::ToggleControls);
+  // show and hide helpers
+  t.op<GameObject*>("EnableObject", &LM::EnableObject);
+  t.op<GameObject*>("DisableObject", &LM::DisableObject);
+  t.op<GameObject*>("EnableObject_Delay", &LM::EnableObject_Delay);
+  t.op<GameObject*>("DisableObject_Delay", &LM::DisableObject_Delay);
+  // level play
+  t.op("Set_GamePlay", &LM::Set_GamePlay);
+  t.op("SetBallTexture", &LM::SetBallTexture);
+  t.op("Counter", &LM::Counter);
+  t.op("StartCounter", &LM::StartCounter);
+  t.op("Start_Game", &LM::Start_Game);
+  t.op("AttemptStatus", &LM::AttemptStatus);
+  t.op("TimeMode", &LM::TimeMode);
+  t.op("TimeDown_Calculation", &LM::TimeDown_Calculation);
+  t.op("GetSetLevelCompleteionTime", &LM::GetSetLevelCompleteionTime);
+  // outcomes
+  t.op<float>("GameOver", &LM::GameOver);
+  t.op("GameOver", static_cast<void (LM::*)()>(&LM::GameOver));
+  t.op<float>("LevelComplete", &LM::LevelComplete);
+  t.op("LevelComplete", static_cast<void (LM::*)()>(&LM::LevelComplete));
+  t.op<float>("LevelDraw", &LM::LevelDraw);
+  t.op("LevelDraw", static_cast<void (LM::*)()>(&LM::LevelDraw));
+  t.op<int>("Reward", &LM::Reward);
+  t.op<int>("RewardSystem", &LM::RewardSystem);
+  t.op("SetNextlevel", &LM::SetNextlevel);
+  t.op("PlayNext", &LM::PlayNext);
+  // respawn and ads
+  t.op("Continue", &LM::Continue);
+  t.op<std::string>("Ad_Handler", &LM::Ad_Handler);
+  t.op("RewardSuccess", &LM::RewardSuccess);
+  t.op("RewardFail", &LM::RewardFail);
+  t.op("Banner_Ad", &LM::Banner_Ad);
+  t.op("Interstitial_Ad", &LM::Interstitial_Ad);
+}

@@ -1,0 +1,55 @@
+#include "platform/KeyValueStore.h"
+#include "platform/Log.h"
+#include "services/AdCommands.h"
+#include "services/AnalyticsReporter.h"
+#include "shell/LevelManager.h"
+
+void LevelManager::Ad_Handler(std::string Call) {
+  engine::Log::write("Ad command: " + Call);
+  AdCommands::record(Call);
+  if (Call == "initialize") {
+    engine().store().setInt("ConsentSet", 1);
+  } else if (Call == "HideBanner") {
+    // The banner is hidden by the ad manager's own state; nothing to do here.
+  } else if (Call == "ShowBanner") {
+    invoke("Banner_Ad", 0.5f);
+  } else if (Call == "EnterGamePlay" || Call == "EnterMenu") {
+    invoke("Interstitial_Ad", 2);
+  } else if (Call == "Success" || Call == "Failure" || Call == "Draw") {
+    Interstitial_Ad();
+  } else if (Call == "AdPopup") {
+    EnableObject(Panel_WatchAd);
+  } else if (Call == "ShowRewardedAd") {
+    DisableObject(Panel_WatchAd);
+    if (RewardedVideoProvider* provider = AdCommands::rewardedVideoProvider()) {
+      // The controller may be gone with its scene by the time the video ends.
+      engine::Ref<LevelManager> self(this);
+      provider->ShowRewardedAd(
+          [self] {
+            if (LevelManager* lm = self.get()) lm->RewardSuccess();
+          },
+          [self] {
+            if (LevelManager* lm = self.get()) lm->RewardFail();
+          });
+    }
+  }
+}
+
+void LevelManager::RewardSuccess() {
+  AnalyticsReporter::EventReportAds(analyticsScenes::GamePlay, analyticsAdsEvents::RewardGiven);
+  Attempt = 0;
+  AttemptStatus();
+  startRoutine(ContinueWithDelay(), "ContinueWithDelay");
+}
+
+void LevelManager::RewardFail() { EnableObject(Panel_NoAd_Available); }
+
+void LevelManager::Banner_Ad() {
+  engine::Log::write("Banner_Ad: no ad manager yet");
+  AdCommands::record("Banner_Ad");
+}
+
+void LevelManager::Interstitial_Ad() {
+  engine::Log::write("Interstitial_Ad: no ad manager yet");
+  AdCommands::record("Interstitial_Ad");
+}
