@@ -20,7 +20,7 @@ using nlohmann::json;
 // Bounds that no real scene comes near; they keep a damaged or hostile file from exhausting the
 // stack or memory.
 constexpr std::uintmax_t kMaxFileBytes = 32u << 20;
-constexpr int kMaxJsonDepth = 128;
+constexpr int kMaxJsonDepth = 256;
 constexpr int kMaxObjectDepth = 64;
 constexpr int kMaxPrefabDepth = 8;
 constexpr size_t kMaxObjects = 100000;

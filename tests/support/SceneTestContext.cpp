@@ -1,0 +1,62 @@
+#include "tests/support/SceneTestContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace tiderun::test {
+
+SceneTestContext::SceneTestContext(std::filesystem::path contentDir,
+                                   engine::EngineOptions options) {
+  options.contentDir = std::move(contentDir);
+  options.storeFile.clear();
+  m_engine = std::make_unique<engine::Engine>(std::move(options));
+}
+
+std::filesystem::path SceneTestContext::sourceDirectory() {
+  if (const char* env = std::getenv("TIDERUN_SOURCE_DIR")) return env;
+  return TIDERUN_SOURCE_DIR;
+}
+
+std::filesystem::path SceneTestContext::contentDirectory() { return sourceDirectory() / "content"; }
+
+std::filesystem::path SceneTestContext::fixtureDirectory() {
+  return sourceDirectory() / "tests" / "fixtures";
+}
+
+bool SceneTestContext::loadText(std::string_view json, std::string_view label) {
+  std::string error;
+  if (m_engine->loadSceneText(json, label, &error)) return true;
+  ADD_FAILURE() << "scene did not load: " << error;
+  return false;
+}
+
+bool SceneTestContext::loadFile(const std::filesystem::path& file) {
+  std::string error;
+  if (m_engine->loadSceneFile(file, &error)) return true;
+  ADD_FAILURE() << "scene did not load: " << error;
+  return false;
+}
+
+std::string SceneTestContext::loadError(std::string_view json, std::string_view label) {
+  std::string error;
+  if (m_engine->loadSceneText(json, label, &error)) {
+    ADD_FAILURE() << "scene loaded but was expected to fail";
+    return {};
+  }
+  return error;
+}
+
+engine::GameObject* SceneTestContext::object(std::string_view path) const {
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  size_t slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  for (const auto& o : m_engine->objects()) {
+    if (o->isDestroyPending() || o->transform().parent() || o->name != first) continue;
+    if (slash == std::string_view::npos) return o.get();
+    if (engine::Transform* t = o->transform().find(path.substr(slash + 1))) return &t->gameObject();
+  }
+  return nullptr;
+}
+
+}  // namespace tiderun::test
