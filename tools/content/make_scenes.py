@@ -1,0 +1,754 @@
+#!/usr/bin/env python3
+"""Writes the game's scenes, prefabs and materials into content/ as JSON.
+
+The courses are built from a handful of segment kinds (bridges, moving platforms, blades, swings,
+lifts) in a fixed, seeded order, so the same script always writes the same files. Run by hand after
+changing a course or a screen; the output is committed.
+"""
+import json
+import math
+import os
+import random
+
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "content")
+LEVEL_COUNT = 20
+TRAYS = 4
+PER_TRAY = LEVEL_COUNT // TRAYS
+
+
+def write(rel, data):
+    path = os.path.join(ROOT, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+# ------------------------------------------------------------------ materials
+
+MATERIALS = {
+    "ball_default": {"color": [1.0, 0.55, 0.15, 1], "smoothness": 0.6},
+    "ball_blue": {"color": [0.2, 0.5, 1.0, 1], "smoothness": 0.6},
+    "ball_green": {"color": [0.3, 0.85, 0.35, 1], "smoothness": 0.6},
+    "ball_pink": {"color": [1.0, 0.4, 0.7, 1], "smoothness": 0.6},
+    "sand": {"color": [0.93, 0.83, 0.6, 1]},
+    "wood": {"color": [0.62, 0.42, 0.25, 1]},
+    "stone": {"color": [0.6, 0.62, 0.66, 1]},
+    "grass": {"color": [0.42, 0.72, 0.35, 1]},
+    "moving": {"color": [1.0, 0.82, 0.2, 1]},
+    "blade": {"color": [0.85, 0.2, 0.2, 1], "smoothness": 0.8},
+    "metal": {"color": [0.7, 0.72, 0.75, 1], "smoothness": 0.8},
+    "flag": {"color": [0.2, 0.8, 0.4, 1]},
+    "flag_pole": {"color": [0.95, 0.95, 0.95, 1]},
+    "hull": {"color": [0.95, 0.95, 0.97, 1]},
+    "hull_stripe": {"color": [0.1, 0.35, 0.7, 1]},
+    "sail": {"color": [0.98, 0.96, 0.9, 1]},
+    "water": {"color": [0.1, 0.45, 0.7, 0.9], "shader": "water", "smoothness": 0.9},
+    "palm": {"color": [0.2, 0.6, 0.25, 1]},
+    "trunk": {"color": [0.5, 0.35, 0.2, 1]},
+    "sky_day": {"shader": "skybox", "color": [0.35, 0.6, 0.95, 1], "colorBottom": [0.85, 0.92, 1, 1]},
+    "sky_dawn": {"shader": "skybox", "color": [0.45, 0.45, 0.8, 1], "colorBottom": [1.0, 0.75, 0.6, 1]},
+    "sky_dusk": {"shader": "skybox", "color": [0.2, 0.25, 0.55, 1], "colorBottom": [0.95, 0.55, 0.45, 1]},
+    "sky_haze": {"shader": "skybox", "color": [0.55, 0.7, 0.85, 1], "colorBottom": [0.9, 0.9, 0.85, 1]},
+}
+SKIES = ["materials/sky_day", "materials/sky_dawn", "materials/sky_dusk", "materials/sky_haze"]
+THEMES = ["sand", "wood", "stone", "grass"]
+
+
+# ------------------------------------------------------------------ object helpers
+
+def obj(name, components=None, children=None, position=None, rotation=None, scale=None, tag=None,
+        active=True):
+    o = {"name": name}
+    if tag:
+        o["tag"] = tag
+    if not active:
+        o["active"] = False
+    if position is not None:
+        o["position"] = [round(v, 3) for v in position]
+    if rotation is not None:
+        o["rotation"] = [round(v, 3) for v in rotation]
+    if scale is not None:
+        o["scale"] = [round(v, 3) for v in scale]
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def mesh(shape, material):
+    return {"type": "MeshRenderer", "mesh": shape, "materials": ["materials/" + material]}
+
+
+def box(name, position, size, material, tag=None, rotation=None, extra=None, trigger=False):
+    comps = [mesh("box", material), {"type": "BoxCollider", "isTrigger": trigger}]
+    comps += extra or []
+    return obj(name, comps, position=position, scale=size, tag=tag, rotation=rotation)
+
+
+def kinematic():
+    return {"type": "Rigidbody", "isKinematic": True, "useGravity": False}
+
+
+# ------------------------------------------------------------------ courses
+
+def platform(name, x, z0, length, width, material, y=0.0):
+    return box(name, [x, y - 0.5, z0 + length / 2], [width, 1, length], material)
+
+
+def checkpoint(index, z, width):
+    flag = obj("Flag", children=[
+        obj("Pole", [mesh("cylinder", "flag_pole")], position=[width / 2 - 0.4, 1.2, 0],
+            scale=[0.12, 2.4, 0.12]),
+        obj("Cloth", [mesh("box", "flag")], position=[width / 2 - 0.9, 2.0, 0], scale=[1, 0.6, 0.05]),
+    ])
+    return obj("CheckPoint%d" % index, [
+        {"type": "BoxCollider", "isTrigger": True},
+        {"type": "CheckPoint", "checkPointControl": "CheckPoints"},
+    ], children=[flag], position=[0, 1.5, z], scale=[1, 1, 1])
+
+
+def segment_bridge(i, z, theme, rnd):
+    length = rnd.choice([8, 10, 12])
+    width = rnd.choice([1.6, 2.0, 2.4])
+    return [platform("Bridge%d" % i, 0, z, length, width, theme)], length
+
+
+def segment_zigzag(i, z, theme, rnd):
+    parts = []
+    step = 5
+    for k in range(3):
+        x = (-1.2 if k % 2 == 0 else 1.2)
+        parts.append(platform("Zig%d_%d" % (i, k), x, z + k * step, step + 0.6, 2.2, theme))
+    return parts, 3 * step + 0.6
+
+
+def segment_mover(i, z, theme, rnd, level):
+    # A gap crossed on a platform that slides from side to side.
+    gap = 7
+    speed = 1.6 + 0.15 * level
+    mover = box("Mover%d" % i, [0, -0.25, z + gap / 2], [3.2, 0.5, 3.2], "moving", tag="Moveable",
+                extra=[kinematic(), {"type": "ObstacleController", "IsMovable": True, "Mx": True,
+                                     "X_Axis": "@self", "Max": 2.5, "Speed": round(speed, 2)}])
+    return [mover], gap
+
+
+def segment_blades(i, z, theme, rnd, level):
+    length = 12
+    parts = [platform("BladeDeck%d" % i, 0, z, length, 5, theme)]
+    count = 1 + (level >= 6)
+    for k in range(count):
+        bz = z + length * (k + 1) / (count + 1)
+        spin = 70 + 8 * level
+        hub = obj("BladeHub%d_%d" % (i, k), [
+            kinematic(),
+            {"type": "ObstacleController", "IsMovable": True, "Ry": True, "Y_Axis": "@self",
+             "Speed": spin, "ToggleR": k % 2 == 1},
+        ], children=[
+            box("Blade", [0, 0, 0], [4.4, 0.35, 0.3], "blade", tag="Blade"),
+            obj("Axle", [mesh("cylinder", "metal")], position=[0, -0.2, 0], scale=[0.3, 0.5, 0.3]),
+        ], position=[0, 0.45, bz])
+        parts.append(hub)
+    return parts, length
+
+
+def segment_swing(i, z, theme, rnd, level):
+    length = 10
+    parts = [platform("SwingDeck%d" % i, 0, z, length, 4, theme)]
+    frame = obj("SwingFrame%d" % i, children=[
+        obj("PostL", [mesh("cylinder", "metal")], position=[-2.4, 2, 0], scale=[0.25, 4, 0.25]),
+        obj("PostR", [mesh("cylinder", "metal")], position=[2.4, 2, 0], scale=[0.25, 4, 0.25]),
+        obj("Beam", [mesh("box", "metal")], position=[0, 4, 0], scale=[5, 0.25, 0.25]),
+    ], position=[0, 0, z + length / 2])
+    # The pendulum swings about Z between Max/12 and Max degrees; start it tilted so it sweeps
+    # across the deck.
+    pendulum = obj("Pendulum%d" % i, [
+        kinematic(),
+        {"type": "ObstacleController", "IsMovable": True, "Rz": True, "Z_Axis": "@self",
+         "Max": 120, "Speed": 60 + 5 * level},
+    ], children=[
+        box("Arm", [0, -1.6, 0], [0.2, 3.2, 0.2], "metal", tag="Blade"),
+        box("Weight", [0, -3.3, 0], [0.9, 0.6, 0.9], "blade", tag="Blade"),
+    ], position=[0, 4, z + length / 2], rotation=[0, 0, 20])
+    return parts + [frame, pendulum], length
+
+
+def segment_lift(i, z, theme, rnd, level):
+    # A platform rising and falling between two decks at different heights.
+    gap = 5
+    lift = box("Lift%d" % i, [0, -0.25, z + gap / 2], [3, 0.5, 3], "moving", tag="Moveable",
+               extra=[kinematic(), {"type": "ObstacleController", "IsMovable": True, "Mz": True,
+                                    "Z_Axis": "@self", "Max": 1.2, "Speed": 1.2}])
+    # The lift shuttles along Z across the gap, centred in it.
+    lift["position"][2] = round(z + gap / 2, 3)
+    return [lift], gap
+
+
+KINDS = ["bridge", "mover", "blades", "zigzag", "swing", "lift"]
+
+
+def course(level, rnd):
+    theme = THEMES[level % len(THEMES)]
+    parts = [platform("Start", 0, -4, 12, 6, theme)]
+    checkpoints = [checkpoint(0, -1, 6)]
+    z = 8.0
+    segments = 3 + min(level // 2, 6)
+    unlocked = KINDS[:min(len(KINDS), 2 + level // 2)]
+    for s in range(segments):
+        kind = unlocked[(s + level) % len(unlocked)] if s else unlocked[min(level, len(unlocked) - 1)]
+        if kind == "bridge":
+            p, length = segment_bridge(s, z, theme, rnd)
+        elif kind == "zigzag":
+            p, length = segment_zigzag(s, z, theme, rnd)
+        elif kind == "mover":
+            p, length = segment_mover(s, z, theme, rnd, level)
+        elif kind == "blades":
+            p, length = segment_blades(s, z, theme, rnd, level)
+        elif kind == "swing":
+            p, length = segment_swing(s, z, theme, rnd, level)
+        else:
+            p, length = segment_lift(s, z, theme, rnd, level)
+        parts += p
+        z += length
+        # A landing deck after every segment, with a checkpoint on every second one.
+        parts.append(platform("Deck%d" % s, 0, z, 6, 5, theme))
+        if s % 2 == 1:
+            checkpoints.append(checkpoint(len(checkpoints), z + 3, 5))
+        z += 6
+    finish = platform("Pier", 0, z, 8, 6, "wood")
+    boat_z = z + 11
+    boat = obj("Boat", [{"type": "BoxCollider", "isTrigger": True}], children=[
+        obj("Hull", [mesh("box", "hull")], position=[0, 0.3, 0], scale=[3.4, 1.2, 6]),
+        obj("Stripe", [mesh("box", "hull_stripe")], position=[0, 0.1, 0], scale=[3.45, 0.3, 6.05]),
+        obj("Cabin", [mesh("box", "hull")], position=[0, 1.4, -1], scale=[2.2, 1.1, 2.2]),
+        obj("Mast", [mesh("cylinder", "flag_pole")], position=[0, 3.2, 0.8], scale=[0.15, 4.2, 0.15]),
+        obj("Sail", [mesh("box", "sail")], position=[0, 3.3, 1.6], scale=[0.05, 3, 1.5]),
+    ], tag="Boat", position=[0, 0, boat_z])
+    # The trigger covers the deck end and the boat, so rolling into it finishes the level.
+    boat["components"] = [{"type": "BoxCollider", "isTrigger": True, "size": [4, 3, 8],
+                           "center": [0, 1, -2]}]
+    parts += [finish, boat]
+    length = boat_z + 6
+    timed = level % 3 == 2
+    seconds_total = 30 + int(length * 0.9)
+    settings = {"type": "Level_Settings", "is_TimeBased": timed,
+                "Total_minutes": float(seconds_total // 60), "Total_seconds": float(seconds_total % 60),
+                "Level_Instructions": "Reach the boat.",
+                "BallPosition": "Levels_Container/Level%d/BallStart" % (level + 1)}
+    children = [obj("BallStart", position=[0, 0.6, -2])] + parts + [
+        obj("CheckPointList", children=checkpoints)]
+    return obj("Level%d" % (level + 1), [settings], children=children, active=False), length
+
+
+def environment(level, length):
+    theme = THEMES[level % len(THEMES)]
+    rnd = random.Random(100 + level)
+    water = obj("Water", [mesh("plane", "water"),
+                          {"type": "BoxCollider", "size": [1, 0.1, 1], "center": [0, -0.05, 0]}],
+                tag="Water", position=[0, -3, length / 2], scale=[400, 1, length + 400])
+    islands = []
+    for k in range(6):
+        side = -1 if k % 2 == 0 else 1
+        x = side * rnd.uniform(22, 45)
+        z = rnd.uniform(-10, length + 20)
+        r = rnd.uniform(4, 9)
+        islands.append(obj("Island%d" % k, children=[
+            obj("Sand", [mesh("sphere", "sand")], position=[0, -2.2, 0], scale=[r * 2, 3, r * 2]),
+            obj("Trunk", [mesh("cylinder", "trunk")], position=[0, 1.5, 0], scale=[0.5, 4, 0.5]),
+            obj("Leaves", [mesh("sphere", "palm")], position=[0, 3.6, 0], scale=[3, 1.2, 3]),
+        ], position=[x, -1, z]))
+    return obj("Environment%d" % (level + 1), children=[water] + islands, active=False)
+
+
+# ------------------------------------------------------------------ user interface
+
+def rect(anchor_min=(0.5, 0.5), anchor_max=None, pos=(0, 0), size=(100, 100), pivot=(0.5, 0.5)):
+    return {"type": "RectTransform", "anchorMin": list(anchor_min),
+            "anchorMax": list(anchor_max if anchor_max else anchor_min),
+            "anchoredPosition": list(pos), "sizeDelta": list(size), "pivot": list(pivot)}
+
+
+STRETCH = dict(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))
+
+
+def image(sprite=None, color=(1, 1, 1, 1), raycast=True, **kw):
+    c = {"type": "Image", "color": list(color), "raycastTarget": raycast}
+    if sprite:
+        c["sprite"] = "sprites/%s.png" % sprite
+    c.update(kw)
+    return c
+
+
+def text(value, size=32, color=(0.1, 0.15, 0.25, 1), align="Center"):
+    return {"type": "Text", "text": value, "fontSize": size, "color": list(color),
+            "alignment": align, "raycastTarget": False}
+
+
+def act(op, arg=None, target="Controller", component="LevelManager", arg_type=None):
+    a = {"target": target, "component": component, "op": op}
+    if arg is not None:
+        a["arg"] = arg
+    if arg_type:
+        a["argType"] = arg_type
+    return a
+
+
+def label(name, value, font=32, color=(0.1, 0.15, 0.25, 1), **r):
+    return obj(name, [rect(**r), text(value, font, color)])
+
+
+def button(name, caption, actions, pos=(0, 0), size=(260, 84), anchor=(0.5, 0.5),
+           color=(0.1, 0.55, 0.8, 1), text_color=(1, 1, 1, 1), sprite="button", icon=None,
+           children=None):
+    kids = list(children or [])
+    if icon:
+        kids.append(obj("Icon", [rect(size=(size[1] * 0.7, size[1] * 0.7)),
+                                 image(icon, raycast=False)]))
+    if caption:
+        kids.append(label("Label", caption, int(size[1] * 0.42), text_color, **STRETCH))
+    return obj(name, [rect(anchor, pos=pos, size=size), image(sprite, color),
+                      {"type": "Button", "onClick": actions}], children=kids)
+
+
+def panel(name, children, size=(760, 560), color=(1, 1, 1, 0.96), dim=True, active=False):
+    body = obj("Body", [rect(size=size), image("panel", color)], children=children)
+    comps = [rect(**STRETCH)]
+    if dim:
+        comps.append(image("white", (0.02, 0.05, 0.12, 0.55)))
+    return obj(name, comps, children=[body], active=active)
+
+
+def loading_panel(active):
+    return obj("Panel_Loading", [rect(**STRETCH), image("white", (0.05, 0.35, 0.55, 1))], children=[
+        obj("Loading", [rect(pos=(0, 80), size=(512, 256)), image("logo", raycast=False)]),
+        obj("BarBack", [rect(pos=(0, -120), size=(640, 28)), image("button", (1, 1, 1, 0.3))]),
+        obj("Loading_Bar", [rect(pos=(0, -120), size=(640, 28)),
+                            image("button", (1, 0.8, 0.2, 1), fillMethod="Horizontal", fillAmount=0)]),
+        obj("Loading_Spin", [rect(pos=(0, -200), size=(80, 80)),
+                             image("ring", (1, 1, 1, 1), fillMethod="Radial360", fillAmount=0)]),
+        label("Percentage", "0%", 30, (1, 1, 1, 1), pos=(0, -160), size=(300, 40)),
+    ], active=active)
+
+
+def settings_panel():
+    return panel("Panel_Settings", [
+        label("Title", "Settings", 48, pos=(0, 190), size=(600, 70)),
+        button("Music", None, [act("MusicHandler")], pos=(-200, 30), size=(150, 150),
+               sprite="circle", color=(0.1, 0.55, 0.8, 1), icon="music_on"),
+        button("Sound", None, [act("SoundHandler")], pos=(0, 30), size=(150, 150),
+               sprite="circle", color=(0.1, 0.55, 0.8, 1), icon="sound_on"),
+        button("Vibration", None, [act("VibrationHandler")], pos=(200, 30), size=(150, 150),
+               sprite="circle", color=(0.1, 0.55, 0.8, 1), icon="vibration_on"),
+        label("MusicLabel", "Music", 26, pos=(-200, -75), size=(180, 40)),
+        label("SoundLabel", "Sound", 26, pos=(0, -75), size=(180, 40)),
+        label("VibrationLabel", "Vibration", 26, pos=(200, -75), size=(180, 40)),
+        button("Close", "Close", [act("SettingClose")], pos=(0, -190)),
+    ])
+
+
+SETTINGS_REFS = {
+    "Panel_Settings": "Canvas/Panel_Settings",
+    # The switch pictures live on each button's icon.
+    "Music_Menu": "Canvas/Panel_Settings/Body/Music",
+    "Sound_Menu": "Canvas/Panel_Settings/Body/Sound",
+    "Vibtate_Menu": "Canvas/Panel_Settings/Body/Vibration",
+    "M_ON": "sprites/music_on.png", "M_OFF": "sprites/music_off.png",
+    "S_ON": "sprites/sound_on.png", "S_OFF": "sprites/sound_off.png",
+    "V_ON": "sprites/vibration_on.png", "V_OFF": "sprites/vibration_off.png",
+}
+
+
+def audio(name, clip, loop=False, volume=1.0):
+    return obj(name, [{"type": "AudioSource", "clip": "audio/%s.wav" % clip, "loop": loop,
+                       "volume": volume}])
+
+
+def canvas(children):
+    return obj("Canvas", [{"type": "Canvas", "referenceResolution": [1280, 720],
+                           "matchWidthOrHeight": 0.5}, rect(**STRETCH)], children=children)
+
+
+def camera(name="Main Camera", position=(0, 5, -10), rotation=(20, 0, 0), components=None):
+    return obj(name, [{"type": "Camera", "fieldOfView": 60, "farClip": 600}] + (components or []),
+               tag="MainCamera", position=position, rotation=rotation)
+
+
+def light():
+    return obj("Sun", [{"type": "Light", "kind": "Directional", "intensity": 1.1}],
+               rotation=[50, -30, 0])
+
+
+# ------------------------------------------------------------------ scenes
+
+def gameplay_scene():
+    rnd = random.Random(2024)
+    levels, envs = [], []
+    for i in range(LEVEL_COUNT):
+        lv, length = course(i, rnd)
+        levels.append(lv)
+        envs.append(environment(i, length))
+    hearts = [obj("Heart%d" % k, [rect((0, 1), pos=(130 + 70 * k, -60), size=(60, 60),
+                                       pivot=(0.5, 0.5)), image("heart", raycast=False)])
+              for k in range(3)]
+    stars = []
+    for n in (1, 2, 3):
+        stars.append(obj("star%d" % n, [rect(pos=(0, 120), size=(420, 120))], children=[
+            obj("Star%d" % k, [rect(pos=(-130 + 130 * k, 0), size=(110, 110)),
+                               image("star" if k < n else "star_empty", raycast=False)])
+            for k in range(3)], active=False))
+    msgs = [
+        label("TimeOver", "Time over!", 64, (1, 0.35, 0.3, 1), pos=(0, 120), size=(800, 90)),
+        label("WatchOut", "Watch out!", 64, (1, 0.85, 0.2, 1), pos=(0, 120), size=(800, 90)),
+        label("HurryUp", "Hurry up!", 64, (1, 0.85, 0.2, 1), pos=(0, 120), size=(800, 90)),
+    ]
+    for m in msgs:
+        m["active"] = False
+    ui = canvas([
+        obj("Panel_GamePlay", [rect(**STRETCH)], children=[
+            obj("LevelFrame", [rect((0.5, 1), pos=(0, -50), size=(300, 70)),
+                               image("button", (0.05, 0.2, 0.35, 0.75), raycast=False)],
+                children=[label("LevelNo_Display", "Lv. 1", 34, (1, 1, 1, 1), **STRETCH)],
+                active=False),
+            obj("Balance", [rect((1, 1), pos=(-150, -50), size=(220, 64)),
+                            image("button", (0.05, 0.2, 0.35, 0.75), raycast=False)], children=[
+                obj("Coin", [rect((0, 0.5), pos=(34, 0), size=(48, 48)), image("coin", raycast=False)]),
+                label("MyBalance_Display", "0", 32, (1, 1, 1, 1), pos=(24, 0), size=(150, 50)),
+            ]),
+            button("Pause", None, [act("Pause")], anchor=(0, 1), pos=(60, -60), size=(84, 84),
+                   sprite="circle", color=(0.05, 0.2, 0.35, 0.8), icon="pause"),
+            obj("Attempts", [rect(**STRETCH)], children=hearts),
+            obj("TimeDown", [rect((0.5, 1), pos=(0, -125), size=(220, 60)),
+                             image("button", (0.9, 0.3, 0.25, 0.85), raycast=False)],
+                children=[label("TimeDown_Display", "00:59", 34, (1, 1, 1, 1), **STRETCH)],
+                active=False),
+            obj("Msgs", [rect(**STRETCH)], children=msgs),
+            obj("Counter_Image", [rect(pos=(0, 60), size=(160, 200)),
+                                  image("count_3", raycast=False)], active=False),
+        ]),
+        obj("Panel_Controls", [rect(**STRETCH)], children=[
+            obj("Joystick", [rect((0, 0), pos=(190, 190), size=(260, 260)), image("joystick_base"),
+                             {"type": "Joystick", "handle": "Canvas/Panel_Controls/Joystick/Knob",
+                              "handleRange": 100}],
+                children=[obj("Knob", [rect(size=(120, 120)), image("joystick_knob", raycast=False)])]),
+            obj("Jump", [rect((1, 0), pos=(-170, 170), size=(170, 170)),
+                         image("circle", (1, 1, 1, 0.35)), {"type": "JoystickButton",
+                                                             "buttonName": "Jump"}],
+                children=[label("Label", "Jump", 36, (1, 1, 1, 1), **STRETCH)]),
+        ]),
+        obj("BlockControls", [rect(**STRETCH), image("white", (0, 0, 0, 0))]),
+        panel("Panel_Pause", [
+            label("Title", "Paused", 52, pos=(0, 190), size=(600, 70)),
+            button("Resume", "Resume", [act("Pause_Resume")], pos=(0, 80)),
+            button("Restart", "Restart", [act("LoadScene", 1)], pos=(0, -20)),
+            button("Settings", "Settings", [act("Setting")], pos=(0, -120)),
+            button("Menu", "Menu", [act("LoadScene", 0)], pos=(0, -220), color=(0.55, 0.6, 0.65, 1)),
+        ], size=(560, 560)),
+        settings_panel(),
+        obj("Panel_LevelFailed", [rect(**STRETCH), image("white", (0.1, 0.02, 0.02, 0.55))], children=[
+            obj("Body", [rect(size=(700, 520)), image("panel")], children=[
+                label("Title", "Level failed", 56, (0.8, 0.2, 0.15, 1), pos=(0, 180), size=(640, 80)),
+                button("Retry", "Try again", [act("LoadScene", 1)], pos=(-150, -170)),
+                button("Menu", "Menu", [act("LoadScene", 0)], pos=(150, -170), color=(0.55, 0.6, 0.65, 1)),
+                obj("WatchAd", [rect(pos=(0, 20), size=(620, 200)),
+                                image("button", (0.95, 0.95, 1, 1), raycast=False)], children=[
+                    label("Offer", "Out of tries! Watch a video to keep going?", 28,
+                          pos=(0, 50), size=(600, 60)),
+                    button("Watch", "Watch video", [act("Ad_Handler", "ShowRewardedAd")], pos=(0, -40),
+                           size=(320, 84), color=(0.95, 0.6, 0.1, 1)),
+                ], active=False),
+            ]),
+        ], active=False),
+        panel("Panel_NoAd_Available", [
+            label("Title", "No video available right now.", 34, pos=(0, 60), size=(560, 80)),
+            button("Ok", "OK", [act("DisableObject", {"object": "Canvas/Panel_NoAd_Available"})],
+                   pos=(0, -90)),
+        ], size=(620, 340)),
+        panel("Panel_LevelComplete", stars + [
+            label("Title", "Level complete!", 56, (0.1, 0.5, 0.2, 1), pos=(0, 220), size=(700, 80)),
+            label("Reward", "+25 coins", 34, (0.75, 0.5, 0.05, 1), pos=(0, 35), size=(400, 50)),
+            label("BestCaption", "Best", 24, pos=(-200, -30), size=(180, 36)),
+            label("NowCaption", "Left", 24, pos=(0, -30), size=(180, 36)),
+            label("TotalCaption", "Limit", 24, pos=(200, -30), size=(180, 36)),
+            label("PreviousTime", "00:00", 34, pos=(-200, -70), size=(180, 44)),
+            label("CurrentTime", "00:00", 34, pos=(0, -70), size=(180, 44)),
+            label("TotalTime", "00:00", 34, pos=(200, -70), size=(180, 44)),
+            button("Next", "Next level", [act("PlayNext")], pos=(-150, -200)),
+            button("Menu", "Menu", [act("LoadScene", 0)], pos=(150, -200), color=(0.55, 0.6, 0.65, 1)),
+        ], size=(760, 600)),
+        panel("Panel_GameComplete", [
+            label("Title", "Every course cleared!", 52, (0.1, 0.5, 0.2, 1), pos=(0, 130), size=(700, 80)),
+            label("Body", "You reached the last boat. More tides soon.", 30, pos=(0, 30), size=(660, 60)),
+            button("Menu", "Menu", [act("LoadScene", 0)], pos=(0, -150)),
+        ], size=(760, 460)),
+        panel("Panel_Tutorial", [
+            label("Title", "How to play", 52, pos=(0, 190), size=(640, 70)),
+            label("Line1", "Roll with the joystick, WASD or the arrows.", 28, pos=(0, 90), size=(680, 44)),
+            label("Line2", "Jump with the button or Space.", 28, pos=(0, 40), size=(680, 44)),
+            label("Line3", "Water and blades send you back to the last flag.", 28, pos=(0, -10),
+                  size=(680, 44)),
+            label("Line4", "Roll into the boat to finish.", 28, pos=(0, -60), size=(680, 44)),
+            button("Ok", "Let's go", [act("Tutorial_Ok")], pos=(0, -180)),
+        ]),
+        loading_panel(active=True),
+    ])
+    celebration = obj("Celebration", [{"type": "ParticleSystem", "playOnAwake": True, "loop": True,
+                                       "rate": 80, "lifetime": 2, "speed": 6, "size": 0.2,
+                                       "gravity": 0.4, "color": [1, 0.85, 0.2, 1],
+                                       "colorEnd": [1, 0.3, 0.6, 0]}],
+                      position=[0, 1, 0], active=False)
+    particles = obj("CelebrationParticles", children=[
+        obj("Burst%d" % k, [{"type": "ParticleSystem", "playOnAwake": False, "burst": 60, "rate": 0,
+                             "lifetime": 2, "speed": 7, "color": [1, 0.4 + 0.1 * k, 0.2, 1]}],
+            position=[-5 + 2 * k, 0, 0]) for k in range(6)])
+    ball = obj("Ball", [
+        mesh("sphere", "ball_default"),
+        {"type": "SphereCollider", "radius": 0.5},
+        {"type": "Rigidbody", "mass": 1, "angularDrag": 0.05},
+        {"type": "Ball1", "WaterSplash": {"prefab": "prefabs/water_splash.json"},
+         "BallParts": {"prefab": "prefabs/ball_parts.json"}, "checkPointControl": "CheckPoints"},
+        {"type": "BallUserControl1"},
+    ], tag="Player", position=[0, 0.6, -2])
+    controller = {
+        "type": "LevelManager", "IsGamePlay": True, "CalculateStars": True,
+        "skyboxes": SKIES, "LevelStart_Sfx": "Audio/LevelStart",
+        "Levels_Container": "Levels_Container", "Environment_Container": "Environment_Container",
+        "Ball": "Ball", "BallRenderer": "Ball", "m_Rigidbody": "Ball", "checkPointControl": "CheckPoints",
+        "Panel_GamePlay": "Canvas/Panel_GamePlay", "Panel_Pause": "Canvas/Panel_Pause",
+        "Panel_Loading": "Canvas/Panel_Loading", "BlockControls": "Canvas/BlockControls",
+        "Panel_Controls": "Canvas/Panel_Controls", "Control": ["Canvas/Panel_Controls"],
+        "LevelNo_Display": "Canvas/Panel_GamePlay/LevelFrame/LevelNo_Display",
+        "MyBalance_Display": "Canvas/Panel_GamePlay/Balance/MyBalance_Display",
+        "Counter_Image": "Canvas/Panel_GamePlay/Counter_Image",
+        "Counter_Texture": ["sprites/count_3.png", "sprites/count_2.png", "sprites/count_1.png"],
+        "Star": ["Canvas/Panel_GamePlay/Attempts/Heart%d" % k for k in range(3)],
+        "TimeDown": "Canvas/Panel_GamePlay/TimeDown",
+        "TimeDown_Display": "Canvas/Panel_GamePlay/TimeDown/TimeDown_Display",
+        "Msgs": ["Canvas/Panel_GamePlay/Msgs/" + m["name"] for m in msgs],
+        "WatchAd": "Canvas/Panel_LevelFailed/Body/WatchAd",
+        "Panel_WatchAd": "Canvas/Panel_LevelFailed/Body/WatchAd",
+        "Panel_NoAd_Available": "Canvas/Panel_NoAd_Available",
+        "Panel_LevelFailed": "Canvas/Panel_LevelFailed",
+        "Panel_LevelComplete": "Canvas/Panel_LevelComplete",
+        "Panel_GameComplete": "Canvas/Panel_GameComplete",
+        "Panel_Tutorial": "Canvas/Panel_Tutorial",
+        "star1": "Canvas/Panel_LevelComplete/Body/star1",
+        "star2": "Canvas/Panel_LevelComplete/Body/star2",
+        "star3": "Canvas/Panel_LevelComplete/Body/star3",
+        "PreviousTime": "Canvas/Panel_LevelComplete/Body/PreviousTime",
+        "CurrentTime": "Canvas/Panel_LevelComplete/Body/CurrentTime",
+        "TotalTime": "Canvas/Panel_LevelComplete/Body/TotalTime",
+        "Celebration": "Celebration",
+        "Alert_Sfx": "Audio/Alert", "Complete_Sfx": "Audio/Complete", "Fail_Sfx": "Audio/Fail",
+        "Checkpoint_Sfx": "Audio/Checkpoint", "Click_Sfx": "Audio/Click", "BG_Music": "Audio/Music",
+        "Loading_Bar": "Canvas/Panel_Loading/Loading_Bar", "Loading_Spin": "Canvas/Panel_Loading/Loading_Spin",
+        "Loading": "Canvas/Panel_Loading/Loading", "Loading_Texture": ["sprites/logo.png"],
+        "loading_Percentage_Display": "Canvas/Panel_Loading/Percentage",
+    }
+    controller.update(SETTINGS_REFS)
+    cam = camera(position=(0, 4.5, -10), rotation=(22, 0, 0), components=[
+        {"type": "SmoothFollow_Custom", "target": "Ball", "distance": 8, "height": 4.5,
+         "rotationDamping": 0, "heightDamping": 3}])
+    return {
+        "name": "GamePlay",
+        "renderSettings": {"skybox": SKIES[0], "fog": True, "fogColor": [0.75, 0.85, 0.95, 1],
+                           "fogStart": 60, "fogEnd": 320, "ambient": [0.45, 0.47, 0.52, 1]},
+        "objects": [
+            obj("Controller", [controller]),
+            obj("CheckPoints", [{"type": "CheckPointController"}]),
+            cam, light(), ball, celebration, particles,
+            resolve_self(obj("Levels_Container", children=levels), ""),
+            obj("Environment_Container", children=envs),
+            obj("Audio", children=[
+                audio("Music", "music", loop=True, volume=0.5), audio("Click", "click"),
+                audio("LevelStart", "level_start"), audio("Alert", "alert"),
+                audio("Complete", "complete"), audio("Fail", "fail"),
+                audio("Checkpoint", "checkpoint"),
+            ]),
+            ui,
+        ],
+    }
+
+
+def level_button(i):
+    return obj("Level", [rect(pos=(-320 + 160 * (i % PER_TRAY), 0), size=(130, 130)),
+                         image("circle", (0.1, 0.55, 0.8, 1)),
+                         {"type": "Button", "onClick": [act("Set_MySelected_Level", i)]}],
+               children=[
+                   obj("Lock", [rect(size=(80, 80)), image("lock", raycast=False)]),
+                   obj("Selected", [rect(size=(150, 150)), image("ring", (1, 0.8, 0.2, 1),
+                                                                  raycast=False)], active=False),
+                   label("Number", str(i + 1), 44, (1, 1, 1, 1), **STRETCH),
+               ])
+
+
+def menu_scene():
+    trays = []
+    for t in range(TRAYS):
+        trays.append(obj("Tray%d" % t, [rect(pos=(0, 20), size=(800, 160))],
+                         children=[level_button(t * PER_TRAY + k) for k in range(PER_TRAY)],
+                         active=(t == 0)))
+    ui = canvas([
+        obj("Backdrop", [rect(**STRETCH), image("white", (0, 0, 0, 0), raycast=False)]),
+        obj("Panel_Menu", [rect(**STRETCH)], children=[
+            obj("Logo", [rect((0.5, 1), pos=(0, -170), size=(512, 256)), image("logo", raycast=False)]),
+            obj("Balance", [rect((1, 1), pos=(-150, -50), size=(220, 64)),
+                            image("button", (0.05, 0.2, 0.35, 0.75), raycast=False)], children=[
+                obj("Coin", [rect((0, 0.5), pos=(34, 0), size=(48, 48)), image("coin", raycast=False)]),
+                label("MyBalance_Display", "0", 32, (1, 1, 1, 1), pos=(24, 0), size=(150, 50)),
+            ]),
+            button("Play", "Play", [act("Play_LevelSelection")], pos=(0, -60), size=(320, 100),
+                   color=(0.95, 0.6, 0.1, 1)),
+            button("Shop", "Shop", [act("Play_Inventory")], pos=(0, -175)),
+            button("Settings", None, [act("Setting")], anchor=(0, 0), pos=(80, 80), size=(96, 96),
+                   sprite="circle", icon="gear"),
+            button("RateUs", "Rate", [act("RateUs")], anchor=(1, 0), pos=(-320, 70), size=(180, 72)),
+            button("MoreGames", "More", [act("MoreGames")], anchor=(1, 0), pos=(-120, 70), size=(180, 72)),
+            button("Privacy", "Privacy", [act("PrivacyPolicy")], anchor=(0, 0), pos=(260, 70),
+                   size=(200, 72), color=(0.55, 0.6, 0.65, 1)),
+        ], active=False),
+        panel("Panel_PrivacyPolicy", [
+            label("Title", "Welcome to Tiderun", 48, pos=(0, 190), size=(680, 70)),
+            label("Body1", "We show ads to keep the game free.", 28, pos=(0, 90), size=(680, 44)),
+            label("Body2", "Read how we treat your data in our privacy policy.", 28, pos=(0, 45),
+                  size=(680, 44)),
+            button("Read", "Privacy policy", [act("PolicyVisit")], pos=(0, -60), size=(340, 80),
+                   color=(0.55, 0.6, 0.65, 1)),
+            button("Accept", "Accept", [act("PolicyAccept")], pos=(0, -180), color=(0.2, 0.7, 0.35, 1)),
+        ], active=False),
+        panel("Panel_LevelSelection", [
+            label("Title", "Choose a course", 48, pos=(0, 200), size=(680, 70)),
+            obj("Trays", [rect(**STRETCH)], children=trays),
+            button("Left", None, [act("Previous", "LevelSelection")], pos=(-430, 20), size=(90, 90),
+                   sprite="circle", icon="arrow_left"),
+            button("Right", None, [act("Next", "LevelSelection")], pos=(430, 20), size=(90, 90),
+                   sprite="circle", icon="arrow_right"),
+            button("PlayLevel", "Play", [act("Play")], pos=(120, -190), color=(0.95, 0.6, 0.1, 1)),
+            button("Close", "Back", [act("LevelSelectionClose")], pos=(-180, -190),
+                   color=(0.55, 0.6, 0.65, 1)),
+        ], size=(960, 560)),
+        panel("Panel_Inventory", [
+            label("Title", "Shop", 48, pos=(0, 190), size=(600, 70)),
+            label("Body", "New balls and boats are on their way.", 30, pos=(0, 40), size=(680, 50)),
+            button("Close", "Back", [act("InventoryClose")], pos=(0, -180)),
+        ]),
+        settings_panel(),
+        panel("Panel_Exit", [
+            label("Title", "Leave the game?", 48, pos=(0, 90), size=(600, 70)),
+            button("Yes", "Quit", [act("ExitYes")], pos=(-150, -80), color=(0.8, 0.3, 0.25, 1)),
+            button("No", "Stay", [act("ExitNo")], pos=(150, -80)),
+        ], size=(640, 380)),
+        loading_panel(active=False),
+    ])
+    controller = {
+        "type": "LevelManager", "IsMenu": True,
+        "Panel_Menu": "Canvas/Panel_Menu", "Panel_PrivacyPolicy": "Canvas/Panel_PrivacyPolicy",
+        "Panel_LevelSelection": "Canvas/Panel_LevelSelection", "Panel_Inventory": "Canvas/Panel_Inventory",
+        "Panel_Exit": "Canvas/Panel_Exit", "Panel_Loading": "Canvas/Panel_Loading",
+        "MyBalance_Display": "Canvas/Panel_Menu/Balance/MyBalance_Display",
+        "Level_Tray": ["Canvas/Panel_LevelSelection/Body/Trays/Tray%d" % t for t in range(TRAYS)],
+        "LevelButton": ["Canvas/Panel_LevelSelection/Body/Trays/Tray%d/Level[%d]" % (t, k)
+                        for t in range(TRAYS) for k in range(PER_TRAY)],
+        "LeftBtn": "Canvas/Panel_LevelSelection/Body/Left",
+        "RightBtn": "Canvas/Panel_LevelSelection/Body/Right",
+        "Click_Sfx": "Audio/Click", "BG_Music": "Audio/Music",
+        "Loading_Bar": "Canvas/Panel_Loading/Loading_Bar", "Loading_Spin": "Canvas/Panel_Loading/Loading_Spin",
+        "Loading": "Canvas/Panel_Loading/Loading", "Loading_Texture": ["sprites/logo.png"],
+        "loading_Percentage_Display": "Canvas/Panel_Loading/Percentage",
+    }
+    controller.update(SETTINGS_REFS)
+    island = obj("Island", children=[
+        obj("Sand", [mesh("sphere", "sand")], position=[0, -2.3, 0], scale=[14, 4, 14]),
+        obj("Trunk", [mesh("cylinder", "trunk")], position=[3, 1.6, 2], scale=[0.5, 4, 0.5]),
+        obj("Leaves", [mesh("sphere", "palm")], position=[3, 3.7, 2], scale=[3.4, 1.2, 3.4]),
+        obj("Ball", [mesh("sphere", "ball_default")], position=[-1.5, 0.5, -1]),
+    ], position=[0, 0, 12])
+    water = obj("Water", [mesh("plane", "water")], position=[0, -0.6, 40], scale=[400, 1, 400])
+    return {
+        "name": "MainMenu",
+        "renderSettings": {"skybox": SKIES[0], "fog": True, "fogColor": [0.75, 0.85, 0.95, 1],
+                           "fogStart": 60, "fogEnd": 320, "ambient": [0.45, 0.47, 0.52, 1]},
+        "objects": [
+            obj("Controller", [controller]),
+            camera(position=(0, 3, -6), rotation=(8, 0, 0)),
+            light(), island, water,
+            obj("Audio", children=[audio("Music", "music", loop=True, volume=0.5),
+                                   audio("Click", "click")]),
+            ui,
+        ],
+    }
+
+
+def skins_scene():
+    # The screen between choosing a course and playing it.
+    ui = canvas([
+        obj("Backdrop", [rect(**STRETCH), image("white", (0.05, 0.35, 0.55, 1))]),
+        label("Title", "Ready?", 64, (1, 1, 1, 1), anchor_min=(0.5, 1), pos=(0, -120), size=(800, 90)),
+        button("Next", "Roll out", [act("LoadScene", 1)], pos=(0, -120), size=(340, 100),
+               color=(0.95, 0.6, 0.1, 1)),
+        button("Back", "Back", [act("LoadScene", 0)], anchor=(0, 1), pos=(120, -70), size=(180, 72),
+               color=(0.55, 0.6, 0.65, 1)),
+        loading_panel(active=False),
+    ])
+    controller = {
+        "type": "LevelManager",
+        "Panel_Loading": "Canvas/Panel_Loading", "Click_Sfx": "Audio/Click", "BG_Music": "Audio/Music",
+        "Loading_Bar": "Canvas/Panel_Loading/Loading_Bar", "Loading_Spin": "Canvas/Panel_Loading/Loading_Spin",
+        "Loading": "Canvas/Panel_Loading/Loading", "Loading_Texture": ["sprites/logo.png"],
+        "loading_Percentage_Display": "Canvas/Panel_Loading/Percentage",
+    }
+    return {
+        "name": "BallSelection",
+        "renderSettings": {"skybox": SKIES[1]},
+        "objects": [
+            obj("Controller", [controller]),
+            camera(position=(0, 1, -4), rotation=(0, 0, 0)), light(),
+            obj("Ball", [mesh("sphere", "ball_default")], position=[0, 0.6, 0], scale=[1.5, 1.5, 1.5]),
+            obj("Audio", children=[audio("Music", "music", loop=True, volume=0.5),
+                                   audio("Click", "click")]),
+            ui,
+        ],
+    }
+
+
+def prefabs():
+    write("prefabs/water_splash.json", obj("WaterSplash", [
+        {"type": "ParticleSystem", "playOnAwake": True, "burst": 50, "rate": 0, "lifetime": 1.2,
+         "speed": 5, "size": 0.18, "gravity": 1, "color": [0.75, 0.9, 1, 1], "colorEnd": [1, 1, 1, 0]},
+    ]))
+    pieces = []
+    rnd = random.Random(5)
+    for k in range(8):
+        a = k * math.pi / 4
+        pieces.append(obj("Piece%d" % k, [mesh("sphere", "ball_default"),
+                                          {"type": "SphereCollider", "radius": 0.5},
+                                          {"type": "Rigidbody", "mass": 0.1}],
+                          position=[0.35 * math.cos(a), 0.3 + rnd.uniform(0, 0.3), 0.35 * math.sin(a)],
+                          scale=[0.3, 0.3, 0.3]))
+    write("prefabs/ball_parts.json", obj("BallParts", [{"type": "BallParticle"}], children=pieces))
+
+
+def resolve_self(o, path):
+    """Replaces "@self" field values with the path of the object that holds the component."""
+    here = path + "/" + o["name"] if path else o["name"]
+    for c in o.get("components", []):
+        for k, v in c.items():
+            if v == "@self":
+                c[k] = here
+    for child in o.get("children", []):
+        resolve_self(child, here)
+    return o
+
+
+def main():
+    for name, m in MATERIALS.items():
+        write("materials/%s.json" % name, m)
+    prefabs()
+    write("scenes/menu.json", menu_scene())
+    write("scenes/gameplay.json", gameplay_scene())
+    write("scenes/skins.json", skins_scene())
+    write("build.json", ["scenes/menu.json", "scenes/gameplay.json", "scenes/skins.json"])
+
+
+if __name__ == "__main__":
+    main()
