@@ -1,0 +1,25 @@
+// Feeds arbitrary bytes to the scene loader with every game component registered. The loader must
+// answer with a scene or one message, never crash, hang or leak.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneLoader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = [] {
+    engine::Log::setEcho(false);
+    return true;
+  }();
+  (void)quiet;
+  // Components may ask for the running engine while they are built.
+  static engine::Engine world(engine::EngineOptions{TIDERUN_FUZZ_CONTENT_DIR});
+
+  engine::SceneLoader loader(TIDERUN_FUZZ_CONTENT_DIR);
+  engine::SceneLoadResult result =
+      loader.loadText(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json");
+  if (result.ok() == !result.error.empty()) __builtin_trap();  // exactly one of scene and message
+  return 0;
+}
