@@ -1,0 +1,23 @@
+#include "app/FocusPause.h"
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/TypeInfo.h"
+#include "shell/LevelManager.h"
+
+void pauseIfPlaying(engine::Engine& engine) {
+  if (engine.time().timeScale() == 0) return;
+  const engine::TypeInfo* type = engine::TypeInfo::find("LevelManager");
+  if (!type) return;
+  const engine::Operation* pause = type->op("Pause", engine::ArgKind::None);
+  if (!pause) return;
+  for (const auto& object : engine.objects()) {
+    if (!object->activeInHierarchy()) continue;
+    engine::Component* c = object->getComponent(*type);
+    if (!c || !c->enabled()) continue;
+    if (!static_cast<LevelManager*>(c)->IsGamePlay) return;
+    engine::Log::write("focus lost: pausing");
+    pause->call(*c, {});
+    return;
+  }
+}

@@ -1,0 +1,368 @@
+#include "app/Game.h"
+
+#include "app/FocusPause.h"
+#include "platform/Device.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/RenderBackend.h"
+#include "platform/Replay.h"
+#include "platform/Script.h"
+#include "platform/Transform.h"
+#include "platform/backend/MixerAudio.h"
+#include "platform/backend/SdlInput.h"
+#include "platform/backend/SdlWindow.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#if __has_include("platform/backend/GlRenderer.cpp")
+#include "platform/backend/GlRenderer.h"
+#define TIDERUN_HAS_RENDERER 1
+#endif
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Close enough to process start for start-up figures: static initialisation runs before main.
+const Clock::time_point g_processStart = Clock::now();
+
+fs::path contentDir() {
+  if (const char* env = std::getenv("TIDERUN_CONTENT_DIR"); env && *env) return env;
+  return fs::path(TIDERUN_SOURCE_DIR) / "content";
+}
+
+bool readBuildList(const fs::path& content, std::vector<std::string>& out, std::string& error) {
+  fs::path file = content / "build.json";
+  std::ifstream in(file);
+  if (!in) return true;  // no build list: only --scene-file runs
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (j.is_discarded() || !j.is_array()) {
+    error = file.string() + ": expected an array of scene files";
+    return false;
+  }
+  for (size_t i = 0; i < j.size(); ++i) {
+    if (!j[i].is_string()) {
+      error = file.string() + ": [" + std::to_string(i) + "]: expected a scene file name";
+      return false;
+    }
+    out.push_back(j[i].get<std::string>());
+  }
+  return true;
+}
+
+std::string readBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool writeBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// A fingerprint of where everything is: equal only when every position and rotation is equal to
+// the last bit.
+uint64_t stateHash(engine::Engine& e) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* p, size_t n) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (const auto& o : e.objects()) {
+    mix(o->name.data(), o->name.size());
+    bool active = o->activeInHierarchy();
+    mix(&active, 1);
+    engine::Vec3 p = o->transform().position();
+    engine::Quat q = o->transform().rotation();
+    float v[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+    mix(v, sizeof v);
+  }
+  return h;
+}
+
+std::string timestamp() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+int fail(const std::string& message, int code = kExitBadInput) {
+  std::fprintf(stderr, "tiderun: %s\n", message.c_str());
+  return code;
+}
+
+}  // namespace
+
+int runGame(const Options& o) {
+  std::error_code ec;
+  fs::path data = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
+  fs::create_directories(data, ec);
+  if (ec || !fs::is_directory(data)) return fail(data.string() + ": cannot create the data folder");
+
+  // ---- what to start from ----
+  engine::Replay replay;
+  bool replaying = !o.replay.empty();
+  std::string error;
+  if (replaying && !engine::readReplay(o.replay, replay, &error)) return fail(error);
+
+  engine::ReplayHeader header;
+  fs::path storeFile = data / "progress.db";
+  if (replaying) {
+    header = replay.header;
+    // Replays start from the progress they were recorded with and never touch the real one.
+    if (header.store.empty()) {
+      storeFile.clear();
+    } else {
+      fs::path dir = data / "replay-store";
+      fs::create_directories(dir, ec);
+      storeFile = dir / "progress.db";
+      for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        fs::remove(fs::path(storeFile.string() + suffix), ec);
+      }
+      if (!writeBytes(storeFile, header.store) ||
+          (!header.storeWal.empty() && !writeBytes(storeFile.string() + "-wal", header.storeWal))) {
+        return fail(storeFile.string() + ": cannot write the replay's progress copy");
+      }
+    }
+  } else {
+    header.seed =
+        o.seed ? *o.seed : std::random_device{}() ^ static_cast<uint64_t>(std::time(nullptr));
+    header.frameTime = o.headless ? o.frameTime : 0.0f;
+    header.scene = o.sceneFile.empty() ? "index:" + std::to_string(o.scene)
+                                       : fs::absolute(o.sceneFile).string();
+    header.store = readBytes(storeFile);
+    header.storeWal = readBytes(storeFile.string() + "-wal");
+  }
+  engine::Random::seed(header.seed);
+
+  engine::EngineOptions eo;
+  eo.contentDir = contentDir();
+  eo.storeFile = storeFile;
+  if (!readBuildList(eo.contentDir, eo.buildList, error)) return fail(error);
+  engine::Engine engine(eo);
+  if (o.offline) engine.device().setReachability(engine::Device::Reachability::NotReachable);
+
+  engine::ScriptRunner script;
+  bool scripted = !o.script.empty();
+  if (scripted && !script.load(o.script, &error)) return fail(error);
+
+  // ---- backends ----
+  bool windowed = !o.headless;
+  std::unique_ptr<engine::SdlWindow> window;
+  std::unique_ptr<engine::SdlInput> sdlInput;
+  std::unique_ptr<engine::MixerAudio> audio;
+  std::unique_ptr<engine::RenderBackend> renderer;
+  engine::ReplayInput replayInput(replay);
+  if (windowed) {
+    window = std::make_unique<engine::SdlWindow>();
+    engine::SdlWindow::Options wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.fullscreen = o.fullscreen;
+    if (!window->open(wo, &error))
+      return fail(error + " (try --headless, or SDL_VIDEODRIVER=offscreen)", 3);
+    if (!replaying && !scripted) {
+      sdlInput = std::make_unique<engine::SdlInput>();
+      sdlInput->attach(engine.device());
+      engine.input().setSource(sdlInput.get());
+    }
+    audio = std::make_unique<engine::MixerAudio>(engine.contentDir());
+    if (audio->open()) engine.audio().setBackend(audio.get());
+#ifdef TIDERUN_HAS_RENDERER
+    renderer = std::make_unique<engine::GlRenderer>(engine.contentDir());
+    engine.setRenderBackend(renderer.get());
+#endif
+    window->pumpEvents(engine.input(), sdlInput.get());
+  } else {
+    engine.input().setScreen(o.width, o.height);
+  }
+  if (replaying) engine.input().setSource(&replayInput);
+
+  bool focusLost = false;
+  if (window) {
+    window->onFocusLost = [&] {
+      // A replay or a script must not depend on where the player's mouse went.
+      if (replaying || scripted) return;
+      focusLost = true;
+      pauseIfPlaying(engine);
+    };
+  }
+  std::vector<fs::path> pendingShots;
+  auto takeShots = [&] {
+#ifdef TIDERUN_HAS_RENDERER
+    for (const fs::path& p : pendingShots) {
+      if (static_cast<engine::GlRenderer*>(renderer.get())->screenshot(p)) {
+        engine::Log::write("screenshot saved: " + p.string());
+      } else {
+        engine::Log::write(p.string() + ": cannot save the screenshot");
+      }
+    }
+#endif
+    pendingShots.clear();
+  };
+  if (window) {
+    window->onScreenshotKey = [&] {
+      fs::path dir = data / "screenshots";
+      fs::create_directories(dir, ec);
+      pendingShots.push_back(dir / ("tiderun-" + timestamp() + "-" +
+                                    std::to_string(engine.time().frameCount()) + ".png"));
+    };
+  }
+  script.setHooks({[&](const fs::path& file, std::string& why) {
+    if (!renderer) {
+      why = windowed ? "this build has no renderer" : "a headless run draws nothing";
+      return false;
+    }
+    pendingShots.push_back(file);
+    return true;
+  }});
+
+  // ---- the first scene ----
+  std::string scene = header.scene;
+  bool loaded;
+  if (scene.rfind("index:", 0) == 0) {
+    int index = std::atoi(scene.c_str() + 6);
+    if (index < 0 || static_cast<size_t>(index) >= engine.buildList().size()) {
+      return fail("no scene " + std::to_string(index) + " in " +
+                  (eo.contentDir / "build.json").string() + " (" +
+                  std::to_string(engine.buildList().size()) + " scenes)");
+    }
+    loaded = engine.loadSceneFile(engine.buildList()[static_cast<size_t>(index)], &error, index);
+  } else {
+    loaded = engine.loadSceneFile(scene, &error);
+  }
+  if (!loaded) return fail(error);
+
+  // ---- recording: the requested file and always the last run ----
+  std::vector<std::unique_ptr<engine::ReplayWriter>> writers;
+  std::vector<fs::path> recordFiles;
+  if (!o.record.empty()) recordFiles.push_back(o.record);
+  fs::path lastRun = data / "last-run.replay";
+  if (!(replaying && fs::equivalent(o.replay, lastRun, ec))) recordFiles.push_back(lastRun);
+  for (const fs::path& f : recordFiles) {
+    auto w = std::make_unique<engine::ReplayWriter>();
+    if (!w->open(f, header, &error)) {
+      if (f == o.record) return fail(error);
+      engine::Log::write(error);  // the automatic copy is a convenience, not a reason to stop
+      continue;
+    }
+    writers.push_back(std::move(w));
+  }
+
+  // ---- the frame loop ----
+  int64_t frame = 0;
+  bool firstDrawn = false;
+  Clock::time_point last = Clock::now();
+  while (true) {
+    if (o.frames >= 0 && frame >= o.frames) break;
+    if (replaying && replayInput.finished()) break;
+    if (window) {
+      window->pumpEvents(engine.input(), sdlInput.get());
+      if (window->closeRequested()) break;
+    }
+    if (engine.device().quitRequested()) break;
+
+    float dt;
+    Clock::time_point now = Clock::now();
+    if (replaying) {
+      dt = replayInput.nextDt();
+      const engine::ReplayFrame& f = replay.frames[replayInput.position()];
+      engine.input().setScreen(f.screenWidth, f.screenHeight, f.dpi);
+      if (f.focusLost) pauseIfPlaying(engine);
+    } else if (windowed) {
+      dt = std::chrono::duration<float>(now - last).count();
+    } else {
+      dt = o.frameTime;
+    }
+    last = now;
+
+    if (scripted) {
+      script.frame(engine);
+      if (script.finished()) break;
+    }
+
+    engine::ReplayFrame record;
+    record.dt = dt;
+    record.screenWidth = engine.input().screenWidth();
+    record.screenHeight = engine.input().screenHeight();
+    record.dpi = engine.input().dpi();
+    record.focusLost = focusLost;
+    focusLost = false;
+
+    engine.step(dt);
+    ++frame;
+
+    record.input = engine.input().state();
+    for (auto& w : writers) w->add(record);
+
+    if (window) {
+      if (!renderer) window->clear();
+      takeShots();
+      window->swap();
+      if (!firstDrawn) {
+        firstDrawn = true;
+        double ms =
+            std::chrono::duration<double, std::milli>(Clock::now() - g_processStart).count();
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "first frame drawn %.1f ms after start (%s driver, vsync %s)", ms,
+                      window->videoDriver().c_str(), window->vsync().c_str());
+        engine::Log::write(line);
+      }
+    }
+  }
+  if (scripted && !script.failed()) script.frame(engine);  // judge the last step
+
+  if (!o.screenshot.empty()) {
+    if (renderer) {
+      renderer->draw(engine);
+      pendingShots.push_back(o.screenshot);
+      takeShots();
+    } else {
+      engine::Log::write(
+          o.screenshot.string() + ": screenshot skipped: " +
+          (windowed ? "this build has no renderer" : "a headless run draws nothing"));
+    }
+  }
+  for (auto& w : writers) {
+    if (!w->close()) engine::Log::write("cannot finish writing a replay file");
+  }
+
+  char summary[256];
+  std::snprintf(summary, sizeof summary,
+                "tiderun: %lld frames, scene %s, %.3f s, seed %llu, state %016llx",
+                static_cast<long long>(frame), engine.activeSceneName().c_str(),
+                engine.time().realtimeSinceStartup(), static_cast<unsigned long long>(header.seed),
+                static_cast<unsigned long long>(stateHash(engine)));
+  std::printf("%s\n", summary);
+  std::fflush(stdout);
+
+  if (scripted) {
+    if (script.failed()) return fail(script.failure(), kExitScriptFailed);
+    if (!script.finished()) {
+      return fail("script " + o.script.string() + ": the run stopped before the script ended",
+                  kExitScriptFailed);
+    }
+  }
+  return kExitOk;
+}

@@ -1,0 +1,168 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+template <class T>
+bool parseNumber(const std::string& s, T& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return !s.empty() && ec == std::errc() && p == end;
+}
+
+}  // namespace
+
+std::string usageText() {
+  return R"(usage: tiderun [options]
+
+  --help                 show this text and exit
+  --version              show the version and exit
+  --data-dir DIR         progress, replays and screenshots (default $XDG_DATA_HOME/tiderun
+                         or ~/.local/share/tiderun)
+  --scene N              start with scene N of content/build.json (default 0)
+  --scene-file FILE      start with this scene file instead
+  --window WxH           window size (default 1280x720)
+  --fullscreen           start in desktop fullscreen (F11 toggles)
+  --headless             no window and no sound; fixed frame time
+  --frame-time SECONDS   frame time of a headless run (default 1/60)
+  --frames N             stop after N frames
+  --seed N               seed of every random draw (default: from the clock)
+  --offline              report the network as unreachable
+  --screenshot FILE      save a picture of the last frame (F12 saves one any time)
+  --record FILE          record the run's input to FILE
+  --replay FILE          play a recorded run back
+  --script FILE          run a script of clicks and checks; exits 1 when a check fails
+
+A headless run needs --frames, --script or --replay.
+)";
+}
+
+std::filesystem::path defaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    return std::filesystem::path(xdg) / "tiderun";
+  }
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return std::filesystem::path(home) / ".local" / "share" / "tiderun";
+  }
+  return std::filesystem::current_path() / "tiderun-data";
+}
+
+bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+  o = Options{};
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--offline") {
+      o.offline = true;
+    } else if (a == "--data-dir") {
+      if (!value(v)) return false;
+      o.dataDir = v;
+    } else if (a == "--scene") {
+      if (!value(v)) return false;
+      if (!parseNumber(v, o.scene) || o.scene < 0) {
+        error = "--scene: expected a scene index (0 or more), found \"" + v + "\"";
+        return false;
+      }
+      o.sceneGiven = true;
+    } else if (a == "--scene-file") {
+      if (!value(v)) return false;
+      o.sceneFile = v;
+    } else if (a == "--window") {
+      if (!value(v)) return false;
+      size_t x = v.find('x');
+      if (x == std::string::npos || !parseNumber(v.substr(0, x), o.width) ||
+          !parseNumber(v.substr(x + 1), o.height) || o.width < 1 || o.height < 1 ||
+          o.width > 16384 || o.height > 16384) {
+        error = "--window: expected WIDTHxHEIGHT such as 1280x720, found \"" + v + "\"";
+        return false;
+      }
+    } else if (a == "--frame-time") {
+      if (!value(v)) return false;
+      float t = 0;
+      if (!parseNumber(v, t) || !std::isfinite(t) || t <= 0 || t > 1) {
+        error = "--frame-time: expected seconds above 0 and at most 1, found \"" + v + "\"";
+        return false;
+      }
+      o.frameTime = t;
+      o.frameTimeGiven = true;
+    } else if (a == "--frames") {
+      if (!value(v)) return false;
+      if (!parseNumber(v, o.frames) || o.frames < 0) {
+        error = "--frames: expected a frame count (0 or more), found \"" + v + "\"";
+        return false;
+      }
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      uint64_t s = 0;
+      if (!parseNumber(v, s)) {
+        error = "--seed: expected a non-negative integer, found \"" + v + "\"";
+        return false;
+      }
+      o.seed = s;
+    } else if (a == "--screenshot") {
+      if (!value(v)) return false;
+      o.screenshot = v;
+    } else if (a == "--record") {
+      if (!value(v)) return false;
+      o.record = v;
+    } else if (a == "--replay") {
+      if (!value(v)) return false;
+      o.replay = v;
+    } else if (a == "--script") {
+      if (!value(v)) return false;
+      o.script = v;
+    } else {
+      error = "unknown option \"" + a + "\" (try --help)";
+      return false;
+    }
+  }
+  if (o.help || o.version) return true;
+  if (o.sceneGiven && !o.sceneFile.empty()) {
+    error = "--scene and --scene-file cannot be combined";
+    return false;
+  }
+  if (!o.replay.empty() && !o.script.empty()) {
+    error = "--replay and --script cannot be combined (the script would fight the recorded input)";
+    return false;
+  }
+  if (!o.replay.empty() && (o.sceneGiven || !o.sceneFile.empty() || o.seed)) {
+    error =
+        "--replay takes its scene and seed from the replay file; drop --scene, --scene-file "
+        "and --seed";
+    return false;
+  }
+  if (o.frameTimeGiven && !o.headless) {
+    error = "--frame-time needs --headless (a window steps with the real frame time)";
+    return false;
+  }
+  if (o.headless && !o.screenshot.empty()) {
+    error =
+        "--screenshot needs a window (a headless run draws nothing; SDL_VIDEODRIVER=offscreen "
+        "gives a window without a display)";
+    return false;
+  }
+  if (o.headless && o.frames < 0 && o.script.empty() && o.replay.empty()) {
+    error = "--headless needs --frames N, --script FILE or --replay FILE";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the command line asked for.
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::filesystem::path dataDir;  // empty: the default under the user's data folder
+  int scene = 0;
+  bool sceneGiven = false;
+  std::filesystem::path sceneFile;
+  int width = 1280;
+  int height = 720;
+  bool fullscreen = false;
+  bool headless = false;
+  float frameTime = 1.0f / 60.0f;
+  bool frameTimeGiven = false;
+  int64_t frames = -1;  // -1: no limit
+  std::optional<uint64_t> seed;
+  bool offline = false;
+  std::filesystem::path screenshot;
+  std::filesystem::path record;
+  std::filesystem::path replay;
+  std::filesystem::path script;
+};
+
+// Parses argv; false with `error` set (one line, naming the option) on a bad command line.
+bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+
+std::string usageText();
+
+// $XDG_DATA_HOME/tiderun, else ~/.local/share/tiderun.
+std::filesystem::path defaultDataDir();

@@ -1,0 +1,25 @@
+#include "app/Game.h"
+#include "app/Options.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  Options options;
+  std::string error;
+  if (!parseOptions(args, options, error)) {
+    std::fprintf(stderr, "tiderun: %s\n", error.c_str());
+    return kExitBadInput;
+  }
+  if (options.help) {
+    std::fputs(usageText().c_str(), stdout);
+    return kExitOk;
+  }
+  if (options.version) {
+    std::printf("tiderun %s\n", TIDERUN_VERSION);
+    return kExitOk;
+  }
+  return runGame(options);
+}
