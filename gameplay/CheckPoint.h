@@ -8,3 +8,17 @@ class CheckPointController : public engine::Component {
  public:
   engine::Ref<engine::GameObject> lastCheckPoint;
 };
+
+// A checkpoint: a trigger volume whose child 0 is hidden once the ball has passed. Fires once.
+class CheckPoint : public engine::Component {
+ public:
+  engine::Ref<CheckPointController> checkPointControl;
+
+  void onTriggerEnter(engine::Collider& other) override;
+};
+
+// Scene bookkeeping only: the object hit last, as the scene author recorded it.
+class LastCheckPoint : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> lastObjectHitted;
+};

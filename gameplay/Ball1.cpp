@@ -1,0 +1,204 @@
+#include "gameplay/Ball1.h"
+
+#include "gameplay/CheckPoint.h"
+#include "gameplay/GameRecords.h"
+#include "platform/Device.h"
+#include "platform/Engine.h"
+#include "platform/KeyValueStore.h"
+#include "platform/Log.h"
+#include "platform/Rendering.h"
+#include "shell/LevelManager.h"
+
+#include <string>
+
+using engine::Vec3;
+namespace math = engine::math;
+
+namespace {
+
+std::string parentName(const engine::Transform& t) {
+  return t.parent() ? t.parent()->gameObject().name : std::string();
+}
+
+LevelManager* controller(const Ball1& ball) {
+  LevelManager* lm = LevelManager::Instance();
+  if (!lm)
+    engine::Log::write("Ball1 on " + ball.gameObject().name + ": no LevelManager in the scene");
+  return lm;
+}
+
+}  // namespace
+
+void Ball1::onStart() {
+  m_Rigidbody = getComponent<engine::Rigidbody>();
+  isRespawning = false;
+  LevelCom = false;
+  if (engine::Rigidbody* rb = m_Rigidbody.get()) {
+    rb->maxAngularVelocity = m_MaxAngularVelocity;
+    // At full spin the ball covers more than its radius per step; sweep it past thin platforms.
+    rb->continuousCollision = true;
+  } else {
+    engine::Log::write("Ball1 on " + gameObject().name + ": no Rigidbody; the ball cannot move");
+  }
+  // A collider left at the engine's default surface gets one that grips for rolling by torque.
+  if (auto* sphere = getComponent<engine::SphereCollider>()) {
+    const engine::PhysicsMaterial defaults;
+    if (sphere->material.friction == defaults.friction &&
+        sphere->material.rollingFriction == defaults.rollingFriction) {
+      sphere->material.friction = kBallFriction;
+      sphere->material.rollingFriction = kBallRollingFriction;
+    }
+  }
+}
+
+void Ball1::Move(Vec3 moveDirection, bool jump) {
+  if (isRespawning) return;
+  engine::Rigidbody* rb = m_Rigidbody.get();
+  if (!rb) return;
+  if (moveDirection != Vec3(0) || jump) rb->wakeUp();  // a resting ball must answer the stick
+  if (m_UseTorque) {
+    rb->addTorque(Vec3(moveDirection.z, 0, -moveDirection.x) * m_MovePower);
+  } else {
+    rb->addForce(moveDirection * m_MovePower);
+  }
+  LevelManager* lm = LevelManager::Instance();
+  if (!lm || lm->InAir || !jump) return;
+  rb->setConstraints(engine::kFreezeNone);
+  engine::Log::write("jump");
+  rb->addForce(math::kUp * m_JumpPower * 0.75f, engine::ForceMode::Impulse);
+}
+
+void Ball1::fall(const engine::Collision& c, bool water) {
+  LevelManager* lm = LevelManager::Instance();
+  isRespawning = true;
+  transform().setParent(nullptr, true);
+
+  if (lm->Attempt < 2) {
+    lm->Attempt += 1;
+    engine::Log::write("ReSpawning : " + parentName(transform()));
+    lm->Continue();
+    engine::Log::write("ReSpawning After Continue : " + parentName(transform()));
+    lm->ReSpawn = true;
+  } else {
+    lm->EnableObject(lm->WatchAd);
+    lm->GameOver(2.0f);
+  }
+  lm->EnableObject(lm->BlockControls);
+  lm->AttemptStatus();
+
+  // A contact without points happens only when bodies part; fall back to where the ball is.
+  Vec3 point = transform().position();
+  engine::Quat rotation = math::identity();
+  if (!c.contacts.empty()) {
+    point = c.contacts.front().point;
+    rotation = math::fromToRotation(math::kUp, c.contacts.front().normal);
+  }
+  const engine::Ref<engine::GameObject>& effect = water ? WaterSplash : BallParts;
+  if (engine::GameObject* templ = effect.get()) {
+    engine::GameObject& clone = engine().instantiate(*templ, point, rotation);
+    (water ? lm->SplashClone : lm->PartsClone) = clone;
+  } else {
+    engine::Log::write(std::string("Ball1 on ") + gameObject().name + ": no " +
+                       (water ? "WaterSplash" : "BallParts") + " template; effect skipped");
+  }
+
+  if (engine().store().getInt("Vibration") == 0) engine().device().vibrate(kFallVibrationMs);
+
+  lm->Is_GameStarted = false;
+  if (engine::Rigidbody* rb = m_Rigidbody.get()) {
+    rb->setVelocity(Vec3(0));
+    rb->setAngularVelocity(Vec3(0));
+  }
+  gameObject().setActive(false);
+}
+
+void Ball1::onContactBegin(const engine::Collision& c) {
+  if (isRespawning || !c.gameObject) return;
+  LevelManager* lm = controller(*this);
+  if (!lm) return;
+  lm->InAir = false;
+  const engine::GameObject& other = *c.gameObject;
+
+  if (!Game_Manager::Instance().IsPopup) {
+    if (other.compareTag("Water") || other.compareTag("Blade")) {
+      fall(c, other.compareTag("Water"));
+      return;
+    }
+  }
+
+  if (other.compareTag("Moveable")) {
+    lm->ReSpawnPosition = c.gameObject->transform();
+    transform().setParent(&c.gameObject->transform(), true);
+    if (lm->ReSpawn) {
+      lm->ReSpawn = false;
+      // Keep the respawned ball on the platform until the player moves or jumps.
+      if (engine::Rigidbody* rb = m_Rigidbody.get()) {
+        rb->setConstraints(engine::kFreezePositionX | engine::kFreezePositionZ |
+                           engine::kFreezeRotation);
+      }
+    }
+  }
+}
+
+void Ball1::onContactStay(const engine::Collision& c) {
+  if (isRespawning || !c.gameObject) return;
+  LevelManager* lm = LevelManager::Instance();
+  if (!lm) return;
+  lm->InAir = false;
+  if (c.gameObject->compareTag("Moveable")) {
+    lm->ReSpawnPosition = c.gameObject->transform();
+    transform().setParent(&c.gameObject->transform(), true);
+  }
+}
+
+void Ball1::onContactEnd(const engine::Collision& c) {
+  if (isRespawning || !c.gameObject) return;
+  LevelManager* lm = LevelManager::Instance();
+  if (!lm) return;
+  lm->InAir = true;
+  if (c.gameObject->compareTag("Moveable")) transform().setParent(nullptr, true);
+}
+
+void Ball1::onTriggerEnter(engine::Collider& other) {
+  if (LevelCom || Game_Manager::Instance().IsPopup || !other.gameObject().compareTag("Boat"))
+    return;
+  LevelManager* lm = controller(*this);
+  if (!lm) return;
+  int level = engine().store().getInt("MySelected_Level");
+  lm->LevelComplete(2.0f);
+  if (level < 25) {
+    lm->EnableObject(lm->Celebration);
+    lm->Is_GameStarted = false;
+    lm->DisableObject(lm->Panel_Controls);
+  } else {
+    if (engine::GameObject* particles = engine().find("CelebrationParticles")) {
+      for (size_t i = 0; i < 6; ++i) {
+        engine::Transform* child = particles->transform().child(i);
+        engine::ParticleSystem* ps =
+            child ? child->gameObject().getComponent<engine::ParticleSystem>() : nullptr;
+        if (ps) {
+          ps->play();
+        } else {
+          engine::Log::write("Ball1: CelebrationParticles child " + std::to_string(i) +
+                             " has no particle system");
+        }
+      }
+    } else {
+      engine::Log::write("Ball1: no scene object named CelebrationParticles");
+    }
+    lm->Is_GameStarted = false;
+    lm->EnableObject(lm->BlockControls);
+  }
+  LevelCom = true;
+}
+
+TIDERUN_REGISTER_COMPONENT(Ball1) {
+  t.field("m_MovePower", &Ball1::m_MovePower);
+  t.field("m_UseTorque", &Ball1::m_UseTorque);
+  t.field("m_MaxAngularVelocity", &Ball1::m_MaxAngularVelocity);
+  t.field("m_JumpPower", &Ball1::m_JumpPower);
+  t.field("m_Rigidbody", &Ball1::m_Rigidbody);
+  t.field("WaterSplash", &Ball1::WaterSplash);
+  t.field("BallParts", &Ball1::BallParts);
+  t.field("checkPointControl", &Ball1::checkPointControl);
+}

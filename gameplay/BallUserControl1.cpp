@@ -1,0 +1,63 @@
+#include "gameplay/BallUserControl1.h"
+
+#include "gameplay/Ball1.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/Rendering.h"
+#include "shell/LevelManager.h"
+
+using engine::Vec3;
+namespace math = engine::math;
+
+void BallUserControl1::onCreate() {
+  ball = getComponent<Ball1>();
+  if (engine::Camera* main = engine::Camera::main(engine())) {
+    cam = main->transform();
+  } else {
+    engine::Log::write(
+        "Warning: no main camera found. Ball needs a Camera tagged \"MainCamera\", for "
+        "camera-relative controls.");
+  }
+}
+
+void BallUserControl1::onUpdate() {
+  LevelManager* lm = LevelManager::Instance();
+  if (!lm || !lm->Is_GameStarted) return;
+  engine::Input& input = engine().input();
+  float h = input.getAxis("Horizontal");
+  float v = input.getAxis("Vertical");
+  jump = input.getButton("Jump");
+
+  if (engine::Rigidbody* rb = ball ? ball->m_Rigidbody.get() : nullptr) {
+    if (h == 0 && v == 0) {
+      rb->angularDrag = 25;  // the spin dies out quickly once the stick is let go
+    } else {
+      rb->angularDrag = 0;
+      rb->setConstraints(engine::kFreezeNone);
+    }
+  }
+
+  if (engine::Transform* c = cam.get()) {
+    Vec3 f = c->forward();
+    f.y = 0;
+    camForward = math::normalizedOrZero(f);
+    move = math::normalizedOrZero(v * camForward + h * c->right());
+  } else {
+    move = math::normalizedOrZero(v * math::kForward + h * math::kRight);
+  }
+}
+
+void BallUserControl1::onFixedUpdate() {
+  LevelManager* lm = LevelManager::Instance();
+  if (!lm || !lm->Is_GameStarted || !ball) return;
+  if (jump) {
+    if (engine::Rigidbody* rb = ball->m_Rigidbody.get()) rb->setConstraints(engine::kFreezeNone);
+  }
+  ball->Move(move, jump);
+  jump = false;
+}
+
+TIDERUN_REGISTER_COMPONENT(BallUserControl1) {}

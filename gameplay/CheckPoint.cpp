@@ -1,0 +1,38 @@
+#include "gameplay/CheckPoint.h"
+
+#include "platform/Audio.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "shell/LevelManager.h"
+
+void CheckPoint::onTriggerEnter(engine::Collider& other) {
+  if (!other.gameObject().compareTag("Player")) return;
+  // Every collider of the checkpoint goes, so it cannot fire again.
+  for (engine::Collider* own : gameObject().getComponents<engine::Collider>())
+    engine().destroy(*own);
+  if (engine::Transform* marker = transform().child(0)) marker->gameObject().setActive(false);
+
+  CheckPointController* control = checkPointControl.get();
+  if (!control) {
+    engine::Log::write("CheckPoint " + gameObject().name + ": no checkPointControl assigned");
+    return;
+  }
+  // The first checkpoint of a level passes silently.
+  if (control->lastCheckPoint) {
+    if (LevelManager* lm = LevelManager::Instance()) lm->Play_Audio(lm->Checkpoint_Sfx.get());
+  }
+  control->lastCheckPoint = gameObject();
+}
+
+TIDERUN_REGISTER_COMPONENT(CheckPointController) {
+  t.field("lastCheckPoint", &CheckPointController::lastCheckPoint);
+}
+
+TIDERUN_REGISTER_COMPONENT(CheckPoint) {
+  t.field("checkPointControl", &CheckPoint::checkPointControl);
+}
+
+TIDERUN_REGISTER_COMPONENT(LastCheckPoint) {
+  t.field("lastObjectHitted", &LastCheckPoint::lastObjectHitted);
+}

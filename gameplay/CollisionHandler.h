@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+
+// The simple handler: every water or blade contact fails the level at once (no respawn), the boat
+// completes it, moving platforms carry the object.
+class CollisionHandler : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> WaterSplash;
+
+  void onContactBegin(const engine::Collision& c) override;
+  void onContactStay(const engine::Collision& c) override;
+  void onContactEnd(const engine::Collision& c) override;
+};

@@ -1,0 +1,58 @@
+#include "gameplay/Effects.h"
+
+#include "gameplay/GameRecords.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/KeyValueStore.h"
+#include "platform/Log.h"
+#include "platform/Rendering.h"
+#include "shell/LevelManager.h"
+
+void BallParticle::onStart() {
+  const auto& materials = GameManager::Instance().materialsToApply;
+  if (materials.empty()) {
+    engine::Log::write("BallParticle on " + gameObject().name +
+                       ": materialsToApply is empty; pieces keep their own material");
+  } else {
+    for (engine::Transform* child : transform().children()) {
+      if (auto* r = child->gameObject().getComponent<engine::MeshRenderer>()) {
+        r->setMaterial(materials.front());
+      }
+    }
+  }
+  invoke("DestroyMe", 2.0f);
+}
+
+void BallParticle::DestroyMe() { engine().destroy(gameObject()); }
+
+void FadeControl::DisableMe() {
+  if (LevelManager* lm = LevelManager::Instance()) {
+    lm->DisableObject(&gameObject());
+  } else {
+    gameObject().setActive(false);
+  }
+}
+
+void FadeControl::FadeOutTasks() { DisableMe(); }
+
+void self_Destruct::ActiveFalse() {
+  if (engine().store().getInt("HowToPlay") == 1) {
+    gameObject().setActive(false);
+  } else {
+    invoke("ActiveFalseDelay", 0.5f);
+  }
+}
+
+void self_Destruct::ActiveFalseDelay() { gameObject().setActive(false); }
+
+TIDERUN_REGISTER_COMPONENT(BallParticle) { t.op("DestroyMe", &BallParticle::DestroyMe); }
+
+TIDERUN_REGISTER_COMPONENT(FadeControl) {
+  t.op("DisableMe", &FadeControl::DisableMe);
+  t.op("FadeOutTasks", &FadeControl::FadeOutTasks);
+}
+
+TIDERUN_REGISTER_COMPONENT(self_Destruct) {
+  t.op("ActiveFalse", &self_Destruct::ActiveFalse);
+  t.op("ActiveFalseDelay", &self_Destruct::ActiveFalseDelay);
+}

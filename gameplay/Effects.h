@@ -1,0 +1,26 @@
+#pragma once
+
+// Small effect components used around a fall: the ball fragments, fades and self-hiding hints.
+
+#include "platform/Component.h"
+
+// On the ball-fragment template: paints the pieces like the ball, removes the clone after 2 s.
+class BallParticle : public engine::Component {
+ public:
+  void onStart() override;
+  void DestroyMe();
+};
+
+// Hides its own object; the scene binds these (for example to the end of a fade).
+class FadeControl : public engine::Component {
+ public:
+  void DisableMe();
+  void FadeOutTasks();
+};
+
+// Hides its own object: at once once the tutorial has been played, otherwise after half a second.
+class self_Destruct : public engine::Component {
+ public:
+  void ActiveFalse();
+  void ActiveFalseDelay();
+};
