@@ -1,0 +1,332 @@
+#include "platform/Input.h"
+#include "shell/LevelManager.h"
+#include "tests/shell/ShellWorld.h"
+
+#include <gtest/gtest.h>
+
+using namespace shell_test;
+
+namespace {
+
+struct StartCase {
+  const char* name;
+  bool menu, levelSelection, gamePlay, inventory, oneScene;
+  bool expectMenu, expectLevelSelection, expectGamePlay, expectInventory;
+};
+
+class StartScreens : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartScreens, FirstFlagInOrderWins) {
+  const StartCase& c = GetParam();
+  ShellWorld w;
+  auto& lm = w.controller([&](LevelManager& m) {
+    m.IsMenu = c.menu;
+    m.IsLevelSelection = c.levelSelection;
+    m.IsGamePlay = c.gamePlay;
+    m.IsInventory = c.inventory;
+    m.IsOneScene = c.oneScene;
+  });
+  w.step();
+  EXPECT_EQ(lm.IsMenu, c.expectMenu);
+  EXPECT_EQ(lm.IsLevelSelection, c.expectLevelSelection);
+  EXPECT_EQ(lm.IsGamePlay, c.expectGamePlay);
+  EXPECT_EQ(lm.IsInventory, c.expectInventory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, StartScreens,
+                         ::testing::Values(StartCase{"MenuAndGamePlay", true, false, true, false,
+                                                     false, true, false, false, false},
+                                           StartCase{"OneSceneOverridesGamePlay", false, false,
+                                                     true, false, true, true, false, false, false},
+                                           StartCase{"GamePlayOnly", false, false, true, false,
+                                                     false, false, false, true, false},
+                                           StartCase{"LevelSelectionBeforeInventory", false, true,
+                                                     false, true, false, false, true, false, false},
+                                           StartCase{"InventoryOnly", false, false, false, true,
+                                                     false, false, false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScreenFlow, SecondControllerIsDestroyedButRunsItsCreationSteps) {
+  ShellWorld w;
+  auto& first = w.controller();
+  LevelManager* firstPtr = &first;
+  auto& second = w.controller([](LevelManager& m) {
+    m.TestMode = true;
+    m.MyBalance = 77;
+  });
+  engine::Ref<LevelManager> secondRef(&second);
+  w.step();
+  EXPECT_EQ(LevelManager::Instance(), firstPtr);
+  EXPECT_FALSE(secondRef);
+  EXPECT_EQ(w.store().getInt("MyBalance"), 77);
+}
+
+TEST(ScreenFlow, InstanceReadsEmptyOnceTheControllerIsGone) {
+  ShellWorld w;
+  auto& lm = w.controller();
+  EXPECT_EQ(LevelManager::Instance(), &lm);
+  w.eng.destroy(lm.gameObject());
+  w.step();
+  EXPECT_EQ(LevelManager::Instance(), nullptr);
+}
+
+TEST(ScreenFlow, MenuWithoutPolicyShowsPrivacyPanelAndSendsNoAdCommand) {
+  ShellWorld w;
+  auto& privacy = w.object("Privacy", false);
+  auto& menu = w.object("Menu", true);
+  w.controller([&](LevelManager& m) {
+    m.IsMenu = true;
+    m.Panel_PrivacyPolicy = &privacy;
+    m.Panel_Menu = &menu;
+  });
+  w.step();
+  EXPECT_TRUE(privacy.activeSelf());
+  EXPECT_FALSE(menu.activeSelf());
+  EXPECT_TRUE(AdCommands::recorded().empty());
+}
+
+TEST(ScreenFlow, MenuWithPolicyAcceptedStartsAds) {
+  ShellWorld w;
+  w.store().setInt("PolicyAccept", 1);
+  auto& menu = w.object("Menu", false);
+  w.controller([&](LevelManager& m) {
+    m.IsMenu = true;
+    m.Panel_Menu = &menu;
+  });
+  w.step();
+  EXPECT_TRUE(menu.activeSelf());
+  ASSERT_GE(AdCommands::recorded().size(), 2u);
+  EXPECT_EQ(AdCommands::recorded()[0], "initialize");
+  EXPECT_EQ(AdCommands::recorded()[1], "ShowBanner");
+  EXPECT_EQ(w.store().getInt("ConsentSet"), 1);
+  EXPECT_EQ(ShellWorld::recorded("Banner_Ad"), 0u);
+  w.stepSeconds(0.6f);
+  EXPECT_EQ(ShellWorld::recorded("Banner_Ad"), 1u);
+}
+
+// ---- developer switches ----
+
+struct SwitchCase {
+  const char* name;
+  bool testMode, reset;
+  int storedLevel, storedBalance;  // expected store afterwards; -1: key absent
+  int fieldLevel, fieldBalance;
+};
+
+class DeveloperSwitches : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(DeveloperSwitches, SeedThenReset) {
+  const SwitchCase& c = GetParam();
+  ShellWorld w;
+  w.store().setInt("HowToPlay", 1);
+  auto& lm = w.controller([&](LevelManager& m) {
+    m.TestMode = c.testMode;
+    m.ReSet_SavedKeys = c.reset;
+    m.MySelected_Level = 5;
+    m.MyBalance = 1000;
+  });
+  auto expectKey = [&](const char* key, int value) {
+    if (value < 0) {
+      EXPECT_FALSE(w.store().hasKey(key)) << key;
+    } else {
+      EXPECT_EQ(w.store().getInt(key), value) << key;
+    }
+  };
+  expectKey("MySelected_Level", c.storedLevel);
+  expectKey("MyBalance", c.storedBalance);
+  EXPECT_EQ(w.store().hasKey("HowToPlay"), !c.reset);
+  EXPECT_FALSE(lm.TestMode);
+  EXPECT_FALSE(lm.ReSet_SavedKeys);
+  EXPECT_EQ(lm.MySelected_Level, c.fieldLevel);
+  EXPECT_EQ(lm.Upcominglevel, c.fieldLevel + 1);
+  EXPECT_EQ(lm.MyBalance, c.fieldBalance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeveloperSwitches,
+                         ::testing::Values(SwitchCase{"Seed", true, false, 5, 1000, 5, 1000},
+                                           SwitchCase{"SeedAndReset", true, true, -1, -1, 0, 1000},
+                                           SwitchCase{"ResetOnly", false, true, -1, -1, 0, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeveloperSwitches, ResetWhileRunningWipesTheStoreThatFrame) {
+  ShellWorld w;
+  w.store().setInt("MyBalance", 300);
+  auto& label = w.widget<engine::Text>("Balance");
+  auto& lm = w.controller([&](LevelManager& m) { m.MyBalance_Display = &label; });
+  w.step();
+  EXPECT_EQ(label.text, "300");
+  lm.ReSet_SavedKeys = true;
+  w.step();
+  EXPECT_FALSE(w.store().hasKey("MyBalance"));
+  EXPECT_EQ(label.text, "0");
+  EXPECT_FALSE(lm.ReSet_SavedKeys);
+}
+
+// ---- gameplay entry ----
+
+TEST(GamePlayEntry, FirstPlayShowsHowToPlayAndEndsTheTutorialAfterSevenSeconds) {
+  ShellWorld w;
+  auto& frame = w.object("LevelFrame", false);
+  auto& label = w.object("LevelNo", true, &frame.transform()).addComponent<engine::Text>();
+  w.controller([&](LevelManager& m) {
+    m.IsGamePlay = true;
+    m.LevelNo_Display = &label;
+  });
+  w.step();
+  EXPECT_EQ(label.text, "How To Play");
+  EXPECT_TRUE(frame.activeSelf());
+  w.stepSeconds(6.8f);
+  EXPECT_EQ(w.store().getInt("HowToPlay"), 0);
+  w.stepSeconds(0.4f);
+  EXPECT_EQ(w.store().getInt("HowToPlay"), 1);
+}
+
+struct LabelCase {
+  const char* name;
+  bool endless;
+  int storedLevel, storedDisplayNo;
+  const char* expected;
+};
+
+class LevelLabel : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(LevelLabel, ShowsTheLevelNumber) {
+  const LabelCase& c = GetParam();
+  ShellWorld w;
+  w.store().setInt("HowToPlay", 1);
+  w.store().setInt("MySelected_Level", c.storedLevel);
+  w.store().setInt("LevelDisplayNo", c.storedDisplayNo);
+  auto& label = w.widget<engine::Text>("LevelNo");
+  auto levels = w.objects("Level", 5);
+  w.controller([&](LevelManager& m) {
+    m.IsGamePlay = true;
+    m.Endless = c.endless;
+    m.LevelNo_Display = &label;
+    m.GamePlay_Levels = levels;
+  });
+  w.step();
+  EXPECT_EQ(label.text, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LevelLabel,
+                         ::testing::Values(LabelCase{"NormalFirstLevel", false, 0, 0, "Lv. 1"},
+                                           LabelCase{"NormalFourthLevel", false, 3, 0, "Lv. 4"},
+                                           LabelCase{"EndlessCountsCompleted", true, 2, 4,
+                                                     "Lv. 5"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GamePlayEntry, LevelFromIndex25HidesTheBoatAndStopsCelebrationParticles) {
+  for (int level : {24, 25}) {
+    ShellWorld w;
+    w.store().setInt("HowToPlay", 1);
+    w.store().setInt("MySelected_Level", level);
+    auto& boat = w.object("Boat", true);
+    auto& particles = w.object("CelebrationParticles", true);
+    std::vector<engine::ParticleSystem*> systems;
+    for (int i = 0; i < 6; ++i) {
+      systems.push_back(&w.object("P" + std::to_string(i), true, &particles.transform())
+                             .addComponent<engine::ParticleSystem>());
+      systems.back()->play();
+    }
+    auto levels = w.objects("Level", 30);
+    w.controller([&](LevelManager& m) {
+      m.IsGamePlay = true;
+      m.Boat = &boat;
+      m.GamePlay_Levels = levels;
+    });
+    w.step();
+    EXPECT_EQ(boat.activeSelf(), level < 25) << level;
+    for (auto* ps : systems) EXPECT_EQ(ps->isPlaying(), level < 25) << level;
+  }
+}
+
+// ---- back key ----
+
+TEST(BackKey, OpensTheExitQuestionOnceWhileHeldAndAgainAfterNo) {
+  ShellWorld w;
+  auto& exitPanel = w.object("Exit", false);
+  auto& lm = w.controller([&](LevelManager& m) {
+    m.IsMenu = true;
+    m.Panel_Exit = &exitPanel;
+  });
+  w.step();
+  AdCommands::clearRecorded();
+  w.eng.input().setKey(engine::Key::Escape, true);
+  w.step(5);
+  EXPECT_TRUE(exitPanel.activeSelf());
+  EXPECT_TRUE(lm.isExit);
+  EXPECT_TRUE(Game_Manager::Instance().IsPopup);
+  EXPECT_EQ(ShellWorld::recorded("HideBanner"), 1u);
+  lm.ExitNo();
+  EXPECT_FALSE(exitPanel.activeSelf());
+  EXPECT_FALSE(Game_Manager::Instance().IsPopup);
+  EXPECT_EQ(ShellWorld::recorded("ShowBanner"), 1u);
+  w.step();
+  EXPECT_TRUE(exitPanel.activeSelf());
+  EXPECT_EQ(ShellWorld::recorded("HideBanner"), 2u);
+}
+
+TEST(BackKey, DoesNothingWhileSettingsOpenOrAfterLevelSelection) {
+  ShellWorld w;
+  auto& exitPanel = w.object("Exit", false);
+  auto& lm = w.controller([&](LevelManager& m) {
+    m.IsMenu = true;
+    m.Panel_Exit = &exitPanel;
+  });
+  w.step();
+  lm.Setting();
+  w.eng.input().setKey(engine::Key::Escape, true);
+  w.step(2);
+  EXPECT_FALSE(exitPanel.activeSelf());
+  lm.SettingClose();
+  lm.Play_LevelSelection();
+  lm.LevelSelectionClose();
+  EXPECT_TRUE(lm.IsLevelSelection);
+  w.step(2);
+  EXPECT_FALSE(exitPanel.activeSelf());
+}
+
+// ---- pause ----
+
+TEST(Pause, FreezesCountdownTimerAndRoutinesUntilResume) {
+  ShellWorld w;
+  w.store().setInt("HowToPlay", 1);
+  auto& levelObj = w.object("Level0", true);
+  auto& settings = levelObj.addComponent<Level_Settings>();
+  settings.is_TimeBased = true;
+  settings.Total_seconds = 45;
+  auto sprite = std::make_shared<engine::Sprite>();
+  auto& pausePanel = w.object("Pause", false);
+  auto& delayed = w.object("Delayed", true);
+  auto& lm = w.controller([&](LevelManager& m) {
+    m.IsGamePlay = true;
+    m.GamePlay_Levels = {&levelObj};
+    m.Counter_Texture = {sprite, sprite, sprite};
+    m.Panel_Pause = &pausePanel;
+  });
+  w.step(10);
+  ASSERT_TRUE(lm.Is_CounterStarted);
+  const float counter = lm.CounterTime;
+  const float secondsBefore = lm.seconds;
+  lm.DisableObject_Delay(&delayed);
+  lm.Pause();
+  EXPECT_EQ(w.eng.time().timeScale(), 0.0f);
+  EXPECT_TRUE(pausePanel.activeSelf());
+  EXPECT_TRUE(Game_Manager::Instance().IsPopup);
+  w.stepSeconds(5);
+  EXPECT_EQ(lm.CounterTime, counter);
+  EXPECT_EQ(lm.seconds, secondsBefore);
+  EXPECT_TRUE(delayed.activeSelf());
+  lm.Pause_Resume();
+  EXPECT_EQ(w.eng.time().timeScale(), 1.0f);
+  EXPECT_FALSE(pausePanel.activeSelf());
+  w.step();
+  EXPECT_GT(lm.CounterTime, counter);
+  w.stepSeconds(2.1f);
+  EXPECT_FALSE(delayed.activeSelf());
+  ASSERT_GE(AnalyticsReporter::reports().size(), 2u);
+  EXPECT_EQ(AnalyticsReporter::reports()[0].event, "PauseClicked");
+  EXPECT_EQ(AnalyticsReporter::reports()[1].event, "ResumedFromPause");
+}
+
+}  // namespace
