@@ -2,25 +2,18 @@
 
 // Small helpers shared by the LevelManager source files; not for other components.
 
-#include "platform/Engine.h"
-#include "platform/KeyValueStore.h"
+#include "platform/Random.h"
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <string>
 
 namespace shell_detail {
 
-inline std::mt19937& rng() {
-  static std::mt19937 generator{std::random_device{}()};
-  return generator;
-}
-
-// Uniform integer in [lo, hi]; lo when the range is empty.
+// Uniform integer in [lo, hi] from the process generator (replays depend on it); lo when empty.
 inline int randomRange(int lo, int hi) {
   if (hi <= lo) return lo;
-  return std::uniform_int_distribution<int>(lo, hi)(rng());
+  return engine::Random::range(lo, hi + 1);
 }
 
 inline std::string key(const char* prefix, int index) { return prefix + std::to_string(index); }

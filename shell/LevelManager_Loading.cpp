@@ -1,4 +1,5 @@
 #include "gameplay/GameRecords.h"
+#include "platform/KeyValueStore.h"
 #include "platform/Log.h"
 #include "services/AnalyticsReporter.h"
 #include "shell/LevelManager.h"

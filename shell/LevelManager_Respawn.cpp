@@ -1,6 +1,7 @@
 #include "gameplay/Ball1.h"
 #include "gameplay/CheckPoint.h"
 #include "gameplay/GameRecords.h"
+#include "platform/KeyValueStore.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
 #include "shell/LevelManager.h"
