@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/Asset.h"
+#include "platform/Math.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace engine::gl {
+
+// Interleaved vertex of every lit mesh: position, normal, texture coordinate.
+struct MeshVertex {
+  Vec3 position;
+  Vec3 normal;
+  Vec2 uv;
+};
+
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;
+};
+
+// Built-in shapes in the sizes the colliders use: sphere and box of size 1, cylinder of radius
+// 0.5 and height 2, plane of 10 x 10 on XZ facing +Y. Outward faces wind clockwise seen from
+// outside (left-handed).
+MeshData makeSphere(int slices = 32, int stacks = 20);
+MeshData makeBox();
+MeshData makeCylinder(int slices = 32);
+MeshData makePlane(int cells = 48);
+// A file mesh. Normals are averaged from the faces when the asset has none (or the wrong count);
+// indices past the vertex list are dropped. Texture coordinates are the XZ position.
+MeshData makeTriangles(const Mesh& mesh);
+
+// One uploaded mesh.
+struct GpuMesh {
+  uint32_t vao = 0, vbo = 0, ebo = 0;
+  int indexCount = 0;
+  bool cull = true;  // file meshes may wind either way: drawn two-sided
+};
+
+// GPU copies of the built-in shapes (made once) and of file meshes (made on first use, remade when
+// the asset is replaced). Needs a current GL context; frees its buffers on destruction.
+class MeshCache {
+ public:
+  MeshCache();
+  ~MeshCache();
+  MeshCache(const MeshCache&) = delete;
+  MeshCache& operator=(const MeshCache&) = delete;
+
+  // nullptr for an empty mesh.
+  const GpuMesh* get(const std::shared_ptr<Mesh>& mesh);
+
+ private:
+  struct Entry {
+    std::weak_ptr<Mesh> owner;
+    size_t vertexCount = 0, indexCount = 0;
+    GpuMesh gpu;
+  };
+  GpuMesh m_builtin[4];
+  std::map<const Mesh*, Entry> m_files;
+};
+
+GpuMesh upload(const MeshData& data);
+void release(GpuMesh& mesh);
+
+}  // namespace engine::gl

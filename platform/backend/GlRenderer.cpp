@@ -1,0 +1,497 @@
+#include "platform/backend/GlRenderer.h"
+
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/Rendering.h"
+#include "platform/backend/GlMeshes.h"
+#include "platform/backend/GlShaders.h"
+#include "platform/backend/GlText.h"
+#include "platform/backend/GlTextures.h"
+#include "platform/backend/GlUiPainter.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr int kMaxLights = 4;
+
+// Uniform locations of one program; a name the program lacks reads -1, which GL ignores.
+struct Program {
+  GLuint id = 0;
+  GLint model = -1, normalMat = -1, viewProj = -1, color = -1, tex = -1, smoothness = -1;
+  GLint time = -1, skyTop = -1, skyBottom = -1;
+  GLint ambient = -1, dirCount = -1, dirDir = -1, dirColor = -1;
+  GLint pointCount = -1, pointPos = -1, pointColor = -1, pointRange = -1;
+  GLint cameraPos = -1, fog = -1, fogColor = -1;
+  GLint invViewProj = -1, ortho = -1, top = -1, bottom = -1, hasTex = -1;
+
+  void load(const gl::ShaderSource& src) {
+    id = gl::buildProgram(src);
+    if (!id) return;
+    auto at = [&](const char* n) { return glGetUniformLocation(id, n); };
+    model = at("uModel"), normalMat = at("uNormalMat"), viewProj = at("uViewProj");
+    color = at("uColor"), tex = at("uTex"), smoothness = at("uSmoothness");
+    time = at("uTime"), skyTop = at("uSkyTop"), skyBottom = at("uSkyBottom");
+    ambient = at("uAmbient"), dirCount = at("uDirCount"), dirDir = at("uDirDir");
+    dirColor = at("uDirColor"), pointCount = at("uPointCount"), pointPos = at("uPointPos");
+    pointColor = at("uPointColor"), pointRange = at("uPointRange");
+    cameraPos = at("uCameraPos"), fog = at("uFog"), fogColor = at("uFogColor");
+    invViewProj = at("uInvViewProj"), ortho = at("uOrtho"), top = at("uTop");
+    bottom = at("uBottom"), hasTex = at("uHasTex");
+    glUseProgram(id);
+    glUniform1i(tex, 0);
+  }
+};
+
+enum class Pass { Lit, Unlit, Water };
+
+struct DrawItem {
+  const gl::GpuMesh* mesh;
+  const Material* material;
+  GLuint texture;
+  Pass pass;
+  Mat4 model;
+  float distance;  // to the camera, for sorting see-through surfaces
+};
+
+struct ParticleVertex {
+  Vec3 pos;
+  Vec2 corner;
+  Color color;
+};
+
+float boundingRadius(const Mesh& mesh) {
+  switch (mesh.shape) {
+    case Mesh::Shape::Sphere:
+      return 0.5f;
+    case Mesh::Shape::Box:
+      return 0.8661f;
+    case Mesh::Shape::Cylinder:
+      return 1.1181f;
+    case Mesh::Shape::Plane:
+      return 7.0711f;
+    case Mesh::Shape::Triangles:
+      break;
+  }
+  float r = 0;
+  for (Vec3 v : mesh.vertices) r = std::max(r, glm::length(v));
+  return r;
+}
+
+Vec3 rgb(Color c) { return Vec3(c.r, c.g, c.b); }
+
+}  // namespace
+
+struct GlRenderer::State {
+  explicit State(std::filesystem::path dir) : textures(std::move(dir)), ui(textures, text) {}
+
+  gl::TextureCache textures;
+  gl::TextCache text;
+  gl::MeshCache meshes;
+  gl::UiPainter ui;
+  Program lit, unlit, water, sky, particle;
+  GLuint emptyVao = 0, particleVao = 0, particleVbo = 0;
+  size_t particleCapacity = 0;
+  Material fallback;  // for renderers without a material
+  int drawCalls = 0;
+  int width = 0, height = 0;
+  std::set<std::string> unknownShaders;
+
+  // Reused every frame to keep the frame free of allocations once warm.
+  std::vector<const MeshRenderer*> renderers;
+  std::vector<const Light*> lights;
+  std::vector<const ParticleSystem*> systems;
+  std::vector<DrawItem> opaque, blended;
+  std::vector<ParticleVertex> particleVerts;
+
+  void collect(Engine& engine);
+  void setFrameUniforms(const Program& p, Engine& engine, Vec3 cameraPos, const Mat4& viewProj);
+  void drawSky(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj);
+  void buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos);
+  void drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
+                 const Mat4& viewProj);
+  void drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine);
+  const Program& programFor(Pass pass) const {
+    return pass == Pass::Water ? water : pass == Pass::Unlit ? unlit : lit;
+  }
+};
+
+GlRenderer::GlRenderer(std::filesystem::path contentDir)
+    : m_state(std::make_unique<State>(std::move(contentDir))) {
+  State& s = *m_state;
+  s.lit.load(gl::litShader());
+  s.unlit.load(gl::unlitShader());
+  s.water.load(gl::waterShader());
+  s.sky.load(gl::skyboxShader());
+  s.particle.load(gl::particleShader());
+  glGenVertexArrays(1, &s.emptyVao);
+  glGenVertexArrays(1, &s.particleVao);
+  glGenBuffers(1, &s.particleVbo);
+  glBindVertexArray(s.particleVao);
+  glBindBuffer(GL_ARRAY_BUFFER, s.particleVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                        reinterpret_cast<void*>(offsetof(ParticleVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                        reinterpret_cast<void*>(offsetof(ParticleVertex, corner)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                        reinterpret_cast<void*>(offsetof(ParticleVertex, color)));
+  glBindVertexArray(0);
+  s.fallback.color = Color{0.8f, 0.8f, 0.8f, 1};
+  s.renderers.reserve(1024);
+  s.opaque.reserve(1024);
+  s.particleVerts.reserve(6 * 1024);
+}
+
+GlRenderer::~GlRenderer() {
+  State& s = *m_state;
+  for (Program* p : {&s.lit, &s.unlit, &s.water, &s.sky, &s.particle}) {
+    if (p->id) glDeleteProgram(p->id);
+  }
+  glDeleteVertexArrays(1, &s.emptyVao);
+  glDeleteVertexArrays(1, &s.particleVao);
+  glDeleteBuffers(1, &s.particleVbo);
+}
+
+int GlRenderer::drawCalls() const { return m_state->drawCalls; }
+
+void GlRenderer::State::collect(Engine& engine) {
+  renderers.clear();
+  lights.clear();
+  systems.clear();
+  for (const auto& o : engine.objects()) {
+    if (o->isDestroyPending() || !o->activeInHierarchy()) continue;
+    for (const auto& c : o->components()) {
+      if (!c->enabled()) continue;
+      if (auto* r = dynamic_cast<const MeshRenderer*>(c.get())) {
+        renderers.push_back(r);
+      } else if (auto* l = dynamic_cast<const Light*>(c.get())) {
+        if (lights.size() < 2 * kMaxLights) lights.push_back(l);
+      } else if (auto* p = dynamic_cast<const ParticleSystem*>(c.get())) {
+        if (!p->particles().empty()) systems.push_back(p);
+      }
+    }
+  }
+}
+
+void GlRenderer::State::setFrameUniforms(const Program& p, Engine& engine, Vec3 cameraPos,
+                                         const Mat4& viewProj) {
+  if (!p.id) return;
+  const RenderSettings& rs = engine.renderSettings();
+  glUseProgram(p.id);
+  glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniform3fv(p.cameraPos, 1, glm::value_ptr(cameraPos));
+  glUniform3f(p.ambient, rs.ambient.r, rs.ambient.g, rs.ambient.b);
+  glUniform4f(p.fog, rs.fog ? 1.0f : 0.0f, rs.fogStart, rs.fogEnd, 0);
+  glUniform3f(p.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
+  glUniform1f(p.time, static_cast<float>(std::fmod(engine.time().time(), 3600.0)));
+  Vec3 dirDir[kMaxLights], dirColor[kMaxLights], pointPos[kMaxLights], pointColor[kMaxLights];
+  float pointRange[kMaxLights];
+  int dirs = 0, points = 0;
+  for (const Light* l : lights) {
+    Vec3 c = rgb(l->color) * l->intensity;
+    if (l->kind == Light::Kind::Directional && dirs < kMaxLights) {
+      dirDir[dirs] = l->transform().forward();
+      dirColor[dirs++] = c;
+    } else if (l->kind == Light::Kind::Point && points < kMaxLights) {
+      pointPos[points] = l->transform().position();
+      pointRange[points] = l->range;
+      pointColor[points++] = c;
+    }
+  }
+  glUniform1i(p.dirCount, dirs);
+  glUniform1i(p.pointCount, points);
+  if (dirs) {
+    glUniform3fv(p.dirDir, dirs, glm::value_ptr(dirDir[0]));
+    glUniform3fv(p.dirColor, dirs, glm::value_ptr(dirColor[0]));
+  }
+  if (points) {
+    glUniform3fv(p.pointPos, points, glm::value_ptr(pointPos[0]));
+    glUniform3fv(p.pointColor, points, glm::value_ptr(pointColor[0]));
+    glUniform1fv(p.pointRange, points, pointRange);
+  }
+  // Water reflects the sky, or the fog or clear colour when there is none.
+  Vec3 top(0.55f, 0.7f, 0.9f), bottom(0.8f, 0.88f, 0.95f);
+  if (rs.skybox) {
+    top = rgb(rs.skybox->color);
+    bottom = rgb(rs.skybox->colorBottom);
+  } else if (rs.fog) {
+    top = bottom = rgb(rs.fogColor);
+  }
+  glUniform3fv(p.skyTop, 1, glm::value_ptr(top));
+  glUniform3fv(p.skyBottom, 1, glm::value_ptr(bottom));
+}
+
+void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const Mat4& view,
+                                const Mat4& proj) {
+  if (!sky.id) return;
+  // Rotation only: the sky is infinitely far away.
+  Mat4 rotView = Mat4(glm::mat3(view));
+  Mat4 inv = glm::inverse(proj * rotView);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glUseProgram(sky.id);
+  glUniformMatrix4fv(sky.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+  glUniform1i(sky.ortho, cam.orthographic ? 1 : 0);
+  glUniform4f(sky.top, skyMat.color.r, skyMat.color.g, skyMat.color.b, 1);
+  glUniform4f(sky.bottom, skyMat.colorBottom.r, skyMat.colorBottom.g, skyMat.colorBottom.b, 1);
+  glUniform1i(sky.hasTex, skyMat.texture.empty() ? 0 : 1);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, textures.get(skyMat.texture).id);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++drawCalls;
+}
+
+void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos) {
+  opaque.clear();
+  blended.clear();
+  float alpha = engine.time().physicsAlpha();
+  // Frustum planes (Gribb-Hartmann) for bounding-sphere culling.
+  Vec4 planes[6];
+  Mat4 m = glm::transpose(viewProj);
+  for (int i = 0; i < 3; ++i) {
+    planes[2 * i] = m[3] + m[i];
+    planes[2 * i + 1] = m[3] - m[i];
+  }
+  for (Vec4& p : planes) p /= glm::length(Vec3(p));
+
+  for (const MeshRenderer* r : renderers) {
+    const gl::GpuMesh* mesh = meshes.get(r->mesh);
+    if (!mesh) continue;
+    const Transform& t = r->transform();
+    Mat4 model = t.localToWorldMatrix();
+    // Bodies are drawn between their last two physics poses so motion stays smooth at any rate.
+    if (const Rigidbody* rb = r->gameObject().getComponentInParent<Rigidbody>();
+        rb && rb->enabled()) {
+      Vec3 pos;
+      Quat rot;
+      if (rb->renderPose(alpha, pos, rot)) {
+        const Transform& bt = rb->transform();
+        Mat4 drawn = glm::translate(Mat4(1), pos) * glm::mat4_cast(rot) *
+                     glm::scale(Mat4(1), bt.lossyScale());
+        model = (&bt == &t) ? drawn : drawn * glm::inverse(bt.localToWorldMatrix()) * model;
+      }
+    }
+    Vec3 centre(model[3]);
+    float scale = std::max(
+        {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+    float radius = boundingRadius(*r->mesh) * scale;
+    // Water waves rise above the flat mesh.
+    radius += 0.5f;
+    bool visible = true;
+    for (const Vec4& p : planes) {
+      if (glm::dot(Vec3(p), centre) + p.w < -radius) {
+        visible = false;
+        break;
+      }
+    }
+    if (!visible) continue;
+
+    const Material* mat = r->material() ? r->material().get() : &fallback;
+    Pass pass = Pass::Lit;
+    if (mat->shader == "water") {
+      pass = Pass::Water;
+    } else if (mat->shader == "unlit" || mat->shader == "skybox") {
+      pass = Pass::Unlit;
+    } else if (mat->shader != "lit" && unknownShaders.insert(mat->shader).second) {
+      Log::write("render: " + mat->path + ": unknown shader '" + mat->shader + "', drawn lit");
+    }
+    GLuint tex = textures.get(mat->texture).id;
+    DrawItem item{mesh, mat, tex, pass, model, glm::length(centre - cameraPos)};
+    if (pass == Pass::Water || mat->color.a < 0.999f) {
+      blended.push_back(item);
+    } else {
+      opaque.push_back(item);
+    }
+  }
+  // Fewer state changes: group by program, then texture, then mesh; near first within a group.
+  std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (a.pass != b.pass) return a.pass < b.pass;
+    if (a.texture != b.texture) return a.texture < b.texture;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    return a.distance < b.distance;
+  });
+  std::sort(blended.begin(), blended.end(),
+            [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+}
+
+void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
+                                  const Mat4& viewProj) {
+  const Program* current = nullptr;
+  const gl::GpuMesh* boundMesh = nullptr;
+  GLuint boundTex = 0;
+  int cull = -1;
+  glActiveTexture(GL_TEXTURE0);
+  for (const DrawItem& it : items) {
+    const Program& p = programFor(it.pass);
+    if (!p.id) continue;
+    if (&p != current) {
+      current = &p;
+      setFrameUniforms(p, engine, camPos, viewProj);
+      boundTex = 0;
+    }
+    if (it.mesh != boundMesh) {
+      glBindVertexArray(it.mesh->vao);
+      boundMesh = it.mesh;
+    }
+    if (it.texture != boundTex) {
+      glBindTexture(GL_TEXTURE_2D, it.texture);
+      boundTex = it.texture;
+    }
+    int wantCull = it.mesh->cull && it.pass != Pass::Water ? 1 : 0;
+    if (wantCull != cull) {
+      cull = wantCull;
+      if (cull)
+        glEnable(GL_CULL_FACE);
+      else
+        glDisable(GL_CULL_FACE);
+    }
+    glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
+    glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(it.model));
+    glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+    const Color& c = it.material->color;
+    glUniform4f(p.color, c.r, c.g, c.b, c.a);
+    glUniform1f(p.smoothness, it.material->smoothness);
+    glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls;
+  }
+  glDisable(GL_CULL_FACE);
+}
+
+void GlRenderer::State::drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine) {
+  if (!particle.id || systems.empty()) return;
+  particleVerts.clear();
+  Vec3 right = cam.transform().right(), up = cam.transform().up();
+  for (const ParticleSystem* ps : systems) {
+    float half = ps->size * 0.5f;
+    Vec3 r = right * half, u = up * half;
+    for (const ParticleSystem::Particle& p : ps->particles()) {
+      float t = p.lifetime > 0 ? math::clamp01(p.age / p.lifetime) : 1.0f;
+      Color c{
+          math::lerp(ps->color.r, ps->colorEnd.r, t), math::lerp(ps->color.g, ps->colorEnd.g, t),
+          math::lerp(ps->color.b, ps->colorEnd.b, t), math::lerp(ps->color.a, ps->colorEnd.a, t)};
+      if (c.a <= 0.003f) continue;
+      ParticleVertex a{p.position - r - u, {-1, -1}, c};
+      ParticleVertex b{p.position + r - u, {1, -1}, c};
+      ParticleVertex d{p.position + r + u, {1, 1}, c};
+      ParticleVertex e{p.position - r + u, {-1, 1}, c};
+      particleVerts.insert(particleVerts.end(), {a, b, d, a, d, e});
+    }
+  }
+  if (particleVerts.empty()) return;
+  setFrameUniforms(particle, engine, cam.transform().position(), viewProj);
+  glBindVertexArray(particleVao);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+  size_t bytes = particleVerts.size() * sizeof(ParticleVertex);
+  if (bytes > particleCapacity) {
+    particleCapacity = std::max(bytes, particleCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity), nullptr,
+                 GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), particleVerts.data());
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particleVerts.size()));
+  ++drawCalls;
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::draw(Engine& engine) {
+  State& s = *m_state;
+  s.drawCalls = 0;
+  int w = engine.input().screenWidth(), h = engine.input().screenHeight();
+  if (w <= 0 || h <= 0) return;
+  s.width = w;
+  s.height = h;
+  glViewport(0, 0, w, h);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glFrontFace(GL_CW);  // left-handed world: outward faces wind clockwise on screen
+  glCullFace(GL_BACK);
+
+  Camera* cam = Camera::main(engine);
+  const RenderSettings& rs = engine.renderSettings();
+  Color bg = cam ? cam->background : Color{0, 0, 0, 1};
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(bg.r, bg.g, bg.b, 1);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  if (cam) {
+    s.collect(engine);
+    float aspect = static_cast<float>(w) / static_cast<float>(h);
+    Mat4 view = cam->viewMatrix();
+    Mat4 proj = cam->projectionMatrix(aspect);
+    Mat4 viewProj = proj * view;
+    Vec3 camPos = cam->transform().position();
+    if (rs.skybox) s.drawSky(*rs.skybox, *cam, view, proj);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    s.buildItems(engine, viewProj, camPos);
+    s.drawItems(s.opaque, engine, camPos, viewProj);
+    if (!s.blended.empty()) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      s.drawItems(s.blended, engine, camPos, viewProj);
+      glDisable(GL_BLEND);
+    }
+    s.drawParticles(*cam, viewProj, engine);
+    glDisable(GL_DEPTH_TEST);
+  }
+
+  s.drawCalls += s.ui.draw(engine, w, h);
+  s.text.endFrame();
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+bool GlRenderer::screenshot(const std::filesystem::path& png) {
+  State& s = *m_state;
+  if (s.width <= 0 || s.height <= 0) {
+    Log::write("render: " + png.string() + ": screenshot: nothing drawn yet");
+    return false;
+  }
+  gl::Picture pic;
+  pic.width = s.width;
+  pic.height = s.height;
+  pic.rgba.resize(static_cast<size_t>(s.width) * s.height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, s.width, s.height, GL_RGBA, GL_UNSIGNED_BYTE, pic.rgba.data());
+  // GL reads bottom row first; pictures store the top row first. The frame is opaque.
+  size_t row = static_cast<size_t>(s.width) * 4;
+  std::vector<uint8_t> tmp(row);
+  for (int y = 0; y < s.height / 2; ++y) {
+    uint8_t* a = pic.rgba.data() + row * y;
+    uint8_t* b = pic.rgba.data() + row * (s.height - 1 - y);
+    std::copy(a, a + row, tmp.begin());
+    std::copy(b, b + row, a);
+    std::copy(tmp.begin(), tmp.end(), b);
+  }
+  for (size_t i = 3; i < pic.rgba.size(); i += 4) pic.rgba[i] = 255;
+  std::string error;
+  if (!gl::writePng(png, pic, error)) {
+    Log::write("render: " + png.string() + ": screenshot: " + error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine

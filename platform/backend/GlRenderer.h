@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/RenderBackend.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace engine {
+
+// Draws the world and its user interface with OpenGL 3.3 core: lit, unlit and water meshes, the sky
+// box, fog, particles, and every canvas on top. Construct, draw and destroy with the same GL 3.3
+// core context current, on the thread that owns it.
+class GlRenderer : public RenderBackend {
+ public:
+  // Pictures named by materials and sprites are read from `contentDir`. Compiles every program;
+  // a program that fails is logged and what needs it is skipped.
+  explicit GlRenderer(std::filesystem::path contentDir);
+  ~GlRenderer() override;
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Draws the whole world into the current framebuffer at engine.input().screenWidth/Height.
+  void draw(Engine& engine) override;
+  // Reads back the current framebuffer (as last drawn) and writes it as a PNG. False, logged, when
+  // nothing was drawn yet or the file cannot be written.
+  bool screenshot(const std::filesystem::path& png);
+  // Draw calls issued by the last draw().
+  int drawCalls() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
+
+}  // namespace engine

@@ -1,0 +1,144 @@
+#include "platform/backend/GlTextures.h"
+
+#include <epoxy/gl.h>
+
+// Debian also ships a prebuilt libstb, but compiling the implementations here as file-local
+// functions needs no extra link and cannot clash with another copy.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include "platform/Log.h"
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+namespace engine::gl {
+
+bool readPicture(const std::filesystem::path& file, Picture& out, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot open";
+    return false;
+  }
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  if (bytes.empty() || bytes.size() > (1u << 30)) {
+    error = "empty or too large";
+    return false;
+  }
+  int w = 0, h = 0, channels = 0;
+  unsigned char* pixels =
+      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+  if (!pixels) {
+    error = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode";
+    return false;
+  }
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(pixels);
+  return true;
+}
+
+bool writePng(const std::filesystem::path& file, const Picture& picture, std::string& error) {
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.rgba.size() != static_cast<size_t>(picture.width) * picture.height * 4) {
+    error = "no pixels";
+    return false;
+  }
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (!stbi_write_png(file.string().c_str(), picture.width, picture.height, 4, picture.rgba.data(),
+                      picture.width * 4)) {
+    error = "cannot write";
+    return false;
+  }
+  return true;
+}
+
+PictureDiff comparePictures(const Picture& a, const Picture& b, int threshold) {
+  PictureDiff d;
+  d.sameSize = a.width == b.width && a.height == b.height && a.rgba.size() == b.rgba.size() &&
+               !a.rgba.empty();
+  if (!d.sameSize) return d;
+  uint64_t sum = 0, off = 0;
+  for (size_t i = 0; i < a.rgba.size(); i += 4) {
+    int worst = 0;
+    for (size_t c = 0; c < 4; ++c) {
+      int diff = std::abs(int{a.rgba[i + c]} - int{b.rgba[i + c]});
+      sum += static_cast<uint64_t>(diff);
+      worst = std::max(worst, diff);
+    }
+    if (worst > threshold) ++off;
+  }
+  d.meanAbsolute = static_cast<double>(sum) / static_cast<double>(a.rgba.size());
+  d.shareOff = static_cast<double>(off) / static_cast<double>(a.rgba.size() / 4);
+  return d;
+}
+
+Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels, bool mipmaps,
+                      bool repeat) {
+  Texture t;
+  t.width = width;
+  t.height = height;
+  glGenTextures(1, &t.id);
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  if (mipmaps) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  }
+  return t;
+}
+
+void releaseTexture(Texture& t) {
+  if (t.id) glDeleteTextures(1, &t.id);
+  t = Texture{};
+}
+
+TextureCache::TextureCache(std::filesystem::path contentDir) : m_contentDir(std::move(contentDir)) {
+  const uint8_t white[4] = {255, 255, 255, 255};
+  m_white = uploadTexture(white, 1, 1, 1, false, true);
+}
+
+TextureCache::~TextureCache() {
+  releaseTexture(m_white);
+  for (auto& [path, t] : m_textures) {
+    if (t.id != m_white.id) releaseTexture(t);
+  }
+}
+
+const Texture& TextureCache::get(const std::string& path) {
+  if (path.empty()) return m_white;
+  auto it = m_textures.find(path);
+  if (it != m_textures.end()) return it->second.id ? it->second : m_white;
+  Picture pic;
+  std::string error;
+  Texture t;
+  if (readPicture(m_contentDir / path, pic, error)) {
+    t = uploadTexture(pic.rgba.data(), pic.width, pic.height, pic.width, true, true);
+  } else {
+    Log::write("render: " + (m_contentDir / path).string() + ": texture: " + error);
+  }
+  auto& slot = m_textures[path] = t;
+  return slot.id ? slot : m_white;
+}
+
+}  // namespace engine::gl

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine::gl {
+
+// Pixels in memory, rows top first, four bytes per pixel (RGBA).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+// Decodes a PNG (or any format stb_image reads). False, with `error` set, when it cannot.
+bool readPicture(const std::filesystem::path& file, Picture& out, std::string& error);
+// Writes a PNG; creates missing parent folders. False, with `error` set, on failure.
+bool writePng(const std::filesystem::path& file, const Picture& picture, std::string& error);
+
+// How far two pictures of the same size lie apart, per channel of 0..255.
+struct PictureDiff {
+  bool sameSize = false;
+  double meanAbsolute = 0;  // mean over every channel of every pixel (alpha included)
+  double shareOff = 0;      // share of pixels with some channel off by more than `threshold`
+};
+PictureDiff comparePictures(const Picture& a, const Picture& b, int threshold = 32);
+
+struct Texture {
+  uint32_t id = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Textures decoded from pictures under the content folder, one per path, kept for the renderer's
+// life. A missing or broken picture is logged once and drawn as plain white. Needs a current GL
+// context.
+class TextureCache {
+ public:
+  explicit TextureCache(std::filesystem::path contentDir);
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+
+  // White for an empty path or a picture that failed to load.
+  const Texture& get(const std::string& path);
+  const Texture& white() const { return m_white; }
+
+ private:
+  std::filesystem::path m_contentDir;
+  Texture m_white;
+  std::unordered_map<std::string, Texture> m_textures;
+};
+
+// Uploads RGBA pixels (rows top first) as a linear-filtered, mipmapped texture when `mipmaps`.
+Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels, bool mipmaps,
+                      bool repeat);
+void releaseTexture(Texture& t);
+
+}  // namespace engine::gl

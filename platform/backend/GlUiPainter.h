@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Math.h"
+#include "platform/backend/GlText.h"
+#include "platform/backend/GlTextures.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+class Engine;
+class GameObject;
+class Image;
+class Text;
+}  // namespace engine
+
+namespace engine::gl {
+
+// Draws every canvas on top of the world: images (sprites or plain colour, with fills), labels and
+// button tints, batched by texture. Needs a current GL context.
+class UiPainter {
+ public:
+  UiPainter(TextureCache& textures, TextCache& text);
+  ~UiPainter();
+  UiPainter(const UiPainter&) = delete;
+  UiPainter& operator=(const UiPainter&) = delete;
+
+  bool ready() const { return m_program != 0; }
+  // Lays out the interface, then draws canvases by sorting order, each in child order. Returns the
+  // draw calls issued.
+  int draw(Engine& engine, int width, int height);
+
+ private:
+  struct Vertex {
+    Vec2 pos;
+    Vec2 uv;
+    Color color;
+  };
+
+  void walk(GameObject& object, Rect rect, float scale);
+  void drawImage(const Image& image, Rect rect);
+  void drawText(const Text& text, Rect rect, float scale);
+  void use(uint32_t texture);
+  void quad(Rect r, Vec2 uv0, Vec2 uv1, Color c);
+  void triangle(Vec2 a, Vec2 b, Vec2 c, Rect r, Vec2 uv0, Vec2 uv1, Color color);
+  void flush();
+
+  TextureCache& m_textures;
+  TextCache& m_text;
+  uint32_t m_program = 0;
+  int m_screenLoc = -1;
+  uint32_t m_vao = 0, m_vbo = 0;
+  size_t m_vboCapacity = 0;
+  uint32_t m_texture = 0;
+  int m_calls = 0;
+  std::vector<Vertex> m_vertices;
+  std::vector<GameObject*> m_roots;
+};
+
+}  // namespace engine::gl

@@ -1,0 +1,374 @@
+// Draws small scenes through the GL backend on a hidden window and compares the pictures.
+// Set TIDERUN_UPDATE_REFERENCE=1 to rewrite the reference pictures (tools/make_reference.sh).
+#include "platform/Assets.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/Rendering.h"
+#include "platform/Ui.h"
+#include "platform/backend/GlRenderer.h"
+#include "platform/backend/GlTextures.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = fs::path(TIDERUN_SOURCE_DIR) / "tests" / "fixtures";
+const fs::path kReference = kFixtures / "render" / "basic.png";
+
+// A hidden window with a GL 3.3 core context on SDL's offscreen driver (EGL, no display server).
+class OffscreenGl {
+ public:
+  OffscreenGl(int width, int height) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      m_error = std::string("SDL video: ") + SDL_GetError();
+      return;
+    }
+    m_sdl = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    m_window =
+        SDL_CreateWindow("render test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!m_window) {
+      m_error = std::string("window: ") + SDL_GetError();
+      return;
+    }
+    m_context = SDL_GL_CreateContext(m_window);
+    if (!m_context) m_error = std::string("GL 3.3 core context: ") + SDL_GetError();
+  }
+  ~OffscreenGl() {
+    if (m_context) SDL_GL_DeleteContext(m_context);
+    if (m_window) SDL_DestroyWindow(m_window);
+    if (m_sdl) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  bool ok() const { return m_context != nullptr; }
+  const std::string& error() const { return m_error; }
+
+ private:
+  bool m_sdl = false;
+  SDL_Window* m_window = nullptr;
+  SDL_GLContext m_context = nullptr;
+  std::string m_error;
+};
+
+template <class T>
+std::shared_ptr<T> asset(const std::string& path, AssetKind kind) {
+  Assets::Result r = Assets::load(kFixtures, path, kind);
+  EXPECT_TRUE(r.asset) << path << ": " << r.error;
+  return std::static_pointer_cast<T>(r.asset);
+}
+
+std::shared_ptr<Material> material(Color c, std::string shader = "lit") {
+  auto m = std::make_shared<Material>();
+  m->color = c;
+  m->shader = std::move(shader);
+  return m;
+}
+
+std::shared_ptr<Mesh> shape(Mesh::Shape s) {
+  auto m = std::make_shared<Mesh>();
+  m->shape = s;
+  return m;
+}
+
+MeshRenderer& addMesh(Engine& e, const char* name, Mesh::Shape s, std::shared_ptr<Material> mat,
+                      Vec3 pos, Vec3 scale = Vec3(1)) {
+  GameObject& o = e.createObject(name);
+  o.transform().setPosition(pos);
+  o.transform().setLocalScale(scale);
+  auto& r = o.addComponent<MeshRenderer>();
+  r.mesh = shape(s);
+  r.setMaterial(std::move(mat));
+  return r;
+}
+
+Camera& addCamera(Engine& e, Vec3 pos, Vec3 lookAt) {
+  GameObject& o = e.createObject("Main Camera");
+  o.tag = "MainCamera";
+  o.transform().setPosition(pos);
+  o.transform().lookAt(lookAt);
+  return o.addComponent<Camera>();
+}
+
+struct BasicScene {
+  Vec3 spherePos{0, 1.0f, 0};
+  Color sphereColor{0.85f, 0.1f, 0.1f, 1};
+};
+
+// Camera, sun, a red sphere on a grey box, a gradient sky and a panel with a label.
+void buildBasic(Engine& e, const BasicScene& s) {
+  e.input().setScreen(320, 240);
+  addCamera(e, Vec3(0, 2.2f, -4.5f), Vec3(0, 0.6f, 0));
+  GameObject& sun = e.createObject("Sun");
+  sun.transform().setEulerAngles(Vec3(50, 30, 0));
+  sun.addComponent<Light>();
+  e.renderSettings().skybox = asset<Material>("materials/sky", AssetKind::Material);
+  addMesh(e, "Box", Mesh::Shape::Box, material({0.55f, 0.55f, 0.58f, 1}), Vec3(0, 0, 0),
+          Vec3(3, 1, 3));
+  addMesh(e, "Sphere", Mesh::Shape::Sphere, material(s.sphereColor), s.spherePos, Vec3(1));
+
+  GameObject& canvasObj = e.createObject("Canvas");
+  canvasObj.addComponent<RectTransform>();
+  canvasObj.addComponent<Canvas>().referenceResolution = Vec2(640, 480);
+  GameObject& panel = e.createObject("Panel", &canvasObj.transform());
+  auto& rt = panel.addComponent<RectTransform>();
+  rt.anchorMin = rt.anchorMax = Vec2(0.5f, 1);
+  rt.pivot = Vec2(0.5f, 1);
+  rt.anchoredPosition = Vec2(0, -16);
+  rt.sizeDelta = Vec2(320, 64);
+  panel.addComponent<Image>().color = Color{0.1f, 0.15f, 0.3f, 0.8f};
+  GameObject& label = e.createObject("Label", &panel.transform());
+  auto& lrt = label.addComponent<RectTransform>();
+  lrt.anchorMin = Vec2(0, 0);
+  lrt.anchorMax = Vec2(1, 1);
+  lrt.sizeDelta = Vec2(0, 0);
+  auto& text = label.addComponent<Text>();
+  text.text = "LEVEL 1";
+  text.fontSize = 36;
+  text.color = Color{1, 0.85f, 0.2f, 1};
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { s_gl = new OffscreenGl(320, 240); }
+  static void TearDownTestSuite() {
+    delete s_gl;
+    s_gl = nullptr;
+  }
+  void SetUp() override {
+    if (!s_gl->ok()) GTEST_SKIP() << "no GL 3.3 core context: " << s_gl->error();
+    Log::setEcho(false);
+    renderer = std::make_unique<GlRenderer>(kFixtures);
+  }
+  void TearDown() override { Log::setEcho(true); }
+
+  // Draws one frame of `e` and reads it back through a screenshot file.
+  gl::Picture frame(Engine& e) {
+    e.stepFrames(1, 0.02f);
+    renderer->draw(e);
+    fs::path file = fs::temp_directory_path() /
+                    ("tiderun_render_" + std::to_string(::getpid()) + "_" + name() + ".png");
+    EXPECT_TRUE(renderer->screenshot(file));
+    gl::Picture pic;
+    std::string error;
+    EXPECT_TRUE(gl::readPicture(file, pic, error)) << error;
+    fs::remove(file);
+    return pic;
+  }
+  static std::string name() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  // Pixel at (x, y) counted from the bottom-left, as GL does.
+  static Color at(const gl::Picture& p, int x, int y) {
+    const uint8_t* px = &p.rgba[(static_cast<size_t>(p.height - 1 - y) * p.width + x) * 4];
+    return Color{px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, px[3] / 255.0f};
+  }
+
+  static inline OffscreenGl* s_gl = nullptr;
+  std::unique_ptr<GlRenderer> renderer;
+};
+
+// Close enough to the reference: tiny rounding differences pass, a moved or recoloured object not.
+bool matchesReference(const gl::Picture& actual, const gl::Picture& reference,
+                      std::string* why = nullptr) {
+  gl::PictureDiff d = gl::comparePictures(actual, reference);
+  bool ok = d.sameSize && d.meanAbsolute < 1.5 && d.shareOff < 0.005;
+  if (why) {
+    *why = "size " + std::string(d.sameSize ? "same" : "differs") + ", mean difference " +
+           std::to_string(d.meanAbsolute) + ", share off " + std::to_string(d.shareOff);
+  }
+  return ok;
+}
+
+TEST_F(RenderTest, BasicSceneMatchesReference) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  buildBasic(e, {});
+  gl::Picture pic = frame(e);
+  ASSERT_EQ(pic.width, 320);
+  ASSERT_EQ(pic.height, 240);
+  if (const char* update = std::getenv("TIDERUN_UPDATE_REFERENCE"); update && *update == '1') {
+    std::string error;
+    ASSERT_TRUE(gl::writePng(kReference, pic, error)) << error;
+  }
+  gl::Picture ref;
+  std::string error;
+  ASSERT_TRUE(gl::readPicture(kReference, ref, error))
+      << kReference << ": " << error << " (run tools/make_reference.sh)";
+  std::string why;
+  EXPECT_TRUE(matchesReference(pic, ref, &why)) << why;
+  EXPECT_GE(renderer->drawCalls(), 4);  // sky, box, sphere, interface
+}
+
+TEST_F(RenderTest, ChangedSceneFailsComparison) {
+  gl::Picture ref;
+  std::string error;
+  ASSERT_TRUE(gl::readPicture(kReference, ref, error)) << error;
+  struct Case {
+    const char* what;
+    BasicScene scene;
+  };
+  const Case cases[] = {
+      {"sphere moved", {Vec3(0.6f, 1.0f, 0), Color{0.85f, 0.1f, 0.1f, 1}}},
+      {"sphere recoloured", {Vec3(0, 1.0f, 0), Color{0.1f, 0.2f, 0.85f, 1}}},
+  };
+  for (const Case& c : cases) {
+    Engine e(EngineOptions{.contentDir = kFixtures});
+    buildBasic(e, c.scene);
+    EXPECT_FALSE(matchesReference(frame(e), ref)) << c.what;
+  }
+}
+
+TEST_F(RenderTest, HiddenObjectsAndDisabledRenderersAreNotDrawn) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  Camera& cam = addCamera(e, Vec3(0, 0, -5), Vec3(0, 0, 0));
+  cam.background = Color{0, 0, 0, 1};
+  auto& inactive =
+      addMesh(e, "A", Mesh::Shape::Box, material({1, 0, 0, 1}, "unlit"), Vec3(-1.5f, 0, 0));
+  auto& disabled =
+      addMesh(e, "B", Mesh::Shape::Box, material({0, 1, 0, 1}, "unlit"), Vec3(1.5f, 0, 0));
+  auto& parent = e.createObject("Parent");
+  auto& child = addMesh(e, "C", Mesh::Shape::Box, material({0, 0, 1, 1}, "unlit"), Vec3(0, 0, 0));
+  child.transform().setParent(&parent.transform());
+  gl::Picture before = frame(e);
+  EXPECT_GT(at(before, 160 - 70, 120).r, 0.9f);
+  EXPECT_GT(at(before, 160 + 70, 120).g, 0.9f);
+  EXPECT_GT(at(before, 160, 120).b, 0.9f);
+
+  inactive.gameObject().setActive(false);
+  disabled.setEnabled(false);
+  parent.setActive(false);
+  gl::Picture after = frame(e);
+  for (int x : {160 - 70, 160, 160 + 70}) {
+    Color c = at(after, x, 120);
+    EXPECT_LT(c.r + c.g + c.b, 0.05f) << "x " << x;
+  }
+}
+
+TEST_F(RenderTest, OrthographicCameraShowsOrthographicSize) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  Camera& cam = addCamera(e, Vec3(0, 0, -10), Vec3(0, 0, 0));
+  cam.orthographic = true;
+  cam.orthographicSize = 2;  // 4 units tall: a unit box fills a quarter of the height
+  cam.background = Color{0, 0, 0, 1};
+  addMesh(e, "Box", Mesh::Shape::Box, material({1, 1, 1, 1}, "unlit"), Vec3(0, 0, 0));
+  gl::Picture pic = frame(e);
+  EXPECT_GT(at(pic, 160, 120 + 25).r, 0.9f);
+  EXPECT_LT(at(pic, 160, 120 + 35).r, 0.1f);
+  EXPECT_GT(at(pic, 160 + 25, 120).r, 0.9f);
+  EXPECT_LT(at(pic, 160 + 35, 120).r, 0.1f);
+}
+
+TEST_F(RenderTest, ImageFillsAndButtonTints) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  GameObject& canvas = e.createObject("Canvas");
+  canvas.addComponent<RectTransform>();
+  canvas.addComponent<Canvas>().referenceResolution = Vec2(320, 240);
+  auto addImage = [&](const char* n, Vec2 pos, Image::FillMethod fill, float amount) -> Image& {
+    GameObject& o = e.createObject(n, &canvas.transform());
+    auto& rt = o.addComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = Vec2(0, 0);
+    rt.pivot = Vec2(0, 0);
+    rt.anchoredPosition = pos;
+    rt.sizeDelta = Vec2(60, 60);
+    auto& img = o.addComponent<Image>();
+    img.fillMethod = fill;
+    img.fillAmount = amount;
+    return img;
+  };
+  addImage("H", Vec2(10, 10), Image::FillMethod::Horizontal, 0.5f);
+  addImage("V", Vec2(90, 10), Image::FillMethod::Vertical, 0.25f);
+  addImage("R", Vec2(170, 10), Image::FillMethod::Radial360, 0.25f);
+  Image& pressed = addImage("P", Vec2(10, 100), Image::FillMethod::Simple, 1);
+  pressed.gameObject().addComponent<Button>().setPressed(true);
+  Image& off = addImage("D", Vec2(90, 100), Image::FillMethod::Simple, 1);
+  off.gameObject().addComponent<Button>().interactable = false;
+  gl::Picture pic = frame(e);  // no camera: black behind the interface
+
+  EXPECT_GT(at(pic, 10 + 15, 40).r, 0.95f);      // left half of the horizontal fill
+  EXPECT_LT(at(pic, 10 + 45, 40).r, 0.05f);      // right half empty
+  EXPECT_GT(at(pic, 90 + 30, 10 + 7).r, 0.95f);  // bottom quarter of the vertical fill
+  EXPECT_LT(at(pic, 90 + 30, 10 + 30).r, 0.05f);
+  EXPECT_GT(at(pic, 170 + 45, 10 + 45).r, 0.95f);  // radial quarter: top-right only
+  EXPECT_LT(at(pic, 170 + 15, 10 + 45).r, 0.05f);
+  EXPECT_LT(at(pic, 170 + 45, 10 + 15).r, 0.05f);
+  EXPECT_NEAR(at(pic, 40, 130).r, 0.78f, 0.02f);         // pressed tint
+  EXPECT_NEAR(at(pic, 120, 130).r, 0.6f * 0.5f, 0.02f);  // disabled tint, half see-through
+}
+
+TEST_F(RenderTest, MissingTextureIsLoggedAndDrawnPlain) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  Camera& cam = addCamera(e, Vec3(0, 0, -5), Vec3(0, 0, 0));
+  cam.background = Color{0, 0, 0, 1};
+  auto mat = material({0, 1, 0, 1}, "unlit");
+  mat->path = "materials/broken";
+  mat->texture = "sprites/nowhere.png";
+  addMesh(e, "Box", Mesh::Shape::Box, mat, Vec3(0, 0, 0));
+  LogCapture log;
+  gl::Picture pic = frame(e);
+  EXPECT_TRUE(log.contains("sprites/nowhere.png: texture"));
+  EXPECT_GT(at(pic, 160, 120).g, 0.95f);
+}
+
+TEST_F(RenderTest, BodiesDrawBetweenPhysicsSteps) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  Camera& cam = addCamera(e, Vec3(0, 0, -10), Vec3(0, 0, 0));
+  cam.orthographic = true;
+  cam.orthographicSize = 3;
+  cam.background = Color{0, 0, 0, 1};
+  auto& r = addMesh(e, "Ball", Mesh::Shape::Box, material({1, 1, 1, 1}, "unlit"), Vec3(0, 0, 0),
+                    Vec3(0.4f));
+  auto& body = r.gameObject().addComponent<Rigidbody>();
+  body.useGravity = false;
+  r.gameObject().addComponent<BoxCollider>();
+  body.setVelocity(Vec3(10, 0, 0));  // 0.2 units per step: a visible jump between steps
+  e.stepFrames(6, 0.02f);
+  Vec3 pos;
+  Quat rot;
+  ASSERT_TRUE(body.renderPose(e.time().physicsAlpha(), pos, rot));
+  // Half a step since the last physics step: drawn half-way between the two poses.
+  e.step(0.01f);
+  ASSERT_TRUE(body.renderPose(e.time().physicsAlpha(), pos, rot));
+  renderer->draw(e);
+  fs::path file =
+      fs::temp_directory_path() / ("tiderun_render_pose_" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(renderer->screenshot(file));
+  gl::Picture pic;
+  std::string error;
+  ASSERT_TRUE(gl::readPicture(file, pic, error)) << error;
+  fs::remove(file);
+  // 40 pixels per unit: find the drawn box's centre along the middle row.
+  int first = -1, last = -1;
+  for (int x = 0; x < 320; ++x) {
+    if (at(pic, x, 120).r > 0.5f) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  }
+  ASSERT_GE(first, 0);
+  float drawnX = ((first + last + 1) * 0.5f - 160) / 40.0f;
+  EXPECT_NEAR(drawnX, pos.x, 0.03f);
+  EXPECT_GT(std::abs(drawnX - body.transform().position().x), 0.05f)
+      << "drawn at the transform, not between physics poses";
+}
+
+}  // namespace
+}  // namespace engine
