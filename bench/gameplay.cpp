@@ -1,0 +1,273 @@
+// One headless gameplay frame: the ball under the stick, 40 moving kinematic platforms and 10
+// checkpoints, against the same world stepped by plain Bullet in the same run. Also the cost of the
+// game's own components per frame (their hooks called directly, no simulation).
+#include "gameplay/Ball1.h"
+#include "gameplay/BallUserControl1.h"
+#include "gameplay/ChaseCamera.h"
+#include "gameplay/CheckPoint.h"
+#include "gameplay/GameRecords.h"
+#include "gameplay/ObstacleController.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/Rendering.h"
+#include "shell/LevelManager.h"
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr float kStep = 0.02f;  // one physics step per frame
+constexpr int kPlatforms = 40;
+constexpr int kCheckpoints = 10;
+
+double g_engineNs = 0, g_bulletNs = 0, g_logicNs = 0;
+
+engine::Vec3 platformPosition(int i) {
+  return engine::Vec3(static_cast<float>((i % 8) * 6 - 21), 0.25f,
+                      static_cast<float>((i / 8) * 8 + 6));
+}
+
+// The stick turns slowly so the ball keeps rolling over the ground and the platforms.
+void stick(float t, float& h, float& v) {
+  h = std::sin(t * 0.7f);
+  v = std::cos(t * 0.7f);
+}
+
+struct Level {
+  engine::Engine eng;
+  engine::GameObject* ball = nullptr;
+  engine::Rigidbody* rb = nullptr;
+  LevelManager* lm = nullptr;
+  std::vector<ObstacleController*> obstacles;
+  BallUserControl1* control = nullptr;
+  ChaseCamera* chase = nullptr;
+  int frame = 0;
+
+  Level() {
+    engine::Log::setEcho(false);
+    Game_Manager::Instance().IsPopup = false;
+    engine::GameObject& camRig = eng.createObject("Rig");
+    engine::GameObject& pivot = eng.createObject("Pivot", &camRig.transform());
+    engine::GameObject& camObj = eng.createObject("Main Camera", &pivot.transform());
+    camObj.tag = "MainCamera";
+    camObj.addComponent<engine::Camera>();
+
+    lm = &eng.createObject("Controller").addComponent<LevelManager>();
+    auto& cpc = eng.createObject("CheckPoints").addComponent<CheckPointController>();
+    lm->checkPointControl = cpc;
+
+    engine::GameObject& ground = eng.createObject("Ground");
+    ground.transform().setPosition(engine::Vec3(0, -0.5f, 0));
+    ground.addComponent<engine::BoxCollider>().size = engine::Vec3(400, 1, 400);
+
+    for (int i = 0; i < kPlatforms; ++i) {
+      engine::GameObject& p = eng.createObject("Platform");
+      p.tag = "Moveable";
+      p.transform().setPosition(platformPosition(i));
+      p.addComponent<engine::Rigidbody>().isKinematic = true;
+      p.addComponent<engine::BoxCollider>().size = engine::Vec3(3, 0.5f, 3);
+      auto& oc = p.addComponent<ObstacleController>();
+      oc.IsMovable = true;
+      oc.Mx = true;
+      oc.X_Axis = p.transform();
+      oc.Max = 3;
+      oc.Speed = 2;
+      oc.moveUnitsPerSecond.space = engine::Space::World;
+      obstacles.push_back(&oc);
+    }
+    for (int i = 0; i < kCheckpoints; ++i) {
+      engine::GameObject& c = eng.createObject("CheckPoint");
+      c.transform().setPosition(engine::Vec3(static_cast<float>(i * 4 - 18), 1, -6));
+      c.addComponent<engine::BoxCollider>().isTrigger = true;
+      eng.createObject("Flag", &c.transform());
+      c.addComponent<CheckPoint>().checkPointControl = cpc;
+    }
+
+    ball = &eng.createObject("Ball");
+    ball->tag = "Player";
+    ball->transform().setPosition(engine::Vec3(0, 0.5f, 0));
+    rb = &ball->addComponent<engine::Rigidbody>();
+    ball->addComponent<engine::SphereCollider>();
+    ball->addComponent<Ball1>();
+    control = &ball->addComponent<BallUserControl1>();
+    lm->Ball = *ball;
+
+    chase = &camRig.addComponent<ChaseCamera>();
+    chase->pivot = pivot;
+    chase->playerCar = ball->transform();
+
+    eng.stepFrames(5, kStep);
+    lm->Is_GameStarted = true;
+  }
+
+  void frameInput() {
+    float h, v;
+    stick(static_cast<float>(frame) * kStep, h, v);
+    eng.input().setAxis("Horizontal", h);
+    eng.input().setAxis("Vertical", v);
+    // Keep the course bounded: back to the middle now and then.
+    if (++frame % 600 == 0) {
+      ball->transform().setParent(nullptr);
+      ball->transform().setPosition(engine::Vec3(0, 0.5f, 0));
+    }
+  }
+};
+
+void BM_GameplayFrame(benchmark::State& state) {
+  Level level;
+  for (auto _ : state) {
+    level.frameInput();
+    level.eng.step(kStep);
+  }
+  benchmark::DoNotOptimize(level.ball->transform().position());
+}
+
+// The game's components alone: what they cost on top of the engine and the simulation.
+void BM_GameLogic(benchmark::State& state) {
+  Level level;
+  Ball1* ball = level.ball->getComponent<Ball1>();
+  for (auto _ : state) {
+    level.frameInput();
+    level.control->onFixedUpdate();
+    for (ObstacleController* oc : level.obstacles) oc->onUpdate();
+    level.control->onUpdate();
+    level.chase->onUpdate();
+    level.chase->onLateUpdate();
+    benchmark::DoNotOptimize(ball);
+  }
+}
+
+struct BulletWorld {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btBoxShape groundShape{btVector3(200, 0.5f, 200)};
+  btBoxShape platformShape{btVector3(1.5f, 0.25f, 1.5f)};
+  btBoxShape checkpointShape{btVector3(0.5f, 0.5f, 0.5f)};
+  btSphereShape ballShape{0.5f};
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  std::vector<std::unique_ptr<btCollisionObject>> triggers;
+  std::vector<float> platformX, platformDir;
+  btRigidBody* ball = nullptr;
+  int frame = 0;
+
+  btRigidBody* add(btCollisionShape& shape, float mass, btVector3 at) {
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0) shape.calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
+    info.m_startWorldTransform.setOrigin(at);
+    bodies.push_back(std::make_unique<btRigidBody>(info));
+    world.addRigidBody(bodies.back().get());
+    return bodies.back().get();
+  }
+
+  BulletWorld() {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    add(groundShape, 0, btVector3(0, -0.5f, 0));
+    for (int i = 0; i < kPlatforms; ++i) {
+      engine::Vec3 p = platformPosition(i);
+      btRigidBody* b = add(platformShape, 0, btVector3(p.x, p.y, p.z));
+      b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+      b->setActivationState(DISABLE_DEACTIVATION);
+      platformX.push_back(0);
+      platformDir.push_back(1);
+    }
+    for (int i = 0; i < kCheckpoints; ++i) {
+      auto t = std::make_unique<btCollisionObject>();
+      t->setCollisionShape(&checkpointShape);
+      t->getWorldTransform().setOrigin(btVector3(static_cast<float>(i * 4 - 18), 1, -6));
+      t->setCollisionFlags(t->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      world.addCollisionObject(t.get());
+      triggers.push_back(std::move(t));
+    }
+    ball = add(ballShape, 1, btVector3(0, 0.5f, 0));
+    ball->setFriction(1.0f);
+    ball->setRollingFriction(0.002f);
+    ball->setCcdMotionThreshold(0.25f);
+    ball->setCcdSweptSphereRadius(0.4f);
+    ball->setActivationState(DISABLE_DEACTIVATION);
+  }
+
+  void step() {
+    float h, v;
+    stick(static_cast<float>(frame) * kStep, h, v);
+    if (++frame % 600 == 0) {
+      btTransform t = ball->getWorldTransform();
+      t.setOrigin(btVector3(0, 0.5f, 0));
+      ball->setWorldTransform(t);
+    }
+    ball->applyTorque(btVector3(v, 0, -h) * 5.0f);
+    ball->setDamping(0, (h == 0 && v == 0) ? 0.9f : 0);
+    for (int i = 0; i < kPlatforms; ++i) {
+      btRigidBody* b = bodies[static_cast<size_t>(i + 1)].get();
+      float& x = platformX[static_cast<size_t>(i)];
+      float& dir = platformDir[static_cast<size_t>(i)];
+      if (x >= 3) dir = -1;
+      if (x <= -3) dir = 1;
+      x += dir * 2 * kStep;
+      btTransform t = b->getWorldTransform();
+      engine::Vec3 p = platformPosition(i);
+      t.setOrigin(btVector3(p.x + x, p.y, p.z));
+      b->setWorldTransform(t);
+    }
+    world.stepSimulation(kStep, 0);
+    // Walk the contacts as a contact-reporting engine must.
+    int n = 0;
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+      n += dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
+    }
+    benchmark::DoNotOptimize(n);
+  }
+
+  ~BulletWorld() {
+    for (auto& t : triggers) world.removeCollisionObject(t.get());
+    for (auto& b : bodies) world.removeRigidBody(b.get());
+  }
+};
+
+void BM_RawBullet(benchmark::State& state) {
+  BulletWorld w;
+  for (auto _ : state) w.step();
+  benchmark::DoNotOptimize(w.ball->getWorldTransform().getOrigin());
+}
+
+}  // namespace
+
+BENCHMARK(BM_GameplayFrame);
+BENCHMARK(BM_RawBullet);
+BENCHMARK(BM_GameLogic);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  struct Collector : benchmark::ConsoleReporter {
+    void ReportRuns(const std::vector<Run>& runs) override {
+      for (const Run& r : runs) {
+        double ns = r.GetAdjustedCPUTime();
+        if (r.benchmark_name().find("BM_GameplayFrame") != std::string::npos) g_engineNs = ns;
+        if (r.benchmark_name().find("BM_RawBullet") != std::string::npos) g_bulletNs = ns;
+        if (r.benchmark_name().find("BM_GameLogic") != std::string::npos) g_logicNs = ns;
+      }
+      ConsoleReporter::ReportRuns(runs);
+    }
+  } reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (g_bulletNs > 0) {
+    std::printf(
+        "gameplay frame: engine %.0f ns, raw Bullet %.0f ns, ratio %.2f; game components %.0f ns "
+        "per frame (%.1f%% of the frame)\n",
+        g_engineNs, g_bulletNs, g_engineNs / g_bulletNs, g_logicNs,
+        g_engineNs > 0 ? 100.0 * g_logicNs / g_engineNs : 0.0);
+  }
+  return 0;
+}
