@@ -1,27 +1,126 @@
-// Placeholder until the simulation lands: bodies keep the values they are given.
+// Component side of the physics: scene registration, force accumulation and the drawing pose.
+// Everything that talks to the simulation lives in PhysicsWorld.cpp.
 #include "platform/Physics.h"
 
+#include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/PhysicsWorld.h"
 
 namespace engine {
+namespace {
 
-struct Rigidbody::Body {};
-struct Collider::Shape {};
+PhysicsWorld* worldOf(const Component& c) {
+  Engine* e = c.gameObject().engine();
+  return e ? &e->physics() : nullptr;
+}
 
-Vec3 Rigidbody::velocity() const { return m_pendingVelocity; }
-void Rigidbody::setVelocity(Vec3 v) { m_pendingVelocity = v; }
-Vec3 Rigidbody::angularVelocity() const { return m_pendingAngularVelocity; }
-void Rigidbody::setAngularVelocity(Vec3 w) { m_pendingAngularVelocity = w; }
-void Rigidbody::addForce(Vec3 f, ForceMode) { m_force += f; }
-void Rigidbody::addTorque(Vec3 t, ForceMode) { m_torque += t; }
+template <class T>
+void colliderFields(TypeBuilder<T>& t) {
+  t.field("isTrigger", &Collider::isTrigger);
+  t.field("center", &Collider::center);
+  t.fieldAccess("material.friction", [](T& c) -> float& { return c.material.friction; });
+  t.fieldAccess("material.rollingFriction",
+                [](T& c) -> float& { return c.material.rollingFriction; });
+  t.fieldAccess("material.restitution", [](T& c) -> float& { return c.material.restitution; });
+}
+
+}  // namespace
+
+void Rigidbody::addForce(Vec3 f, ForceMode mode) {
+  switch (mode) {
+    case ForceMode::Force:
+      m_force += f;
+      break;
+    case ForceMode::Acceleration:
+      m_acceleration += f;
+      break;
+    case ForceMode::Impulse:
+      m_impulse += f;
+      break;
+    case ForceMode::VelocityChange:
+      m_velocityChange += f;
+      break;
+  }
+  m_hasInput = true;
+}
+
+void Rigidbody::addTorque(Vec3 t, ForceMode mode) {
+  switch (mode) {
+    case ForceMode::Force:
+      m_torque += t;
+      break;
+    case ForceMode::Acceleration:
+      m_angularAcceleration += t;
+      break;
+    case ForceMode::Impulse:
+      m_angularImpulse += t;
+      break;
+    case ForceMode::VelocityChange:
+      m_angularVelocityChange += t;
+      break;
+  }
+  m_hasInput = true;
+}
+
 Vec3 Rigidbody::position() const { return transform().position(); }
-void Rigidbody::setConstraints(uint32_t c) { constraints = c; }
-bool Rigidbody::isSleeping() const { return false; }
-void Rigidbody::wakeUp() {}
-void Rigidbody::onEnable() {}
-void Rigidbody::onDisable() {}
-Rigidbody* Collider::attachedRigidbody() const { return gameObject().getComponentInParent<Rigidbody>(); }
-void Collider::onEnable() {}
-void Collider::onDisable() {}
+Quat Rigidbody::rotation() const { return transform().rotation(); }
+
+void Rigidbody::setConstraints(uint32_t c) {
+  constraints = static_cast<int>(c);
+  wakeUp();
+}
+
+bool Rigidbody::renderPose(float alpha, Vec3& position, Quat& rotation) const {
+  if (m_poseSteps < 2) return false;
+  position = math::lerp(m_previousPosition, m_currentPosition, alpha);
+  rotation = math::slerp(m_previousRotation, m_currentRotation, alpha);
+  return true;
+}
+
+void Rigidbody::onEnable() {
+  if (PhysicsWorld* w = worldOf(*this)) w->addBody(*this);
+}
+
+void Rigidbody::onDisable() {
+  if (PhysicsWorld* w = worldOf(*this)) w->removeBody(*this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+  return gameObject().getComponentInParent<Rigidbody>();
+}
+
+void Collider::onEnable() {
+  if (PhysicsWorld* w = worldOf(*this)) w->addCollider(*this);
+}
+
+void Collider::onDisable() {
+  if (PhysicsWorld* w = worldOf(*this)) w->removeCollider(*this);
+}
+
+TIDERUN_REGISTER_COMPONENT(Rigidbody) {
+  t.field("mass", &Rigidbody::mass);
+  t.field("drag", &Rigidbody::drag);
+  t.field("angularDrag", &Rigidbody::angularDrag);
+  t.field("useGravity", &Rigidbody::useGravity);
+  t.field("isKinematic", &Rigidbody::isKinematic);
+  t.field("maxAngularVelocity", &Rigidbody::maxAngularVelocity);
+  t.field("constraints", &Rigidbody::constraints);
+  t.field("continuousCollision", &Rigidbody::continuousCollision);
+}
+
+TIDERUN_REGISTER_COMPONENT(SphereCollider) {
+  colliderFields(t);
+  t.field("radius", &SphereCollider::radius);
+}
+
+TIDERUN_REGISTER_COMPONENT(BoxCollider) {
+  colliderFields(t);
+  t.field("size", &BoxCollider::size);
+}
+
+TIDERUN_REGISTER_COMPONENT(MeshCollider) {
+  colliderFields(t);
+  t.field("mesh", &MeshCollider::mesh);
+}
 
 }  // namespace engine
