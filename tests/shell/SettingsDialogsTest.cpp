@@ -246,6 +246,28 @@ TEST(Dialogs, RepositorySettingsFileIsComplete) {
   EXPECT_FALSE(settings.packageId.empty());
 }
 
+TEST(Dialogs, InstructionsAndTheTypewriterTypeOnRealTimeWhilePaused) {
+  ShellWorld w;
+  auto& panel = w.object("Instructions");
+  auto& label = w.widget<engine::Text>("InstructionText");
+  auto& lm = w.controller([&](LevelManager& m) {
+    m.Panel_Instructions = &panel;
+    m.Instructions_Display = &label;
+  });
+  lm.Show_Instructions(1.0f);
+  w.stepSeconds(0.9f);
+  EXPECT_FALSE(panel.activeSelf());
+  w.stepSeconds(0.2f);
+  EXPECT_TRUE(panel.activeSelf());
+  EXPECT_EQ(label.text, "Level - 1\n");
+  Game_Manager::Instance().Instructions = "Go";
+  w.eng.time().setTimeScale(0);
+  lm.startRoutine(lm.Play_InstructionsText());
+  EXPECT_EQ(label.text, "Level - 1\nG");
+  w.stepSeconds(0.2f);
+  EXPECT_EQ(label.text, "Level - 1\nGo");
+}
+
 TEST(Dialogs, MessagesShowOneAtATime) {
   ShellWorld w;
   auto msgs = w.objects("Msg", 3, true);
