@@ -26,10 +26,6 @@ void Component::setEnabled(bool on) {
   if (m_owner && m_owner->engine()) m_owner->engine()->enabledChanged(*this);
 }
 
-bool Component::isActiveAndEnabled() const {
-  return m_enabled && m_owner && m_owner->activeInHierarchy() && !m_destroyPending &&
-         !m_owner->isDestroyPending();
-}
 
 uint64_t Component::startRoutine(Routine routine, std::string_view name) {
   return engine().startRoutine(*this, std::move(routine), name);

@@ -34,8 +34,8 @@ class Component : public Object {
 
   bool enabled() const { return m_enabled; }
   void setEnabled(bool on);
-  // Enabled and its object active in the hierarchy.
-  bool isActiveAndEnabled() const;
+  // Enabled and its object active in the hierarchy (defined in GameObject.h).
+  inline bool isActiveAndEnabled() const;
 
   template <class T>
   T* getComponent() const;
@@ -140,8 +140,15 @@ TypeInfo& TypeInfo::of() {
         return std::unique_ptr<Component>(new T(static_cast<const T&>(c)));
       };
     }
-    i.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    i.isInstance = [](const Component& c) {
+      if constexpr (std::is_same_v<T, Component>) {
+        return true;
+      } else {
+        return dynamic_cast<const T*>(&c) != nullptr;
+      }
+    };
     i.hooks = detail::hookMaskOf<T>();
+    i.id = nextId();
     return i;
   }();
   return info;

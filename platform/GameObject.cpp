@@ -46,7 +46,7 @@ Component& GameObject::addComponent(std::unique_ptr<Component> component, const 
 
 Component* GameObject::getComponent(const TypeInfo& type) const {
   for (auto& c : m_components) {
-    if (!c->m_destroyPending && type.isInstance(*c)) return c.get();
+    if (!c->m_destroyPending && c->m_type->is(type, *c)) return c.get();
   }
   return nullptr;
 }

@@ -48,8 +48,9 @@ class GameObject : public Object {
 
   template <class T>
   T* getComponent() const {
+    const TypeInfo& want = TypeInfo::of<T>();
     for (auto& c : m_components) {
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->m_destroyPending) return t;
+      if (!c->m_destroyPending && c->m_type->is(want, *c)) return static_cast<T*>(c.get());
     }
     return nullptr;
   }
@@ -58,8 +59,9 @@ class GameObject : public Object {
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
+    const TypeInfo& want = TypeInfo::of<T>();
     for (auto& c : m_components) {
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->m_destroyPending) out.push_back(t);
+      if (!c->m_destroyPending && c->m_type->is(want, *c)) out.push_back(static_cast<T*>(c.get()));
     }
     return out;
   }
@@ -122,6 +124,11 @@ class GameObject : public Object {
   bool m_destroyPending = false;
   bool m_persistent = false;  // survives scene loads
 };
+
+inline bool Component::isActiveAndEnabled() const {
+  return m_enabled && !m_destroyPending && m_owner && m_owner->activeInHierarchy() &&
+         !m_owner->isDestroyPending();
+}
 
 template <class T>
 T* Component::getComponent() const {

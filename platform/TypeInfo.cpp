@@ -48,6 +48,19 @@ std::vector<const TypeInfo*> TypeInfo::all() {
   return out;
 }
 
+uint32_t TypeInfo::nextId() {
+  static uint32_t next = 0;
+  return next++;
+}
+
+bool TypeInfo::is(const TypeInfo& base, const Component& self) const {
+  if (&base == this) return true;
+  if (base.id >= m_isCache.size()) m_isCache.resize(base.id + 1, -1);
+  int8_t& known = m_isCache[base.id];
+  if (known < 0) known = base.isInstance(self) ? 1 : 0;
+  return known == 1;
+}
+
 void TypeInfo::addToRegistry(TypeInfo& info) {
   auto [it, inserted] = registry().emplace(info.name, &info);
   if (!inserted && it->second != &info) Log::write("TypeInfo: two component types named " + info.name);
@@ -61,6 +74,7 @@ GameObject* objectArg(const OpArg& a) {
 }
 
 Component* componentArg(const OpArg& a, const TypeInfo& type) {
+  // Pointer arguments are always a component or a scene object.
   if (a.kind != ArgKind::Object) return nullptr;
   Object* o = resolve(a.object);
   if (auto* c = dynamic_cast<Component*>(o)) return type.isInstance(*c) ? c : nullptr;

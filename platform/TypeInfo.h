@@ -93,6 +93,11 @@ class TypeInfo {
   std::function<std::unique_ptr<Component>(const Component&)> clone;
   std::function<bool(const Component&)> isInstance;
   uint32_t hooks = 0;  // which lifecycle hooks the type overrides (Hook bits)
+  uint32_t id = 0;     // small number, unique per type in this process
+
+  // Whether a component of this type is also a `base`; `self` is such a component. Cached per pair,
+  // so finding components by type costs no dynamic_cast after the first question.
+  bool is(const TypeInfo& base, const Component& self) const;
 
   const FieldInfo* field(std::string_view n) const;
   // The operation of that name taking that kind of argument (None for no argument).
@@ -112,6 +117,8 @@ class TypeInfo {
 
  private:
   static void addToRegistry(TypeInfo& info);
+  static uint32_t nextId();
+  mutable std::vector<int8_t> m_isCache;  // by base id: -1 unknown, 0 no, 1 yes
 };
 
 // Bits of TypeInfo::hooks.

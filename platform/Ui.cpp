@@ -2,6 +2,8 @@
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/UiSystem.h"
+#include "platform/Engine.h"
 
 #include <cmath>
 
@@ -25,6 +27,9 @@ float Canvas::scaleFactor(Vec2 screen) const {
   float h = std::log2(screen.y / referenceResolution.y);
   return std::exp2(w + (h - w) * matchWidthOrHeight);
 }
+
+void Canvas::onEnable() { engine().ui().addCanvas(*this); }
+void Canvas::onDisable() { engine().ui().removeCanvas(*this); }
 
 void Image::setNativeSize() {
   if (!sprite) return;

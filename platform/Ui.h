@@ -50,6 +50,9 @@ class Canvas : public Component {
 
   // Screen pixels per reference pixel for a screen of that size.
   float scaleFactor(Vec2 screen) const;
+
+  void onEnable() override;
+  void onDisable() override;
 };
 
 // Something drawn in the interface: a colour and whether it catches pointers.

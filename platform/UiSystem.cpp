@@ -53,10 +53,12 @@ void UiSystem::layout() {
 
   // Nested canvases lay out and sort with the canvas they sit in.
   std::vector<Canvas*> roots;
-  for (const auto& o : m_engine.objects()) {
-    if (o->isDestroyPending() || !o->activeInHierarchy()) continue;
-    Canvas* canvas = o->getComponent<Canvas>();
-    if (canvas && canvas->enabled() && !hasCanvasAbove(*o)) roots.push_back(canvas);
+  std::erase_if(m_canvases, [](const Ref<Canvas>& c) { return !c; });
+  for (const Ref<Canvas>& ref : m_canvases) {
+    Canvas* canvas = ref.get();
+    const GameObject& o = canvas->gameObject();
+    if (o.isDestroyPending() || !canvas->isActiveAndEnabled() || hasCanvasAbove(o)) continue;
+    roots.push_back(canvas);
   }
   // Later canvases of equal order draw on top, so keep creation order among them.
   std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
@@ -89,6 +91,15 @@ void UiSystem::layoutChildren(GameObject& object, Rect rect, float scale) {
     layoutChildren(go, r, scale);
   }
 }
+
+void UiSystem::addCanvas(Canvas& canvas) {
+  Ref<Canvas> ref(canvas);
+  if (std::find(m_canvases.begin(), m_canvases.end(), ref) == m_canvases.end()) {
+    m_canvases.push_back(ref);
+  }
+}
+
+void UiSystem::removeCanvas(Canvas& canvas) { std::erase(m_canvases, Ref<Canvas>(canvas)); }
 
 void UiSystem::ensureLayout() {
   if (m_layoutDirty) layout();
@@ -214,7 +225,7 @@ void UiSystem::routeMouse() {
   // Touch screens also report the first finger as the mouse; the touch already routes it.
   bool touching = !s.touches.empty() || !m_touches.empty();
   if (held && !wasHeld && !touching) {
-    m_mouse.emplace();
+    m_mouse = Press{};
     m_mouse->pointerId = 0;
     press(*m_mouse, s.pointer);
   }

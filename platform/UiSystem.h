@@ -11,6 +11,7 @@
 namespace engine {
 
 class Button;
+class Canvas;
 class Component;
 class Engine;
 class GameObject;
@@ -36,6 +37,10 @@ class UiSystem {
   // Active in the hierarchy, under an enabled canvas and at least partly inside the screen.
   bool isShownOnScreen(const GameObject& object);
 
+  // Canvases announce themselves while enabled, so a frame need not search the world for them.
+  void addCanvas(Canvas& canvas);
+  void removeCanvas(Canvas& canvas);
+
  private:
   // One laid-out object in draw order, bottom first.
   struct Node {
@@ -49,6 +54,8 @@ class UiSystem {
     Ref<GameObject> handler;  // the object that took the press; empty when nothing did
     Ref<Button> button;       // the interactable button that took it
   };
+
+  std::vector<Ref<Canvas>> m_canvases;  // in the order they were enabled
 
   void ensureLayout();
   void layoutChildren(GameObject& object, Rect rect, float scale);

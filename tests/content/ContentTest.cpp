@@ -45,7 +45,10 @@ TEST(ContentTest, EveryBuiltSceneRunsTenSecondsWithoutErrors) {
   engine::Log::setEcho(false);
   for (const std::string& scene : buildList()) {
     SceneTestContext ctx;
-    ASSERT_TRUE(ctx.loadFile(scene)) << scene;
+    if (!ctx.loadFile(scene)) {
+      ADD_FAILURE() << scene << " did not load";
+      continue;
+    }
     engine::LogCapture log;
     ctx.step(500);
     for (const std::string& line : log.lines()) {
