@@ -110,7 +110,7 @@ void LevelManager::EnableLevelSelection() {
   if (tray == 0) DisableObject(LeftBtn);
   if (tray == 3) DisableObject(RightBtn);
   store.setInt(shell_detail::key("Unlocked_Level", 0), 1);
-  // The lock and selection refresh of the level buttons belongs to the level-selection screen.
+  UnlockStatus(LevelButton, MySelected_Level);
   LevelTray_index = store.getInt("LevelTray_index");
   DisableObject(Level_Tray);
   if (LevelTray_index >= 0 && static_cast<size_t>(LevelTray_index) < Level_Tray.size()) {
@@ -316,6 +316,10 @@ TIDERUN_REGISTER_COMPONENT(LevelManager) {
   t.field("Checkpoint_Sfx", &LM::Checkpoint_Sfx);
   // level selection and item shop
   t.field("LevelButton", &LM::LevelButton);
+  t.op("SelectedLevel_Status", &LM::SelectedLevel_Status);
+  t.op<int>("Set_MySelected_Level", &LM::Set_MySelected_Level);
+  t.op<std::string>("Next", &LM::Next);
+  t.op<std::string>("Previous", &LM::Previous);
   t.field("Level_Tray", &LM::Level_Tray);
   t.field("LeftBtn", &LM::LeftBtn);
   t.field("RightBtn", &LM::RightBtn);

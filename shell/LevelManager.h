@@ -301,6 +301,12 @@ class LevelManager : public engine::Component {
   void SetNextlevel();
   void PlayNext();
 
+  // level selection (and the shop's paging cursor)
+  void SelectedLevel_Status();
+  void Set_MySelected_Level(int MySelected_Level);
+  void Next(std::string SceneName);
+  void Previous(std::string SceneName);
+
   // ---- respawn ----
   void Continue();
   engine::Routine ContinueWithDelay();
@@ -313,6 +319,8 @@ class LevelManager : public engine::Component {
   void Interstitial_Ad();
 
  private:
+  void UnlockStatus(const std::vector<engine::Ref<engine::Button>>& CheckList, int CheckId);
+  void showTray(int index);
   void namedLoadStep();
   // Stored "MySelected_Level" (the index the records belong to).
   int storedLevel() const;

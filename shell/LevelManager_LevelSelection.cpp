@@ -1,0 +1,113 @@
+// Level selection: lock badges and the selection marker of the level buttons, paging between the
+// trays, choosing a level. The shop shares the refresh and the paging operations.
+#include "platform/KeyValueStore.h"
+#include "platform/Log.h"
+#include "shell/LevelManager.h"
+
+namespace {
+
+engine::GameObject* childOf(engine::Button& button, size_t index) {
+  engine::Transform* child = button.transform().child(index);
+  return child ? &child->gameObject() : nullptr;
+}
+
+}  // namespace
+
+void LevelManager::UnlockStatus(const std::vector<engine::Ref<engine::Button>>& CheckList,
+                                int CheckId) {
+  auto& store = engine().store();
+  for (size_t i = 0; i < CheckList.size(); ++i) {
+    engine::Button* button = CheckList[i].get();
+    if (!button) {
+      engine::Log::write("LevelManager: button " + std::to_string(i) +
+                         " of a button list is missing");
+      continue;
+    }
+    const int index = static_cast<int>(i);
+    const std::string key = "Unlocked_" + button->gameObject().name + std::to_string(index);
+    engine::GameObject* badge = childOf(*button, 0);
+    engine::GameObject* marker = childOf(*button, 1);
+    if (store.getInt(key) == 1) {
+      button->interactable = true;
+      DisableObject(badge);
+      if (index == CheckId) {
+        EnableObject(marker);
+      } else {
+        DisableObject(marker);
+      }
+    } else {
+      button->interactable = false;
+      EnableObject(badge);
+      DisableObject(marker);
+    }
+  }
+}
+
+void LevelManager::SelectedLevel_Status() {
+  if (LevelButton.empty()) return;
+  for (const auto& button : LevelButton) {
+    if (button) DisableObject(childOf(*button, 1));
+  }
+  const int selected = engine().store().getInt("MySelected_Level");
+  if (selected < 0 || static_cast<size_t>(selected) >= LevelButton.size()) {
+    // More levels in play than buttons on the screen: no button carries the marker.
+    return;
+  }
+  if (engine::Button* button = LevelButton[static_cast<size_t>(selected)].get()) {
+    EnableObject(childOf(*button, 1));
+  }
+}
+
+void LevelManager::Set_MySelected_Level(int level) {
+  play_ClickSound();
+  engine().store().setInt("MySelected_Level", level);
+  MySelected_Level = level;
+  SelectedLevel_Status();
+}
+
+void LevelManager::showTray(int index) {
+  DisableObject(Level_Tray);
+  if (index >= 0 && static_cast<size_t>(index) < Level_Tray.size()) {
+    EnableObject(Level_Tray[static_cast<size_t>(index)]);
+  } else {
+    engine::Log::write("LevelManager: Level_Tray has no tray " + std::to_string(index));
+  }
+}
+
+void LevelManager::Next(std::string SceneName) {
+  play_ClickSound();
+  if (SceneName == "LevelSelection") {
+    ++LevelTray_index;
+    if (LevelTray_index == static_cast<int>(Level_Tray.size()) - 1) {
+      DisableObject(RightBtn);
+    } else {
+      EnableObject(LeftBtn);
+    }
+    engine().store().setInt("LevelTray_index", LevelTray_index);
+    showTray(LevelTray_index);
+    UnlockStatus(LevelButton, MySelected_Level);
+  }
+  if (SceneName == "Inventory") {
+    ++MySelected_Item;
+    if (MySelected_Item >= static_cast<int>(Inventory_Tray.size())) MySelected_Item = 0;
+    UnlockStatus(ItemButton, MySelected_Item);
+  }
+}
+
+void LevelManager::Previous(std::string SceneName) {
+  play_ClickSound();
+  if (SceneName == "LevelSelection") {
+    --LevelTray_index;
+    if (LevelTray_index < 1) {
+      DisableObject(LeftBtn);
+    } else {
+      EnableObject(RightBtn);
+    }
+    engine().store().setInt("LevelTray_index", LevelTray_index);
+    showTray(LevelTray_index);
+  }
+  if (SceneName == "Inventory") {
+    --MySelected_Item;
+    if (MySelected_Item < 0) MySelected_Item = static_cast<int>(Inventory_Tray.size()) - 1;
+  }
+}

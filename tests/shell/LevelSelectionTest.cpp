@@ -1,0 +1,141 @@
+#include "tests/shell/ShellWorld.h"
+
+#include <gtest/gtest.h>
+
+using namespace shell_test;
+using engine::Button;
+using engine::GameObject;
+using engine::Ref;
+
+namespace {
+
+// Four trays of three level buttons, each named "Level" with a lock badge and a selection marker.
+struct SelectionScreen {
+  ShellWorld w;
+  std::vector<Ref<GameObject>> trays;
+  std::vector<Ref<Button>> buttons;
+  Ref<GameObject> left, right;
+
+  explicit SelectionScreen(int selected = 0) {
+    w.store().setInt("MySelected_Level", selected);
+    for (int t = 0; t < 4; ++t) {
+      GameObject& tray = w.object("Tray" + std::to_string(t), true);
+      trays.emplace_back(&tray);
+      for (int k = 0; k < 3; ++k) {
+        GameObject& b = w.object("Level", true, &tray.transform());
+        w.object("Lock", true, &b.transform());
+        w.object("Selected", false, &b.transform());
+        buttons.emplace_back(&b.addComponent<Button>());
+      }
+    }
+    left = Ref<GameObject>(&w.object("Left", true));
+    right = Ref<GameObject>(&w.object("Right", true));
+    w.controller([&](LevelManager& lm) {
+      lm.IsLevelSelection = true;
+      lm.LevelButton = buttons;
+      lm.Level_Tray = trays;
+      lm.LeftBtn = left;
+      lm.RightBtn = right;
+    });
+    w.step();
+  }
+  bool locked(int i) const { return buttons[i]->transform().child(0)->gameObject().activeSelf(); }
+  bool marked(int i) const { return buttons[i]->transform().child(1)->gameObject().activeSelf(); }
+  int shownTray() const {
+    int shown = -1;
+    for (size_t t = 0; t < trays.size(); ++t) {
+      if (trays[t]->activeSelf()) {
+        EXPECT_EQ(shown, -1) << "two trays shown";
+        shown = static_cast<int>(t);
+      }
+    }
+    return shown;
+  }
+};
+
+}  // namespace
+
+TEST(LevelSelection, FreshInstallUnlocksOnlyTheFirstLevelAndMarksIt) {
+  SelectionScreen s;
+  EXPECT_EQ(s.w.store().getInt("Unlocked_Level0"), 1);
+  EXPECT_TRUE(s.buttons[0]->interactable);
+  EXPECT_FALSE(s.locked(0));
+  EXPECT_TRUE(s.marked(0));
+  for (int i = 1; i < 12; ++i) {
+    EXPECT_FALSE(s.buttons[i]->interactable) << i;
+    EXPECT_TRUE(s.locked(i)) << i;
+    EXPECT_FALSE(s.marked(i)) << i;
+  }
+  EXPECT_FALSE(s.left->activeSelf());
+  EXPECT_EQ(s.shownTray(), 0);
+}
+
+TEST(LevelSelection, OnlyTheValueOneUnlocksAndALockedLevelNeverCarriesTheMarker) {
+  SelectionScreen s(2);
+  s.w.store().setInt("Unlocked_Level1", 2);
+  s.w.store().setInt("Unlocked_Level2", 0);
+  s.w.store().setInt("Unlocked_Level3", 1);
+  s.w.lm->EnableLevelSelection();
+  EXPECT_TRUE(s.locked(1));
+  EXPECT_TRUE(s.locked(2));
+  EXPECT_FALSE(s.marked(2));
+  EXPECT_FALSE(s.locked(3));
+  EXPECT_TRUE(s.buttons[3]->interactable);
+}
+
+TEST(LevelSelection, PagingMovesTheArrowsAndIsRemembered) {
+  SelectionScreen s;
+  LevelManager& lm = *s.w.lm;
+  lm.Next("LevelSelection");
+  EXPECT_TRUE(s.left->activeSelf());
+  EXPECT_EQ(s.shownTray(), 1);
+  lm.Next("LevelSelection");
+  lm.Next("LevelSelection");
+  EXPECT_FALSE(s.right->activeSelf()) << "last tray hides the right arrow";
+  EXPECT_EQ(s.w.store().getInt("LevelTray_index"), 3);
+  lm.Previous("LevelSelection");
+  EXPECT_TRUE(s.right->activeSelf());
+  lm.Previous("LevelSelection");
+  lm.Previous("LevelSelection");
+  EXPECT_FALSE(s.left->activeSelf()) << "first tray hides the left arrow";
+  EXPECT_EQ(s.shownTray(), 0);
+
+  // Re-entering on the last tray hides the right arrow.
+  s.w.store().setInt("LevelTray_index", 3);
+  s.right->setActive(true);
+  lm.EnableLevelSelection();
+  EXPECT_FALSE(s.right->activeSelf());
+  EXPECT_EQ(s.shownTray(), 3);
+}
+
+TEST(LevelSelection, ChoosingALevelStoresItAndMovesTheMarkerWhichPagingKeeps) {
+  SelectionScreen s;
+  for (int i = 0; i < 6; ++i) s.w.store().setInt("Unlocked_Level" + std::to_string(i), 1);
+  s.w.lm->EnableLevelSelection();
+  s.w.lm->Set_MySelected_Level(5);
+  EXPECT_EQ(s.w.store().getInt("MySelected_Level"), 5);
+  EXPECT_EQ(s.w.lm->MySelected_Level, 5);
+  EXPECT_TRUE(s.marked(5));
+  EXPECT_FALSE(s.marked(0));
+  s.w.lm->Next("LevelSelection");
+  EXPECT_TRUE(s.marked(5));
+  EXPECT_EQ(s.w.eng.device().vibrations().size(), 2u) << "each press gives the click feedback";
+}
+
+TEST(LevelSelection, OtherScreenNamesOnlyClick) {
+  SelectionScreen s;
+  s.w.lm->Next("levelselection");
+  s.w.lm->Previous("Shop");
+  EXPECT_EQ(s.w.lm->LevelTray_index, 0);
+  EXPECT_EQ(s.w.store().getInt("LevelTray_index"), 0);
+  EXPECT_EQ(s.shownTray(), 0);
+  EXPECT_EQ(s.w.eng.device().vibrations().size(), 2u);
+}
+
+TEST(LevelSelection, CompletingALevelUnlocksTheNextButtonOnTheNextEntry) {
+  SelectionScreen s;
+  s.w.store().setInt("Unlocked_Level1", 1);  // what completing level 0 writes
+  s.w.lm->EnableLevelSelection();
+  EXPECT_TRUE(s.buttons[1]->interactable);
+  EXPECT_FALSE(s.locked(1));
+}
