@@ -60,6 +60,10 @@ struct PhysicsActor {
   btVector3 positionBefore{0, 0, 0};
   btQuaternion rotationBefore = btQuaternion::getIdentity();
   Vec3 velocityBefore{0};
+  // Dynamic bodies: the local pose last written, and the displacement an ancestor's move owes it.
+  Vec3 writtenLocalPosition{0};
+  Quat writtenLocalRotation{1, 0, 0, 0};
+  btVector3 carried{0, 0, 0};
   // Settings last handed to Bullet.
   float mass = -1;
   int gravity = -1;
@@ -502,6 +506,8 @@ PhysicsActor* PhysicsWorld::Impl::buildBody(const Want& w,
   }
   r.m_hasPendingVelocity = r.m_hasPendingAngularVelocity = false;
   a->stamp = t.changeStamp();
+  a->writtenLocalPosition = t.localPosition();
+  a->writtenLocalRotation = t.localRotation();
   r.m_currentPosition = t.position();
   r.m_currentRotation = t.rotation();
   r.m_poseSteps = 1;
@@ -627,11 +633,24 @@ void PhysicsWorld::Impl::syncFromTransforms() {
       if (t.changeStamp() == a.stamp) continue;
       a.stamp = t.changeStamp();
       btTransform pose(bt(t.rotation()), bt(t.position()));
+      if (!a.kinematic && t.localPosition() == a.writtenLocalPosition &&
+          t.localRotation() == a.writtenLocalRotation) {
+        // Only an ancestor moved: the body rides along as extra velocity for the next step, so
+        // the carrier under it (often the same moving platform) does not drag it a second time.
+        btTransform current = a.rigid->getWorldTransform();
+        a.carried += pose.getOrigin() - current.getOrigin();
+        current.setRotation(pose.getRotation());
+        a.rigid->setWorldTransform(current);
+        a.rigid->setInterpolationWorldTransform(current);
+        a.rigid->activate(true);
+        continue;
+      }
       a.rigid->setWorldTransform(pose);
       if (!a.kinematic) {
-        // Teleport, keeping the velocity: a body carried by a moving parent rides along.
+        // A script moved it: teleport, keeping the velocity.
         a.rigid->setInterpolationWorldTransform(pose);
         a.rigid->activate(true);
+        a.carried.setZero();
       }
       continue;
     }
@@ -680,7 +699,9 @@ void PhysicsWorld::Impl::applyInput(PhysicsActor& a, float dt) {
   r.m_torque = r.m_angularAcceleration = r.m_angularImpulse = r.m_angularVelocityChange = Vec3(0);
   r.m_hasInput = false;
   a.velocityBefore = vec(b.getLinearVelocity());
-  a.positionBefore = b.getWorldTransform().getOrigin();
+  if (a.dynamic() && !a.carried.isZero())
+    b.setLinearVelocity(b.getLinearVelocity() + a.carried / dt);
+  a.positionBefore = b.getWorldTransform().getOrigin() + a.carried;  // frozen axes ride too
   a.rotationBefore = b.getWorldTransform().getRotation();
 }
 
@@ -696,8 +717,11 @@ void PhysicsWorld::Impl::afterStep(PhysicsActor& a, float dt) {
     r.m_currentRotation = t.rotation();
     return;
   }
+  btVector3 carriedVelocity = a.carried / dt;
+  a.carried.setZero();
   if (!b.isActive()) return;
-  btVector3 v = b.getLinearVelocity() * (1.0f / (1.0f + dt * std::max(r.drag, 0.0f)));
+  btVector3 v =
+      (b.getLinearVelocity() - carriedVelocity) * (1.0f / (1.0f + dt * std::max(r.drag, 0.0f)));
   btVector3 w = b.getAngularVelocity() * (1.0f / (1.0f + dt * std::max(r.angularDrag, 0.0f)));
   v *= a.linearFactor;
   w *= a.angularFactor;
@@ -722,6 +746,8 @@ void PhysicsWorld::Impl::afterStep(PhysicsActor& a, float dt) {
   Quat rotation = glm::normalize(quat(pose.getRotation()));
   t.setPositionAndRotation(position, rotation);
   a.stamp = t.changeStamp();
+  a.writtenLocalPosition = t.localPosition();
+  a.writtenLocalRotation = t.localRotation();
   r.m_currentPosition = position;
   r.m_currentRotation = rotation;
 }

@@ -329,6 +329,26 @@ TEST(Physics, BallParentedToAMovingTransformFollowsIt) {
   EXPECT_GT(carried.x, 3.9f);
 }
 
+TEST(Physics, BallParentedToAMovingPlatformIsNotCarriedTwice) {
+  // The platform both moves the ball as its parent and touches it; the ball must keep its place
+  // on the platform, not run ahead of it.
+  for (bool withBody : {true, false}) {
+    SCOPED_TRACE(withBody ? "kinematic body" : "plain collider moved by a script");
+    Engine e;
+    GameObject& platform = box(e, "Platform", Vec3(0, 0, 0), Vec3(10, 0.5f, 10));
+    if (withBody) platform.addComponent<Rigidbody>().isKinematic = true;
+    GameObject& b = ball(e, "Ball", Vec3(0, 0.75f, 0));
+    e.stepFrames(20, kStep);
+    b.transform().setParent(&platform.transform());
+    platform.addComponent<Mover>();
+    e.stepFrames(100, kStep);
+    EXPECT_NEAR(platform.transform().position().x, 2.0f, 0.03f);
+    EXPECT_NEAR(b.transform().position().x, platform.transform().position().x, 0.05f);
+    EXPECT_NEAR(b.transform().position().y, 0.75f, 0.02f);
+    EXPECT_LT(glm::length(b.getComponent<Rigidbody>()->velocity()), 0.05f);  // its own motion
+  }
+}
+
 TEST(Physics, TimeScaleZeroFreezesTheSimulation) {
   Engine e;
   GameObject& b = ball(e, "Ball", Vec3(0, 10, 0));
