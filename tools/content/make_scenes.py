@@ -100,7 +100,7 @@ def platform(name, x, z0, length, width, material, y=0.0):
 def checkpoint(index, z, width):
     flag = obj("Flag", children=[
         obj("Pole", [mesh("cylinder", "flag_pole")], position=[width / 2 - 0.4, 1.2, 0],
-            scale=[0.12, 2.4, 0.12]),
+            scale=[0.12, 1.2, 0.12]),
         obj("Cloth", [mesh("box", "flag")], position=[width / 2 - 0.9, 2.0, 0], scale=[1, 0.6, 0.05]),
     ])
     return obj("CheckPoint%d" % index, [
@@ -147,7 +147,7 @@ def segment_blades(i, z, theme, rnd, level):
              "Speed": spin, "ToggleR": k % 2 == 1},
         ], children=[
             box("Blade", [0, 0, 0], [4.4, 0.35, 0.3], "blade", tag="Blade"),
-            obj("Axle", [mesh("cylinder", "metal")], position=[0, -0.2, 0], scale=[0.3, 0.5, 0.3]),
+            obj("Axle", [mesh("cylinder", "metal")], position=[0, -0.2, 0], scale=[0.3, 0.25, 0.3]),
         ], position=[0, 0.45, bz])
         parts.append(hub)
     return parts, length
@@ -157,8 +157,8 @@ def segment_swing(i, z, theme, rnd, level):
     length = 10
     parts = [platform("SwingDeck%d" % i, 0, z, length, 4, theme)]
     frame = obj("SwingFrame%d" % i, children=[
-        obj("PostL", [mesh("cylinder", "metal")], position=[-2.4, 2, 0], scale=[0.25, 4, 0.25]),
-        obj("PostR", [mesh("cylinder", "metal")], position=[2.4, 2, 0], scale=[0.25, 4, 0.25]),
+        obj("PostL", [mesh("cylinder", "metal")], position=[-2.4, 2, 0], scale=[0.25, 2.0, 0.25]),
+        obj("PostR", [mesh("cylinder", "metal")], position=[2.4, 2, 0], scale=[0.25, 2.0, 0.25]),
         obj("Beam", [mesh("box", "metal")], position=[0, 4, 0], scale=[5, 0.25, 0.25]),
     ], position=[0, 0, z + length / 2])
     # The pendulum swings about Z between Max/12 and Max degrees; start it tilted so it sweeps
@@ -222,7 +222,7 @@ def course(level, rnd):
         obj("Hull", [mesh("box", "hull")], position=[0, 0.3, 0], scale=[3.4, 1.2, 6]),
         obj("Stripe", [mesh("box", "hull_stripe")], position=[0, 0.1, 0], scale=[3.45, 0.3, 6.05]),
         obj("Cabin", [mesh("box", "hull")], position=[0, 1.4, -1], scale=[2.2, 1.1, 2.2]),
-        obj("Mast", [mesh("cylinder", "flag_pole")], position=[0, 3.2, 0.8], scale=[0.15, 4.2, 0.15]),
+        obj("Mast", [mesh("cylinder", "flag_pole")], position=[0, 3.2, 0.8], scale=[0.15, 2.1, 0.15]),
         obj("Sail", [mesh("box", "sail")], position=[0, 3.3, 1.6], scale=[0.05, 3, 1.5]),
     ], tag="Boat", position=[0, 0, boat_z])
     # The trigger covers the deck end and the boat, so rolling into it finishes the level.
@@ -244,9 +244,10 @@ def course(level, rnd):
 def environment(level, length):
     theme = THEMES[level % len(THEMES)]
     rnd = random.Random(100 + level)
+    # The built-in plane is 10 by 10 units.
     water = obj("Water", [mesh("plane", "water"),
-                          {"type": "BoxCollider", "size": [1, 0.1, 1], "center": [0, -0.05, 0]}],
-                tag="Water", position=[0, -3, length / 2], scale=[400, 1, length + 400])
+                          {"type": "BoxCollider", "size": [10, 0.1, 10], "center": [0, -0.05, 0]}],
+                tag="Water", position=[0, -3, length / 2], scale=[40, 1, (length + 400) / 10])
     islands = []
     for k in range(6):
         side = -1 if k % 2 == 0 else 1
@@ -255,7 +256,7 @@ def environment(level, length):
         r = rnd.uniform(4, 9)
         islands.append(obj("Island%d" % k, children=[
             obj("Sand", [mesh("sphere", "sand")], position=[0, -2.2, 0], scale=[r * 2, 3, r * 2]),
-            obj("Trunk", [mesh("cylinder", "trunk")], position=[0, 1.5, 0], scale=[0.5, 4, 0.5]),
+            obj("Trunk", [mesh("cylinder", "trunk")], position=[0, 1.5, 0], scale=[0.5, 2.0, 0.5]),
             obj("Leaves", [mesh("sphere", "palm")], position=[0, 3.6, 0], scale=[3, 1.2, 3]),
         ], position=[x, -1, z]))
     return obj("Environment%d" % (level + 1), children=[water] + islands, active=False)
@@ -659,11 +660,11 @@ def menu_scene():
     controller.update(SETTINGS_REFS)
     island = obj("Island", children=[
         obj("Sand", [mesh("sphere", "sand")], position=[0, -2.3, 0], scale=[14, 4, 14]),
-        obj("Trunk", [mesh("cylinder", "trunk")], position=[3, 1.6, 2], scale=[0.5, 4, 0.5]),
+        obj("Trunk", [mesh("cylinder", "trunk")], position=[3, 1.6, 2], scale=[0.5, 2.0, 0.5]),
         obj("Leaves", [mesh("sphere", "palm")], position=[3, 3.7, 2], scale=[3.4, 1.2, 3.4]),
         obj("Ball", [mesh("sphere", "ball_default")], position=[-1.5, 0.5, -1]),
     ], position=[0, 0, 12])
-    water = obj("Water", [mesh("plane", "water")], position=[0, -0.6, 40], scale=[400, 1, 400])
+    water = obj("Water", [mesh("plane", "water")], position=[0, -0.6, 40], scale=[40, 1, 40])
     return {
         "name": "MainMenu",
         "renderSettings": {"skybox": SKIES[0], "fog": True, "fogColor": [0.75, 0.85, 0.95, 1],
