@@ -99,12 +99,13 @@ def platform(name, x, z0, length, width, material, y=0.0):
 
 def checkpoint(index, z, width):
     flag = obj("Flag", children=[
-        obj("Pole", [mesh("cylinder", "flag_pole")], position=[width / 2 - 0.4, 1.2, 0],
+        obj("Pole", [mesh("cylinder", "flag_pole")], position=[width / 2 - 0.4, -0.3, 0],
             scale=[0.12, 1.2, 0.12]),
-        obj("Cloth", [mesh("box", "flag")], position=[width / 2 - 0.9, 2.0, 0], scale=[1, 0.6, 0.05]),
+        obj("Cloth", [mesh("box", "flag")], position=[width / 2 - 0.9, 0.5, 0], scale=[1, 0.6, 0.05]),
     ])
+    # The trigger spans the whole deck so the ball cannot roll past it.
     return obj("CheckPoint%d" % index, [
-        {"type": "BoxCollider", "isTrigger": True},
+        {"type": "BoxCollider", "isTrigger": True, "size": [width, 3, 1]},
         {"type": "CheckPoint", "checkPointControl": "CheckPoints"},
     ], children=[flag], position=[0, 1.5, z], scale=[1, 1, 1])
 
