@@ -26,7 +26,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
-#if __has_include("platform/backend/GlRenderer.cpp")
+#if __has_include("platform/backend/GlRenderer.h")
 #include "platform/backend/GlRenderer.h"
 #define TIDERUN_HAS_RENDERER 1
 #endif
@@ -173,6 +173,15 @@ int runGame(const Options& o) {
   std::unique_ptr<engine::MixerAudio> audio;
   std::unique_ptr<engine::RenderBackend> renderer;
   engine::ReplayInput replayInput(replay);
+  // The backends go before the engine does; the scene's teardown must not reach them.
+  struct Detach {
+    engine::Engine& e;
+    ~Detach() {
+      e.audio().setBackend(nullptr);
+      e.setRenderBackend(nullptr);
+      e.input().setSource(nullptr);
+    }
+  } detach{engine};
   if (windowed) {
     window = std::make_unique<engine::SdlWindow>();
     engine::SdlWindow::Options wo;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tiderun::test {
+
+// A fresh, empty folder under the system temp folder, removed when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return m_path; }
+  std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tiderun executable built beside the tests with these arguments.
+RunResult runTiderun(const std::vector<std::string>& args);
+std::filesystem::path tiderunExecutable();
+
+std::filesystem::path appFixture(const std::string& name);  // tests/fixtures/app/<name>
+
+}  // namespace tiderun::test

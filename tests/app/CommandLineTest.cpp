@@ -1,0 +1,76 @@
+// The executable's command line and its headless runner.
+#include "tests/app/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using tiderun::test::runTiderun;
+
+TEST(CommandLine, BadArgumentsExitWithAMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"--frames"}, "--frames needs a value"},
+      {{"--frames", "ten"}, "--frames: expected a frame count"},
+      {{"--scene", "-1"}, "--scene: expected a scene index"},
+      {{"--window", "800by600"}, "--window: expected WIDTHxHEIGHT"},
+      {{"--window", "0x600"}, "--window: expected WIDTHxHEIGHT"},
+      {{"--seed", "-3"}, "--seed: expected a non-negative integer"},
+      {{"--frame-time", "0", "--headless", "--frames", "1"}, "--frame-time: expected seconds"},
+      {{"--frame-time", "0.01"}, "--frame-time needs --headless"},
+      {{"--headless"}, "--headless needs --frames N"},
+      {{"--scene", "1", "--scene-file", "x.json"}, "--scene and --scene-file cannot be combined"},
+      {{"--replay", "a", "--script", "b"}, "--replay and --script cannot be combined"},
+      {{"--replay", "a", "--seed", "1"}, "--replay takes its scene and seed from the replay file"},
+      {{"--headless", "--frames", "1", "--screenshot", "a.png"}, "--screenshot needs a window"},
+  };
+  for (const Case& c : cases) {
+    auto r = runTiderun(c.args);
+    EXPECT_EQ(r.status, 2) << c.args.front();
+    EXPECT_NE(r.err.find("tiderun: " + c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  auto help = runTiderun({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--scene-file FILE"), std::string::npos);
+  auto version = runTiderun({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("tiderun ") + TIDERUN_VERSION + "\n");
+}
+
+TEST(HeadlessRunner, StepsTheSceneAndSummarises) {
+  tiderun::test::TempDir dir;
+  auto r =
+      runTiderun({"--headless", "--scene-file", tiderun::test::appFixture("ball.json").string(),
+                  "--frames", "90", "--data-dir", dir.path().string(), "--seed", "5"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("tiderun: 90 frames, scene Ball, 1.500 s, seed 5, state "),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(HeadlessRunner, MalformedSceneExitsTwoWithTheLoaderMessage) {
+  tiderun::test::TempDir dir;
+  std::string file = tiderun::test::appFixture("broken.json").string();
+  auto r = runTiderun(
+      {"--headless", "--scene-file", file, "--frames", "5", "--data-dir", dir.path().string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("broken.json: objects[0].components[0].mass:"), std::string::npos) << r.err;
+
+  auto missing = runTiderun({"--headless", "--scene-file", (dir / "none.json").string(), "--frames",
+                             "5", "--data-dir", dir.path().string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("none.json"), std::string::npos) << missing.err;
+}
+
+TEST(HeadlessRunner, SceneIndexOutsideTheBuildList) {
+  tiderun::test::TempDir dir;
+  auto r = runTiderun(
+      {"--headless", "--scene", "999", "--frames", "1", "--data-dir", dir.path().string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("no scene 999 in"), std::string::npos) << r.err;
+}

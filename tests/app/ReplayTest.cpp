@@ -1,0 +1,252 @@
+// Recorded runs played back bit for bit, and damaged replay files.
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/Random.h"
+#include "platform/Replay.h"
+#include "platform/Transform.h"
+#include "platform/TypeInfo.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/SceneTestContext.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <regex>
+
+using namespace engine;
+using tiderun::test::SceneTestContext;
+
+// Pushes the ball with the stick and a little random wind, so input and seed both matter.
+class Roller : public Component {
+ public:
+  void onFixedUpdate() override {
+    Rigidbody* body = getComponent<Rigidbody>();
+    Input& in = engine().input();
+    Vec3 push{in.getAxis("Horizontal"), 0, in.getAxis("Vertical")};
+    Vec3 wind{Random::range(-0.5f, 0.5f), 0, Random::range(-0.5f, 0.5f)};
+    body->addForce((push * 8.0f) + wind, ForceMode::Force);
+    if (in.getButtonDown("Jump")) body->addForce(Vec3{0, 4, 0}, ForceMode::Impulse);
+  }
+};
+TIDERUN_REGISTER_COMPONENT(Roller) {}
+
+namespace {
+
+struct Outcome {
+  Vec3 position;
+  Vec3 velocity;
+};
+
+std::unique_ptr<SceneTestContext> ballScene() {
+  auto ctx = std::make_unique<SceneTestContext>();
+  if (!ctx->loadFile(tiderun::test::appFixture("ball.json"))) return nullptr;
+  ctx->object("Ball")->addComponent<Roller>();
+  return ctx;
+}
+
+// Plays a run with uneven frame times and changing input, recording it.
+Outcome recordRun(const std::filesystem::path& file, uint64_t seed) {
+  auto ctx = ballScene();
+  Engine& e = ctx->engine();
+  Random::seed(seed);
+  ReplayHeader h;
+  h.seed = seed;
+  h.scene = "ball.json";
+  ReplayWriter w;
+  std::string error;
+  EXPECT_TRUE(w.open(file, h, &error)) << error;
+  for (int i = 0; i < 240; ++i) {
+    Input& in = e.input();
+    in.setAxis("Horizontal", i < 80 ? 1.0f : i < 160 ? -0.37f : 0.0f);
+    in.setAxis("Vertical", std::sin(static_cast<float>(i) * 0.1f));
+    in.setButton("Jump", i == 100);
+    in.setPointer(Vec2(static_cast<float>(i * 3), 200), i % 50 < 3);
+    float dt = 1.0f / 60.0f + static_cast<float>(i % 7) * 0.0013f;
+    ReplayFrame f;
+    f.dt = dt;
+    e.step(dt);
+    f.input = in.state();
+    w.add(f);
+  }
+  EXPECT_TRUE(w.close());
+  Rigidbody* body = ctx->component<Rigidbody>("Ball");
+  return {ctx->object("Ball")->transform().position(), body->velocity()};
+}
+
+Outcome replayRun(const Replay& r) {
+  auto ctx = ballScene();
+  Engine& e = ctx->engine();
+  Random::seed(r.header.seed);
+  ReplayInput source(r);
+  e.input().setSource(&source);
+  while (!source.finished()) e.step(source.nextDt());
+  e.input().setSource(nullptr);
+  return {ctx->object("Ball")->transform().position(),
+          ctx->component<Rigidbody>("Ball")->velocity()};
+}
+
+bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void expectSameInput(const InputState& a, const InputState& b) {
+  EXPECT_EQ(a.axes, b.axes);
+  EXPECT_EQ(a.buttons, b.buttons);
+  EXPECT_EQ(a.keys, b.keys);
+  EXPECT_EQ(a.pointer, b.pointer);
+  EXPECT_EQ(a.pointerButtons, b.pointerButtons);
+  EXPECT_EQ(a.pointerDelta, b.pointerDelta);
+  EXPECT_EQ(a.scroll, b.scroll);
+  ASSERT_EQ(a.touches.size(), b.touches.size());
+  for (size_t i = 0; i < a.touches.size(); ++i) {
+    EXPECT_EQ(a.touches[i].id, b.touches[i].id);
+    EXPECT_EQ(a.touches[i].position, b.touches[i].position);
+  }
+}
+
+}  // namespace
+
+TEST(Replay, PlaysBackBitForBit) {
+  tiderun::test::TempDir dir;
+  Outcome recorded = recordRun(dir / "run.replay", 42);
+  // The ball went somewhere: the run is not trivially equal.
+  EXPECT_GT(std::abs(recorded.position.x) + std::abs(recorded.position.z), 0.5f);
+
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(readReplay(dir / "run.replay", r, &error)) << error;
+  ASSERT_EQ(r.frames.size(), 240u);
+  EXPECT_EQ(r.header.seed, 42u);
+  EXPECT_EQ(r.header.scene, "ball.json");
+
+  Outcome replayed = replayRun(r);
+  EXPECT_TRUE(sameBits(recorded.position, replayed.position))
+      << recorded.position.x << "," << recorded.position.y << "," << recorded.position.z << " vs "
+      << replayed.position.x << "," << replayed.position.y << "," << replayed.position.z;
+  EXPECT_TRUE(sameBits(recorded.velocity, replayed.velocity));
+
+  // A different seed changes the wind and so the outcome: the seed really is replayed.
+  r.header.seed = 43;
+  EXPECT_FALSE(sameBits(recorded.position, replayRun(r).position));
+}
+
+TEST(Replay, FramesRoundTripExactly) {
+  ReplayFrame f;
+  f.dt = 0.0171f;
+  f.screenWidth = 1920;
+  f.screenHeight = 1080;
+  f.dpi = 144;
+  f.focusLost = true;
+  f.input.axes["Horizontal"] = -0.25f;
+  f.input.axes["Mouse X"] = 1.5f;
+  f.input.buttons["Jump"] = true;
+  f.input.keys = {Key::Escape, Key::W};
+  f.input.pointer = Vec2(10.5f, 20.25f);
+  f.input.pointerButtons = {true, false, true};
+  f.input.pointerDelta = Vec2(-3, 4);
+  f.input.scroll = 2;
+  f.input.touches = {{5, Vec2(1, 2)}, {9, Vec2(3, 4)}};
+  ReplayHeader h;
+  h.seed = 0xFFFFFFFFFFFFFFFFull;
+  h.scene = "index:1";
+  h.frameTime = 1.0f / 60.0f;
+  h.store = std::string("SQLite\0data", 11);
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(parseReplay(serialiseHeader(h) + serialiseFrame(f) + serialiseFrame(ReplayFrame{}),
+                          "mem", r, &error))
+      << error;
+  ASSERT_EQ(r.frames.size(), 2u);
+  EXPECT_EQ(r.header.seed, h.seed);
+  EXPECT_EQ(r.header.store, h.store);
+  EXPECT_EQ(r.header.frameTime, h.frameTime);
+  EXPECT_EQ(r.frames[0].dt, f.dt);
+  EXPECT_EQ(r.frames[0].screenWidth, 1920);
+  EXPECT_TRUE(r.frames[0].focusLost);
+  expectSameInput(r.frames[0].input, f.input);
+  expectSameInput(r.frames[1].input, InputState{});
+}
+
+TEST(Replay, DamagedFilesNameTheByteAndFrame) {
+  ReplayHeader h;
+  h.scene = "index:0";
+  std::string header = serialiseHeader(h);
+  ReplayFrame f;
+  f.input.axes["Horizontal"] = 1;
+  std::string frame = serialiseFrame(f);
+  struct Case {
+    std::string bytes;
+    std::string expect;  // regular expression over the message
+  };
+  std::string badCount = header + frame;
+  // The axis count of the second frame becomes absurd.
+  std::string second = frame;
+  uint32_t huge = 0x7FFFFFFF;
+  std::memcpy(second.data() + 17, &huge, 4);
+  const Case cases[] = {
+      {"", "byte 0: header: not a replay file"},
+      {"TDRX" + header.substr(4), "byte 0: header: not a replay file"},
+      {header.substr(0, 10), "byte 8: header: file ends early"},
+      {header + frame + frame.substr(0, frame.size() - 3), "byte \\d+: frame 1: file ends early"},
+      {header + frame + second, "byte \\d+: frame 1: count out of range"},
+  };
+  for (const Case& c : cases) {
+    Replay r;
+    std::string error;
+    EXPECT_FALSE(parseReplay(c.bytes, "x.replay", r, &error));
+    EXPECT_TRUE(std::regex_search(error, std::regex("^x\\.replay: " + c.expect))) << error;
+    EXPECT_TRUE(r.frames.empty());
+  }
+}
+
+// ---- the executable: record a headless run, then replay it ----
+
+namespace {
+std::string stateOf(const std::string& summary) {
+  std::smatch m;
+  if (std::regex_search(summary, m, std::regex("state ([0-9a-f]{16})"))) return m[1];
+  return "";
+}
+}  // namespace
+
+TEST(ReplayRun, HeadlessRecordingReplaysToTheSameState) {
+  tiderun::test::TempDir dir;
+  std::string scene = tiderun::test::appFixture("ball.json").string();
+  auto rec = tiderun::test::runTiderun(
+      {"--headless", "--scene-file", scene, "--frames", "150", "--seed", "7", "--frame-time",
+       "0.0137", "--data-dir", dir.path().string(), "--record", (dir / "a.replay").string()});
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  std::string recorded = stateOf(rec.out);
+  ASSERT_FALSE(recorded.empty()) << rec.out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "last-run.replay"));
+
+  auto play = tiderun::test::runTiderun(
+      {"--headless", "--replay", (dir / "a.replay").string(), "--data-dir", dir.path().string()});
+  ASSERT_EQ(play.status, 0) << play.err;
+  EXPECT_EQ(stateOf(play.out), recorded) << rec.out << play.out;
+  EXPECT_NE(play.out.find("150 frames"), std::string::npos) << play.out;
+
+  // The same scene stepped differently ends elsewhere, so equal states mean something.
+  auto other = tiderun::test::runTiderun(
+      {"--headless", "--scene-file", scene, "--frames", "150", "--data-dir", dir.path().string()});
+  EXPECT_NE(stateOf(other.out), recorded);
+}
+
+TEST(ReplayRun, TruncatedReplayIsRefusedWithItsPosition) {
+  tiderun::test::TempDir dir;
+  std::string scene = tiderun::test::appFixture("ball.json").string();
+  auto rec = tiderun::test::runTiderun({"--headless", "--scene-file", scene, "--frames", "20",
+                                        "--data-dir", dir.path().string(), "--record",
+                                        (dir / "a.replay").string()});
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  auto size = std::filesystem::file_size(dir / "a.replay");
+  std::filesystem::resize_file(dir / "a.replay", size - 5);
+  auto play = tiderun::test::runTiderun(
+      {"--headless", "--replay", (dir / "a.replay").string(), "--data-dir", dir.path().string()});
+  EXPECT_EQ(play.status, 2);
+  EXPECT_TRUE(
+      std::regex_search(play.err, std::regex("a\\.replay: byte \\d+: frame 19: file ends early")))
+      << play.err;
+}

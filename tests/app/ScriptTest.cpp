@@ -1,0 +1,213 @@
+// Scripted runs: clicks go through real pointer routing; failures name their line.
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/KeyValueStore.h"
+#include "platform/Log.h"
+#include "platform/Script.h"
+#include "platform/TypeInfo.h"
+#include "platform/Ui.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/SceneTestContext.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using tiderun::test::SceneTestContext;
+
+// Shows the object a button names.
+class PanelSwitch : public Component {
+ public:
+  void Show(GameObject* panel) {
+    if (panel) panel->setActive(true);
+    ++shows;
+  }
+  int shows = 0;
+};
+TIDERUN_REGISTER_COMPONENT(PanelSwitch) { t.op<GameObject*>("Show", &PanelSwitch::Show); }
+
+// Counts pointer presses that reach a widget, to tell a routed click from a direct call.
+class PressCounter : public Component {
+ public:
+  void onPointerDown(const PointerEvent&) override { ++presses; }
+  int presses = 0;
+};
+TIDERUN_REGISTER_COMPONENT(PressCounter) {}
+
+namespace {
+
+struct ScriptResult {
+  bool ok;
+  std::string failure;
+  int frames;
+};
+
+ScriptResult runScript(SceneTestContext& ctx, std::string_view text, int maxFrames = 2000) {
+  ScriptRunner s;
+  std::string error;
+  if (!s.loadText(text, "t.script", &error)) return {false, error, 0};
+  int frames = 0;
+  while (frames < maxFrames) {
+    s.frame(ctx.engine());
+    if (s.finished()) break;
+    ctx.engine().step(1.0f / 60.0f);
+    ++frames;
+  }
+  return {!s.failed() && s.finished(), s.failure(), frames};
+}
+
+std::unique_ptr<SceneTestContext> clickScene() {
+  auto ctx = std::make_unique<SceneTestContext>();
+  ctx->engine().input().setScreen(1280, 720);
+  if (!ctx->loadFile(tiderun::test::appFixture("click.json"))) return nullptr;
+  ctx->step(1);
+  return ctx;
+}
+
+}  // namespace
+
+TEST(Script, ClickThroughShowsThePanel) {
+  auto ctx = clickScene();
+  ASSERT_TRUE(ctx);
+  PressCounter* counter = &ctx->object("Canvas/Open")->addComponent<PressCounter>();
+  ScriptResult r = runScript(*ctx, R"(# open the panel
+expect hidden Canvas/Panel
+click Canvas/Open
+until Canvas/Panel shown 1
+expect shown Canvas/Panel/Title
+expect text Canvas/Panel/Title Hello there
+)");
+  EXPECT_TRUE(r.ok) << r.failure;
+  EXPECT_EQ(ctx->component<PanelSwitch>("Canvas")->shows, 1);
+  EXPECT_EQ(counter->presses, 1);  // the press went through the pointer, not a direct call
+}
+
+TEST(Script, FailuresNameFileLineCommandAndWhatWasFound) {
+  struct Case {
+    const char* script;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"wait 0.1\nexpect shown Canvas/Panel\n",
+       "script t.script:2: expect shown Canvas/Panel: Canvas/Panel is hidden"},
+      {"# locked\n\nclick Canvas/Locked\n",
+       "script t.script:3: click Canvas/Locked: Canvas/Locked is not interactable"},
+      {"click Canvas/Panel/Title\n",
+       "script t.script:1: click Canvas/Panel/Title: Canvas/Panel/Title is hidden"},
+      {"click Canvas/Nothing\n",
+       "script t.script:1: click Canvas/Nothing: no object Canvas/Nothing"},
+      {"until Canvas/Panel shown 0.5\n",
+       "script t.script:1: until Canvas/Panel shown 0.5: Canvas/Panel is hidden after 0.5 s"},
+      {"expect text Canvas/Open/Label Close\n",
+       "script t.script:1: expect text Canvas/Open/Label Close: text is \"Open\""},
+      {"expect key Coins 5\n", "script t.script:1: expect key Coins 5: Coins is not set"},
+      {"expect key Speed 1.5\n", "script t.script:1: expect key Speed 1.5: Speed is 0.25"},
+  };
+  for (const Case& c : cases) {
+    auto ctx = clickScene();
+    ASSERT_TRUE(ctx);
+    ctx->engine().store().setFloat("Speed", 0.25f);
+    ScriptResult r = runScript(*ctx, c.script);
+    EXPECT_FALSE(r.ok) << c.script;
+    EXPECT_EQ(r.failure, c.failure);
+  }
+}
+
+TEST(Script, ClickOnACoveredButtonFails) {
+  auto ctx = clickScene();
+  ASSERT_TRUE(ctx);
+  // A panel over the button takes the pointer.
+  GameObject& cover = ctx->engine().createObject("Cover", &ctx->object("Canvas")->transform());
+  auto* rt = &cover.addComponent<RectTransform>();
+  rt->anchorMin = Vec2(0);
+  rt->anchorMax = Vec2(1);
+  rt->sizeDelta = Vec2(0);
+  cover.addComponent<Image>();
+  ScriptResult r = runScript(*ctx, "click Canvas/Open\n");
+  EXPECT_EQ(r.failure,
+            "script t.script:1: click Canvas/Open: Canvas/Open is covered by Canvas/Cover");
+  EXPECT_EQ(ctx->component<PanelSwitch>("Canvas")->shows, 0);
+}
+
+TEST(Script, WaitHoldAndPressTakeTheirTime) {
+  auto ctx = clickScene();
+  ASSERT_TRUE(ctx);
+  Input& in = ctx->engine().input();
+  ScriptRunner s;
+  std::string error;
+  ASSERT_TRUE(s.loadText("hold Horizontal -0.5 0.5\npress space\nwait 1\n", "t.script", &error));
+  int heldFrames = 0, jumpFrames = 0, frames = 0;
+  while (true) {
+    s.frame(ctx->engine());
+    if (s.finished()) break;
+    ctx->engine().step(1.0f / 60.0f);
+    ++frames;
+    if (in.getAxis("Horizontal") == -0.5f) ++heldFrames;
+    if (in.getButton("Jump") && in.getKey(Key::Space)) ++jumpFrames;
+  }
+  EXPECT_FALSE(s.failed()) << s.failure();
+  EXPECT_EQ(heldFrames, 30);
+  EXPECT_EQ(jumpFrames, 1);
+  EXPECT_EQ(frames, 30 + 1 + 60);
+  EXPECT_EQ(in.getAxis("Horizontal"), 0);
+}
+
+TEST(Script, WaitRunsThroughAPause) {
+  auto ctx = clickScene();
+  ASSERT_TRUE(ctx);
+  ctx->engine().time().setTimeScale(0);
+  ScriptResult r = runScript(*ctx, "wait 0.5\n", 100);
+  EXPECT_TRUE(r.ok) << r.failure;
+  EXPECT_EQ(r.frames, 30);
+}
+
+TEST(Script, BadLinesAreRefusedWhenLoading) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"wait soon", "script t.script:1: wait soon: expected seconds, found \"soon\""},
+      {"\n\njump", "script t.script:3: jump: unknown command"},
+      {"press hyperspace", "script t.script:1: press hyperspace: unknown key \"hyperspace\""},
+      {"until A visible 2",
+       "script t.script:1: until A visible 2: expected shown or hidden, found \"visible\""},
+      {"expect key Coins many",
+       "script t.script:1: expect key Coins many: expected a key and a number"},
+      {"wait -1", "script t.script:1: wait -1: expected seconds, found \"-1\""},
+  };
+  for (const auto& [text, message] : cases) {
+    ScriptRunner s;
+    std::string error;
+    EXPECT_FALSE(s.loadText(text, "t.script", &error));
+    EXPECT_EQ(error, message);
+  }
+}
+
+TEST(Script, LogAndScreenshotWithoutRenderer) {
+  auto ctx = clickScene();
+  ASSERT_TRUE(ctx);
+  LogCapture cap;
+  ScriptResult r = runScript(*ctx, "log hello from the script\nscreenshot shot.png\n");
+  EXPECT_TRUE(r.ok) << r.failure;
+  EXPECT_EQ(cap.count("hello from the script"), 1u);
+  EXPECT_TRUE(cap.contains("t.script:2: screenshot skipped: no renderer"));
+}
+
+// ---- the executable ----
+
+TEST(ScriptRun, ExitStatusFollowsTheScript) {
+  tiderun::test::TempDir dir;
+  std::string scene = tiderun::test::appFixture("panels.json").string();
+  auto ok = tiderun::test::runTiderun({"--headless", "--scene-file", scene, "--script",
+                                       tiderun::test::appFixture("shown.script").string(),
+                                       "--data-dir", dir.path().string()});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_NE(ok.err.find("starting"), std::string::npos);
+
+  std::string failing = tiderun::test::appFixture("failing.script").string();
+  auto bad = tiderun::test::runTiderun({"--headless", "--scene-file", scene, "--script", failing,
+                                        "--data-dir", dir.path().string()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(
+      bad.err.find("script " + failing + ":4: expect shown Canvas/Panel: Canvas/Panel is hidden"),
+      std::string::npos)
+      << bad.err;
+  EXPECT_EQ(bad.err.find("never reached"), std::string::npos);
+}
