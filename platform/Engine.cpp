@@ -270,32 +270,22 @@ void copyTree(const GameObject& original, Transform* parent,
 }  // namespace
 
 GameObject& Engine::instantiate(const GameObject& original, Transform* parent) {
-  std::vector<std::unique_ptr<GameObject>> copies;
-  std::unordered_map<uint64_t, ObjectId> map;
-  copyTree(original, parent, copies, map);
-  auto remap = [&map](ObjectId id) {
-    auto it = map.find((uint64_t(id.index) << 32) | id.generation);
-    return it == map.end() ? id : it->second;
-  };
-  for (auto& o : copies) {
-    for (auto& c : o->m_components) {
-      for (const FieldInfo& f : c->type().fields) {
-        if (f.remap) f.remap(*c, remap);
-      }
-    }
-  }
-  GameObject& root = *copies.front();
-  adoptObjects(copies);
-  return root;
+  return instantiateTree(original, parent, nullptr);
 }
 
 GameObject& Engine::instantiate(const GameObject& original, Vec3 position, Quat rotation,
                                 Transform* parent) {
-  // Place before adoption so creation hooks and bodies see the final pose.
+  std::pair<Vec3, Quat> pose{position, rotation};
+  return instantiateTree(original, parent, &pose);
+}
+
+GameObject& Engine::instantiateTree(const GameObject& original, Transform* parent,
+                                    const std::pair<Vec3, Quat>* pose) {
   std::vector<std::unique_ptr<GameObject>> copies;
   std::unordered_map<uint64_t, ObjectId> map;
   copyTree(original, parent, copies, map);
-  copies.front()->transform().setPositionAndRotation(position, rotation);
+  // Placed before adoption so creation hooks and bodies see the final pose.
+  if (pose) copies.front()->transform().setPositionAndRotation(pose->first, pose->second);
   auto remap = [&map](ObjectId id) {
     auto it = map.find((uint64_t(id.index) << 32) | id.generation);
     return it == map.end() ? id : it->second;

@@ -155,7 +155,8 @@ class Engine {
   struct RoutineEntry;
   struct InvokeEntry;
 
-  void adopt(GameObject& root);
+  GameObject& instantiateTree(const GameObject& original, Transform* parent,
+                              const std::pair<Vec3, Quat>* pose);
   void adoptObjects(std::vector<std::unique_ptr<GameObject>>& objects);
   void refreshLifecycle(GameObject& object);
   void refreshComponent(Component& c);

@@ -16,15 +16,13 @@ Transform::~Transform() {
 
 void Transform::markDirty() {
   ++g_stamp;
-  // Iterative so deep hierarchies cannot overflow the stack.
-  std::vector<Transform*> stack{this};
-  while (!stack.empty()) {
-    Transform* t = stack.back();
-    stack.pop_back();
-    t->m_worldDirty = true;
-    t->m_changeStamp = g_stamp;
-    stack.insert(stack.end(), t->m_children.begin(), t->m_children.end());
-  }
+  markDirtyBelow(g_stamp);
+}
+
+void Transform::markDirtyBelow(uint64_t stamp) {
+  m_worldDirty = true;
+  m_changeStamp = stamp;
+  for (Transform* c : m_children) c->markDirtyBelow(stamp);
 }
 
 void Transform::updateWorld() const {

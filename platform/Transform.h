@@ -75,6 +75,7 @@ class Transform : public Object {
 
  private:
   void markDirty();
+  void markDirtyBelow(uint64_t stamp);
   void updateWorld() const;
 
   GameObject* m_owner;
