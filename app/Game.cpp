@@ -189,7 +189,7 @@ int runGame(const Options& o) {
     wo.height = o.height;
     wo.fullscreen = o.fullscreen;
     if (!window->open(wo, &error))
-      return fail(error + " (try --headless, or SDL_VIDEODRIVER=offscreen)", 3);
+      return fail(error + " (try --headless, or SDL_VIDEODRIVER=offscreen)", kExitNoWindow);
     if (!replaying && !scripted) {
       sdlInput = std::make_unique<engine::SdlInput>();
       sdlInput->attach(engine.device());

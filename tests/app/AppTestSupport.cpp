@@ -51,9 +51,12 @@ std::string quote(const std::string& s) {
 }
 }  // namespace
 
-RunResult runTiderun(const std::vector<std::string>& args) {
+RunResult runTiderun(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   TempDir io;
-  std::string cmd = quote(tiderunExecutable().string());
+  std::string cmd;
+  for (const std::string& e : env) cmd += quote(e) + " ";
+  if (!env.empty()) cmd = "env " + cmd;
+  cmd += quote(tiderunExecutable().string());
   for (const std::string& a : args) cmd += " " + quote(a);
   cmd += " >" + quote((io / "out").string()) + " 2>" + quote((io / "err").string()) + " </dev/null";
   RunResult r;

@@ -25,7 +25,9 @@ struct RunResult {
 };
 
 // Runs the tiderun executable built beside the tests with these arguments.
-RunResult runTiderun(const std::vector<std::string>& args);
+// `env` entries ("NAME=value") are set for that run only.
+RunResult runTiderun(const std::vector<std::string>& args,
+                     const std::vector<std::string>& env = {});
 std::filesystem::path tiderunExecutable();
 
 std::filesystem::path appFixture(const std::string& name);  // tests/fixtures/app/<name>

@@ -250,3 +250,25 @@ TEST(ReplayRun, TruncatedReplayIsRefusedWithItsPosition) {
       std::regex_search(play.err, std::regex("a\\.replay: byte \\d+: frame 19: file ends early")))
       << play.err;
 }
+
+TEST(ReplayRun, WindowedRecordingReplaysHeadlessToTheSameState) {
+  tiderun::test::TempDir dir;
+  const std::vector<std::string> offscreen = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+  std::string scene = tiderun::test::appFixture("ball.json").string();
+  // Wall-clock frames: the recorded frame times are whatever the machine took.
+  auto rec = tiderun::test::runTiderun(
+      {"--scene-file", scene, "--frames", "40", "--window", "320x200", "--data-dir",
+       dir.path().string(), "--screenshot", (dir / "last.png").string()},
+      offscreen);
+  if (rec.status == 3) GTEST_SKIP() << "no offscreen GL here: " << rec.err;
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  EXPECT_NE(rec.err.find("first frame drawn"), std::string::npos) << rec.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "last.png"));
+  std::filesystem::copy_file(dir / "last-run.replay", dir / "windowed.replay");
+
+  auto play =
+      tiderun::test::runTiderun({"--headless", "--replay", (dir / "windowed.replay").string(),
+                                 "--data-dir", dir.path().string()});
+  ASSERT_EQ(play.status, 0) << play.err;
+  EXPECT_EQ(stateOf(play.out), stateOf(rec.out)) << rec.out << play.out;
+}
