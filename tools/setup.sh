@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev fonts-dejavu-core
-  libepoxy-dev libgl1-mesa-dri libglm-dev
+  libepoxy-dev libgl1-mesa-dri libegl1 libegl-mesa0 libglm-dev
   libbullet-dev
   libsqlite3-dev
   libcurl4-openssl-dev

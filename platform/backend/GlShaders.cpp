@@ -205,7 +205,7 @@ void main() {
     fragColor = vec4(texture(uTex, uv).rgb * uTop.rgb, 1.0);
     return;
   }
-  float t = smoothstep(-0.15, 0.65, h);
+  float t = smoothstep(-0.08, 0.45, h);
   fragColor = vec4(mix(uBottom.rgb, uTop.rgb, t), 1.0);
 }
 )";

@@ -200,7 +200,6 @@ void UiPainter::use(uint32_t texture) {
   if (texture == m_texture) return;
   flush();
   m_texture = texture;
-  glBindTexture(GL_TEXTURE_2D, texture);
 }
 
 void UiPainter::quad(Rect r, Vec2 uv0, Vec2 uv1, Color c) {
@@ -229,6 +228,8 @@ void UiPainter::flush() {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vboCapacity), nullptr, GL_STREAM_DRAW);
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_vertices.data());
+  // Rendering a new label uploads a texture, which rebinds the unit behind our back.
+  glBindTexture(GL_TEXTURE_2D, m_texture);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_vertices.size()));
   ++m_calls;
   m_vertices.clear();

@@ -53,7 +53,7 @@ class OffscreenGl {
   ~OffscreenGl() {
     if (m_context) SDL_GL_DeleteContext(m_context);
     if (m_window) SDL_DestroyWindow(m_window);
-    if (m_sdl) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video subsystem stays up: unloading the GL driver mid-process trips the leak checker.
   }
   bool ok() const { return m_context != nullptr; }
   const std::string& error() const { return m_error; }
@@ -144,10 +144,10 @@ void buildBasic(Engine& e, const BasicScene& s) {
 
 class RenderTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { s_gl = new OffscreenGl(320, 240); }
-  static void TearDownTestSuite() {
-    delete s_gl;
-    s_gl = nullptr;
+  // One context for the whole process, never torn down: unloading the GL driver before exit
+  // leaves the leak checker with stacks into an unloaded library.
+  static void SetUpTestSuite() {
+    if (!s_gl) s_gl = new OffscreenGl(320, 240);
   }
   void SetUp() override {
     if (!s_gl->ok()) GTEST_SKIP() << "no GL 3.3 core context: " << s_gl->error();
