@@ -18,6 +18,7 @@ enum class Key {
 struct Touch {
   int id = 0;
   Vec2 position;  // pixels, origin bottom-left
+  bool operator==(const Touch&) const = default;
 };
 
 // Everything an input device reports for one frame. Replays record exactly this.
