@@ -24,7 +24,14 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kFixtures = fs::path(TIDERUN_SOURCE_DIR) / "tests" / "fixtures";
+const fs::path kContent = fs::path(TIDERUN_SOURCE_DIR) / "content";
 const fs::path kReference = kFixtures / "render" / "basic.png";
+const fs::path kShowcase = fs::path(TIDERUN_SOURCE_DIR) / "docs" / "screenshots" / "fixture.png";
+
+bool updating() {
+  const char* update = std::getenv("TIDERUN_UPDATE_REFERENCE");
+  return update && *update == '1';
+}
 
 // A hidden window with a GL 3.3 core context on SDL's offscreen driver (EGL, no display server).
 class OffscreenGl {
@@ -147,7 +154,7 @@ class RenderTest : public ::testing::Test {
   // One context for the whole process, never torn down: unloading the GL driver before exit
   // leaves the leak checker with stacks into an unloaded library.
   static void SetUpTestSuite() {
-    if (!s_gl) s_gl = new OffscreenGl(320, 240);
+    if (!s_gl) s_gl = new OffscreenGl(1280, 720);  // tests draw in its lower-left corner
   }
   void SetUp() override {
     if (!s_gl->ok()) GTEST_SKIP() << "no GL 3.3 core context: " << s_gl->error();
@@ -194,13 +201,135 @@ bool matchesReference(const gl::Picture& actual, const gl::Picture& reference,
   return ok;
 }
 
+// A course over water: platforms, a ball, a blade, coins, a splash and the playing interface.
+void buildShowcase(Engine& e) {
+  e.input().setScreen(960, 540);
+  Camera& cam = addCamera(e, Vec3(-1.5f, 4.2f, -8.5f), Vec3(1, 0.6f, 3));
+  cam.fieldOfView = 55;
+  GameObject& sun = e.createObject("Sun");
+  sun.transform().setEulerAngles(Vec3(35, 25, 0));
+  sun.addComponent<Light>().intensity = 1.1f;
+  RenderSettings& rs = e.renderSettings();
+  rs.skybox = material({0.22f, 0.45f, 0.85f, 1}, "skybox");
+  rs.skybox->colorBottom = Color{0.8f, 0.9f, 1, 1};
+  rs.fog = true;
+  rs.fogColor = Color{0.8f, 0.9f, 1, 1};
+  rs.fogStart = 15;
+  rs.fogEnd = 70;
+  rs.ambient = Color{0.45f, 0.47f, 0.55f, 1};
+
+  auto water = material({0.05f, 0.32f, 0.45f, 1}, "water");
+  addMesh(e, "Water", Mesh::Shape::Plane, water, Vec3(0, -0.6f, 10), Vec3(8, 1, 8));
+  auto stone = material({0.85f, 0.82f, 0.75f, 1});
+  auto wood = material({0.75f, 0.5f, 0.3f, 1});
+  addMesh(e, "Start", Mesh::Shape::Box, stone, Vec3(0, -0.25f, 0), Vec3(3, 0.5f, 4));
+  addMesh(e, "Bridge", Mesh::Shape::Box, wood, Vec3(0.5f, -0.15f, 4.5f), Vec3(1.2f, 0.3f, 5));
+  addMesh(e, "Island", Mesh::Shape::Box, stone, Vec3(2, -0.25f, 9), Vec3(4, 0.5f, 4));
+  addMesh(e, "Pillar", Mesh::Shape::Cylinder, material({0.6f, 0.62f, 0.7f, 1}), Vec3(3.2f, 0.5f, 9),
+          Vec3(0.6f, 0.5f, 0.6f));
+  auto& blade = addMesh(e, "Blade", Mesh::Shape::Box, material({0.9f, 0.9f, 0.95f, 1}),
+                        Vec3(3.2f, 1.05f, 9), Vec3(3.2f, 0.08f, 0.3f));
+  blade.transform().setEulerAngles(Vec3(0, 30, 0));
+  auto ball = material({0.9f, 0.12f, 0.1f, 1});
+  ball->smoothness = 0.8f;
+  addMesh(e, "Ball", Mesh::Shape::Sphere, ball, Vec3(-0.2f, 0.5f, 0.6f));
+  auto coin = material({1, 0.8f, 0.15f, 1});
+  coin->smoothness = 0.9f;
+  for (int i = 0; i < 3; ++i) {
+    auto& c = addMesh(e, "Coin", Mesh::Shape::Cylinder, coin, Vec3(0.5f, 0.55f, 3 + i * 1.4f),
+                      Vec3(0.45f, 0.04f, 0.45f));
+    c.transform().setEulerAngles(Vec3(90, 20.0f * i, 0));
+  }
+  GameObject& splash = e.createObject("Splash");
+  splash.transform().setPosition(Vec3(-2.2f, -0.5f, 5));
+  auto& ps = splash.addComponent<ParticleSystem>();
+  ps.loop = true;
+  ps.rate = 80;
+  ps.speed = 3.5f;
+  ps.size = 0.18f;
+  ps.color = Color{0.85f, 0.95f, 1, 0.9f};
+  ps.colorEnd = Color{0.6f, 0.8f, 1, 0};
+
+  GameObject& canvasObj = e.createObject("Canvas");
+  canvasObj.addComponent<RectTransform>();
+  canvasObj.addComponent<Canvas>();
+  auto widget = [&](Transform& parent, Vec2 anchor, Vec2 pos, Vec2 size) -> GameObject& {
+    GameObject& o = e.createObject("Widget", &parent);
+    auto& rt = o.addComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = anchor;
+    rt.anchoredPosition = pos;
+    rt.sizeDelta = size;
+    return o;
+  };
+  Transform& root = canvasObj.transform();
+  GameObject& bar = widget(root, Vec2(0.5f, 1), Vec2(0, -20), Vec2(420, 70));
+  bar.addComponent<Image>().color = Color{0.05f, 0.1f, 0.25f, 0.65f};
+  GameObject& timer = widget(bar.transform(), Vec2(0.5f, 0.5f), Vec2(0, 0), Vec2(400, 60));
+  auto& t = timer.addComponent<Text>();
+  t.text = "00:42.7";
+  t.fontSize = 44;
+  t.color = Color{1, 1, 1, 1};
+  GameObject& level = widget(root, Vec2(0, 1), Vec2(24, -24), Vec2(260, 50));
+  auto& lt = level.addComponent<Text>();
+  lt.text = "LEVEL 7";
+  lt.fontSize = 36;
+  lt.alignment = Text::Alignment::Left;
+  lt.color = Color{1, 0.85f, 0.2f, 1};
+  auto sprite = [](const char* path) {
+    Assets::Result r = Assets::load(kContent, path, AssetKind::Sprite);
+    EXPECT_TRUE(r.asset) << path << ": " << r.error;
+    return std::static_pointer_cast<Sprite>(r.asset);
+  };
+  GameObject& pause = widget(root, Vec2(1, 1), Vec2(-24, -24), Vec2(84, 84));
+  pause.addComponent<Image>().sprite = sprite("sprites/pause.png");
+  GameObject& progress = widget(root, Vec2(0.5f, 0), Vec2(0, 28), Vec2(600, 18));
+  progress.addComponent<Image>().color = Color{0, 0, 0, 0.4f};
+  GameObject& fill = widget(progress.transform(), Vec2(0, 0), Vec2(0, 0), Vec2(600, 18));
+  auto& fi = fill.addComponent<Image>();
+  fi.color = Color{0.3f, 0.9f, 0.4f, 1};
+  fi.fillMethod = Image::FillMethod::Horizontal;
+  fi.fillAmount = 0.62f;
+  GameObject& dial = widget(root, Vec2(1, 0), Vec2(-40, 40), Vec2(120, 120));
+  auto& di = dial.addComponent<Image>();
+  di.sprite = sprite("sprites/ring.png");
+  di.color = Color{1, 0.6f, 0.2f, 0.85f};
+  di.fillMethod = Image::FillMethod::Radial360;
+  di.fillAmount = 0.7f;
+  GameObject& jump = widget(root, Vec2(0, 0), Vec2(40, 40), Vec2(120, 120));
+  auto& ji = jump.addComponent<Image>();
+  ji.sprite = sprite("sprites/joystick_base.png");
+  ji.color = Color{1, 1, 1, 0.8f};
+  jump.addComponent<Button>().setPressed(true);
+}
+
+TEST_F(RenderTest, ShowcaseDrawsEveryPassAndWaterMoves) {
+  Engine e(EngineOptions{.contentDir = kContent});
+  renderer = std::make_unique<GlRenderer>(kContent);  // the game's own sprites
+  buildShowcase(e);
+  e.stepFrames(40, 0.02f);  // particles in flight
+  renderer->draw(e);
+  EXPECT_GE(renderer->drawCalls(), 15);  // sky, 12 meshes, particles, interface
+  gl::Picture first = frame(e);
+  e.stepFrames(25, 0.02f);
+  gl::Picture later = frame(e);
+  if (updating()) {
+    std::string error;
+    ASSERT_TRUE(gl::writePng(kShowcase, later, error)) << error;
+  }
+  // Water fills the lower left; its waves move with engine time.
+  Color w = at(first, 60, 150);
+  EXPECT_GT(w.b, w.r) << "water should look blue";
+  gl::PictureDiff d = gl::comparePictures(first, later);
+  EXPECT_GT(d.shareOff, 0.001) << "nothing moved in half a second of waves and spray";
+}
+
 TEST_F(RenderTest, BasicSceneMatchesReference) {
   Engine e(EngineOptions{.contentDir = kFixtures});
   buildBasic(e, {});
   gl::Picture pic = frame(e);
   ASSERT_EQ(pic.width, 320);
   ASSERT_EQ(pic.height, 240);
-  if (const char* update = std::getenv("TIDERUN_UPDATE_REFERENCE"); update && *update == '1') {
+  if (updating()) {
     std::string error;
     ASSERT_TRUE(gl::writePng(kReference, pic, error)) << error;
   }
