@@ -21,8 +21,9 @@ class GlRenderer : public RenderBackend {
 
   // Draws the whole world into the current framebuffer at engine.input().screenWidth/Height.
   void draw(Engine& engine) override;
-  // Reads back the current framebuffer (as last drawn) and writes it as a PNG. False, logged, when
-  // nothing was drawn yet or the file cannot be written.
+  // Reads back the current framebuffer as the last draw() left it (call before swapping buffers)
+  // and writes it as a PNG. False, logged, when nothing was drawn yet or the file cannot be
+  // written.
   bool screenshot(const std::filesystem::path& png);
   // Draw calls issued by the last draw().
   int drawCalls() const;

@@ -388,6 +388,37 @@ TEST_F(RenderTest, HiddenObjectsAndDisabledRenderersAreNotDrawn) {
   }
 }
 
+TEST_F(RenderTest, EveryShapeIsDrawnAndLit) {
+  struct Case {
+    const char* what;
+    std::shared_ptr<Mesh> mesh;
+    Vec3 probe;  // a world point on the shape's camera-facing side
+  };
+  const Case cases[] = {
+      {"sphere", shape(Mesh::Shape::Sphere), Vec3(0, 0, 0)},
+      {"box", shape(Mesh::Shape::Box), Vec3(0.3f, 0.3f, 0)},
+      {"cylinder", shape(Mesh::Shape::Cylinder), Vec3(0, 0.8f, 0)},
+      {"file mesh without normals", asset<Mesh>("models/tri.json", AssetKind::Mesh),
+       Vec3(0.25f, 0.25f, 0)},
+  };
+  for (const Case& c : cases) {
+    Engine e(EngineOptions{.contentDir = kFixtures});
+    e.input().setScreen(320, 240);
+    Camera& cam = addCamera(e, Vec3(0, 0, -4), Vec3(0, 0, 0));
+    cam.background = Color{0, 0, 0, 1};
+    e.renderSettings().ambient = Color{0, 0, 0, 1};
+    GameObject& sun = e.createObject("Sun");
+    sun.transform().setEulerAngles(Vec3(0, 0, 0));  // shining along +Z, onto the faces we see
+    sun.addComponent<Light>();
+    auto& r = addMesh(e, c.what, Mesh::Shape::Box, material({1, 1, 1, 1}), Vec3(0));
+    r.mesh = c.mesh;
+    gl::Picture pic = frame(e);
+    Vec3 screen = cam.worldToScreenPoint(c.probe);
+    Color px = at(pic, static_cast<int>(screen.x), static_cast<int>(screen.y));
+    EXPECT_GT(px.r, 0.5f) << c.what << " unlit or missing at its centre";
+  }
+}
+
 TEST_F(RenderTest, OrthographicCameraShowsOrthographicSize) {
   Engine e(EngineOptions{.contentDir = kFixtures});
   e.input().setScreen(320, 240);
