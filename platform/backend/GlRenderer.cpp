@@ -461,6 +461,9 @@ void GlRenderer::draw(Engine& engine) {
   s.text.endFrame();
   glBindVertexArray(0);
   glUseProgram(0);
+  // Hand the frame to the driver now: a swap without a visible window (offscreen, minimised) may
+  // never render it, and software GL then keeps every queued frame's data alive.
+  glFlush();
 }
 
 bool GlRenderer::screenshot(const std::filesystem::path& png) {
