@@ -306,8 +306,9 @@ int runGame(const Options& o) {
     last = now;
 
     if (scripted) {
-      script.frame(engine);
-      if (script.finished()) break;
+      if (!script.finished()) script.frame(engine);
+      // A screenshot asked for by the last line is taken when the next frame is drawn.
+      if (script.finished() && pendingShots.empty()) break;
     }
 
     engine::ReplayFrame record;
