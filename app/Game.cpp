@@ -305,7 +305,8 @@ int runGame(const Options& o) {
     }
     last = now;
 
-    if (scripted) {
+    // A script looks at the game once it has run its first frame, as a person would.
+    if (scripted && frame > 0) {
       if (!script.finished()) script.frame(engine);
       // A screenshot asked for by the last line is taken when the next frame is drawn.
       if (script.finished() && pendingShots.empty()) break;
