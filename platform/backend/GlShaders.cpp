@@ -158,9 +158,9 @@ void main() {
   // where a pixel covers more than a ripple, which would only shimmer.
   vec2 e = vec2(0.05, 0.0);
   float r0 = ripple(vWorld.xz);
-  vec3 fine = vec3(ripple(vWorld.xz + e.xy) - r0, 0.0, ripple(vWorld.xz + e.yx) - r0) * 0.9;
+  vec3 fine = vec3(ripple(vWorld.xz + e.xy) - r0, 0.0, ripple(vWorld.xz + e.yx) - r0) * 0.3;
   float footprint = length(fwidth(vWorld.xz));
-  fine *= clamp(1.0 - footprint * 5.0, 0.0, 1.0);
+  fine *= clamp(1.0 - footprint * 10.0, 0.0, 1.0);
   vec3 n = normalize(vNormal - fine);
   vec3 v = normalize(uCameraPos - vWorld);
   float fresnel = 0.04 + 0.96 * pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 5.0);

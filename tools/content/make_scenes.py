@@ -664,7 +664,7 @@ def menu_scene():
         obj("Trunk", [mesh("cylinder", "trunk")], position=[3, 1.6, 2], scale=[0.5, 2.0, 0.5]),
         obj("Leaves", [mesh("sphere", "palm")], position=[3, 3.7, 2], scale=[3.4, 1.2, 3.4]),
         obj("Ball", [mesh("sphere", "ball_default")], position=[-1.5, 0.5, -1]),
-    ], position=[0, 0, 12])
+    ], position=[4.5, 0, 11])
     water = obj("Water", [mesh("plane", "water")], position=[0, -0.6, 40], scale=[40, 1, 40])
     return {
         "name": "MainMenu",
