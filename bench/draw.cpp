@@ -8,6 +8,7 @@
 #include "platform/Ui.h"
 #include "platform/backend/GlRenderer.h"
 
+#include "bench/BenchReport.h"
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -153,8 +154,6 @@ void buildScene(Engine& e) {
   fill.color = Color{0.2f, 0.8f, 0.3f, 1};
 }
 
-double g_draw[2] = {}, g_clear[2] = {}, g_wall[2] = {};  // [process, this thread], ms
-
 void runFrames(benchmark::State& state, bool full) {
   Log::setEcho(false);
   Gl& g = gl();
@@ -191,27 +190,18 @@ BENCHMARK(BM_DrawFrame)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClearAndSwap)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  struct Collector : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const Run& r : runs) {
-        const std::string name = r.benchmark_name();
-        bool process = name.find("process_time") != std::string::npos;
-        int slot = process ? 0 : 1;
-        if (name.find("BM_DrawFrame") != std::string::npos) g_draw[slot] = r.GetAdjustedCPUTime();
-        if (name.find("BM_ClearAndSwap") != std::string::npos)
-          g_clear[slot] = r.GetAdjustedCPUTime();
-        if (name.find("BM_DrawFrame") != std::string::npos) g_wall[slot] = r.GetAdjustedRealTime();
-      }
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const char* what[2] = {"process CPU", "thread CPU"};
-  for (int i = 0; i < 2; ++i) {
-    if (g_clear[i] <= 0) continue;
+  bench::TimesReporter t = bench::runAll(argc, argv);
+  struct Kind {
+    const char* what;
+    const char* suffix;  // how the library names runs of that kind
+  };
+  for (Kind k : {Kind{"process CPU", "/process_time"}, Kind{"thread CPU", ""}}) {
+    std::string full = std::string("BM_DrawFrame/min_time:2.000") + k.suffix;
+    double draw = t.cpuOf(full), wall = t.realOf(full);
+    double clear = t.cpuOf(std::string("BM_ClearAndSwap") + k.suffix);
+    if (clear <= 0) continue;
     std::printf("draw: %s: full frame %.2f ms, clear and swap %.2f ms, ratio %.1f (wall %.2f ms)\n",
-                what[i], g_draw[i], g_clear[i], g_draw[i] / g_clear[i], g_wall[i]);
+                k.what, draw, clear, draw / clear, wall);
   }
   return 0;
 }

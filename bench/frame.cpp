@@ -1,13 +1,14 @@
-// One headless frame of 500 objects carrying 1,000 components with trivial frame steps, against a plain
-// loop making the same 1,000 virtual calls.
+// One headless frame of 500 objects carrying 1,000 components with trivial frame steps, against a
+// plain loop making the same 1,000 virtual calls.
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+#include "bench/BenchReport.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
-
-#include "platform/Engine.h"
-#include "platform/Log.h"
 
 namespace {
 
@@ -25,9 +26,6 @@ struct Plain : PlainBase {
   int ticks = 0;
   void tick() override { benchmark::DoNotOptimize(++ticks); }
 };
-
-double g_engineNs = 0;
-double g_plainNs = 0;
 
 void BM_EngineFrame(benchmark::State& state) {
   engine::Log::setEcho(false);
@@ -57,23 +55,12 @@ void BM_PlainLoop(benchmark::State& state) {
 BENCHMARK(BM_EngineFrame);
 BENCHMARK(BM_PlainLoop);
 
-// Prints the ratio of the two, measured in the same run.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  struct Collector : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const Run& r : runs) {
-        double ns = r.GetAdjustedCPUTime();
-        if (r.benchmark_name().find("BM_EngineFrame") != std::string::npos) g_engineNs = ns;
-        if (r.benchmark_name().find("BM_PlainLoop") != std::string::npos) g_plainNs = ns;
-      }
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (g_plainNs > 0) {
+  bench::TimesReporter t = bench::runAll(argc, argv);
+  double engine = t.cpu("BM_EngineFrame"), plain = t.cpu("BM_PlainLoop");
+  if (plain > 0) {
     std::printf("frame: engine %.0f ns, plain loop %.0f ns, ratio %.2f, %.1f ns per component\n",
-                g_engineNs, g_plainNs, g_engineNs / g_plainNs, g_engineNs / 1000.0);
+                engine, plain, engine / plain, engine / 1000.0);
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "platform/Rendering.h"
 #include "shell/LevelManager.h"
 
+#include "bench/BenchReport.h"
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -28,8 +29,6 @@ namespace {
 constexpr float kStep = 0.02f;  // one physics step per frame
 constexpr int kPlatforms = 40;
 constexpr int kCheckpoints = 10;
-
-double g_engineNs = 0, g_bulletNs = 0, g_logicNs = 0;
 
 engine::Vec3 platformPosition(int i) {
   return engine::Vec3(static_cast<float>((i % 8) * 6 - 21), 0.25f,
@@ -249,25 +248,14 @@ BENCHMARK(BM_RawBullet);
 BENCHMARK(BM_GameLogic);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  struct Collector : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const Run& r : runs) {
-        double ns = r.GetAdjustedCPUTime();
-        if (r.benchmark_name().find("BM_GameplayFrame") != std::string::npos) g_engineNs = ns;
-        if (r.benchmark_name().find("BM_RawBullet") != std::string::npos) g_bulletNs = ns;
-        if (r.benchmark_name().find("BM_GameLogic") != std::string::npos) g_logicNs = ns;
-      }
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (g_bulletNs > 0) {
+  bench::TimesReporter t = bench::runAll(argc, argv);
+  double engine = t.cpu("BM_GameplayFrame"), raw = t.cpu("BM_RawBullet"),
+         logic = t.cpu("BM_GameLogic");
+  if (raw > 0) {
     std::printf(
         "gameplay frame: engine %.0f ns, raw Bullet %.0f ns, ratio %.2f; game components %.0f ns "
         "per frame (%.1f%% of the frame)\n",
-        g_engineNs, g_bulletNs, g_engineNs / g_bulletNs, g_logicNs,
-        g_engineNs > 0 ? 100.0 * g_logicNs / g_engineNs : 0.0);
+        engine, raw, engine / raw, logic, engine > 0 ? 100.0 * logic / engine : 0.0);
   }
   return 0;
 }

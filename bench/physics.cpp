@@ -6,6 +6,7 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 
+#include "bench/BenchReport.h"
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <benchmark/benchmark.h>
@@ -22,7 +23,6 @@ namespace {
 constexpr int kBalls = 200;
 constexpr int kFloorCells = 40;
 constexpr float kStep = 0.02f;
-double g_engineNs = 0, g_rawNs = 0;
 
 struct Floor {
   std::vector<float> vertices;
@@ -154,23 +154,12 @@ void BM_RawBullet(benchmark::State& state) {
 BENCHMARK(BM_EngineStep);
 BENCHMARK(BM_RawBullet);
 
-// Prints the ratio of the two, measured in the same run.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  struct Collector : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const Run& r : runs) {
-        double ns = r.GetAdjustedCPUTime();
-        if (r.benchmark_name().find("BM_EngineStep") != std::string::npos) g_engineNs = ns;
-        if (r.benchmark_name().find("BM_RawBullet") != std::string::npos) g_rawNs = ns;
-      }
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (g_rawNs > 0) {
+  bench::TimesReporter t = bench::runAll(argc, argv);
+  double engine = t.cpu("BM_EngineStep"), raw = t.cpu("BM_RawBullet");
+  if (raw > 0) {
     std::printf("physics step, %d balls: engine %.0f ns, raw Bullet %.0f ns, ratio %.2f\n", kBalls,
-                g_engineNs, g_rawNs, g_engineNs / g_rawNs);
+                engine, raw, engine / raw);
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
 
+#include "bench/BenchReport.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <map>
 #include <stdlib.h>
 #include <string>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -73,39 +73,13 @@ void BM_SetIntToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SetIntToFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration so the ratio can be printed after the run.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        m_nanoseconds[run.benchmark_name()] =
-            run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double nanoseconds(const std::string& name) const {
-    auto it = m_nanoseconds.find(name);
-    return it == m_nanoseconds.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> m_nanoseconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   engine::Log::setEcho(false);
-  benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  double cached = reporter.nanoseconds("BM_CachedRead");
-  double map = reporter.nanoseconds("BM_UnorderedMapLookup");
+  bench::TimesReporter t = bench::runAll(argc, argv);
+  double cached = t.realOf("BM_CachedRead");
+  double map = t.realOf("BM_UnorderedMapLookup");
   if (cached > 0.0 && map > 0.0) {
     std::printf("cached read %.2f ns, unordered_map lookup %.2f ns: ratio %.2f\n", cached, map,
                 cached / map);

@@ -1,4 +1,5 @@
 #include "platform/Assets.h"
+#include "platform/JsonValues.h"
 
 #include <nlohmann/json.hpp>
 
@@ -79,43 +80,8 @@ bool readJson(const std::filesystem::path& file, const std::string& shown, json&
   return true;
 }
 
-bool readFloat(const json& v, float& out) {
-  if (!v.is_number()) return false;
-  double d = v.get<double>();
-  if (!std::isfinite(d) || std::fabs(d) > 3.0e38) return false;
-  out = static_cast<float>(d);
-  return true;
-}
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// [r, g, b], [r, g, b, a] or "#rrggbb[aa]", as in scene files.
-bool readColor(const json& v, Color& out) {
-  if (v.is_string()) {
-    const std::string& s = v.get_ref<const std::string&>();
-    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
-    float c[4] = {1, 1, 1, 1};
-    for (size_t i = 1, k = 0; i < s.size(); i += 2, ++k) {
-      int hi = hexDigit(s[i]), lo = hexDigit(s[i + 1]);
-      if (hi < 0 || lo < 0) return false;
-      c[k] = static_cast<float>(hi * 16 + lo) / 255.0f;
-    }
-    out = {c[0], c[1], c[2], c[3]};
-    return true;
-  }
-  if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return false;
-  float c[4] = {1, 1, 1, 1};
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (!readFloat(v[i], c[i])) return false;
-  }
-  out = {c[0], c[1], c[2], c[3]};
-  return true;
-}
+using json_values::readColor;
+using json_values::readFloat;
 
 // A list of points, flat [x,y,z, x,y,z, ...] or nested [[x,y,z], ...].
 bool readPoints(const json& v, std::vector<Vec3>& out) {

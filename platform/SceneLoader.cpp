@@ -1,4 +1,5 @@
 #include "platform/SceneLoader.h"
+#include "platform/JsonValues.h"
 
 #include "platform/Assets.h"
 
@@ -444,13 +445,7 @@ class Builder {
          "field '" + label + "' expects " + expectation(t) + ", got " + describe(v));
   }
 
-  static bool number(const json& v, float& out) {
-    if (!v.is_number()) return false;
-    double d = v.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
-    out = static_cast<float>(d);
-    return true;
-  }
+  static bool number(const json& v, float& out) { return json_values::readFloat(v, out); }
 
   static bool int32(const json& v, int64_t& out) {
     if (v.is_number_unsigned()) {
@@ -467,34 +462,7 @@ class Builder {
     return true;
   }
 
-  static int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
-  static bool color(const json& v, Color& out) {
-    if (v.is_string()) {
-      const std::string& s = v.get_ref<const std::string&>();
-      if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
-      float c[4] = {1, 1, 1, 1};
-      for (size_t i = 1, k = 0; i < s.size(); i += 2, ++k) {
-        int hi = hexDigit(s[i]), lo = hexDigit(s[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        c[k] = static_cast<float>(hi * 16 + lo) / 255.0f;
-      }
-      out = {c[0], c[1], c[2], c[3]};
-      return true;
-    }
-    if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return false;
-    float c[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i < v.size(); ++i) {
-      if (!number(v[i], c[i])) return false;
-    }
-    out = {c[0], c[1], c[2], c[3]};
-    return true;
-  }
+  static bool color(const json& v, Color& out) { return json_values::readColor(v, out); }
 
   GameObject* resolvePath(const Scope& scope, std::string_view path) const {
     if (!path.empty() && path.front() == '/') path.remove_prefix(1);
