@@ -1,12 +1,14 @@
 // The shipped scenes and prefabs load cleanly and run.
+#include "gameplay/CheckPoint.h"
+#include "platform/KeyValueStore.h"
+#include "platform/Log.h"
+#include "shell/LevelManager.h"
+#include "tests/support/SceneTestContext.h"
+
 #include <gtest/gtest.h>
-
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
-#include "platform/Log.h"
-#include "tests/support/SceneTestContext.h"
+#include <fstream>
 
 using tiderun::test::SceneTestContext;
 
@@ -32,7 +34,8 @@ TEST(ContentTest, EveryBuiltSceneLoads) {
 
 TEST(ContentTest, EveryPrefabLoadsAsAScene) {
   engine::Log::setEcho(false);
-  for (auto& entry : std::filesystem::directory_iterator(SceneTestContext::contentDirectory() / "prefabs")) {
+  for (auto& entry :
+       std::filesystem::directory_iterator(SceneTestContext::contentDirectory() / "prefabs")) {
     std::ifstream in(entry.path());
     std::string prefab((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     SceneTestContext ctx;
@@ -55,5 +58,42 @@ TEST(ContentTest, EveryBuiltSceneRunsTenSecondsWithoutErrors) {
       EXPECT_EQ(line.find("no operation"), std::string::npos) << scene << ": " << line;
       EXPECT_EQ(line.find("missing"), std::string::npos) << scene << ": " << line;
     }
+  }
+}
+
+// Every course starts the ball on solid ground, with a checkpoint to return to and a boat to reach.
+TEST(ContentTest, EveryCourseStartsOnGroundWithACheckpointAndABoat) {
+  engine::Log::setEcho(false);
+  for (int level = 0;; ++level) {
+    SceneTestContext ctx;
+    ctx.engine().store().setInt("MySelected_Level", level);
+    ctx.engine().store().setInt("HowToPlay", 1);
+    ASSERT_TRUE(ctx.loadFile("scenes/gameplay.json"));
+    engine::GameObject* course = ctx.object("Levels_Container/Level" + std::to_string(level + 1));
+    if (!course) {
+      EXPECT_GE(level, 20) << "the menu offers twenty courses";
+      break;
+    }
+    ctx.step(250);  // countdown over, five seconds without input
+    SCOPED_TRACE("course " + std::to_string(level + 1));
+    EXPECT_TRUE(course->activeInHierarchy());
+    engine::GameObject* ball = ctx.object("Ball");
+    ASSERT_NE(ball, nullptr);
+    EXPECT_GT(ball->transform().position().y, 0.2f) << "the ball rests on the start deck";
+    auto* lm = ctx.component<LevelManager>("Controller");
+    ASSERT_NE(lm, nullptr);
+    EXPECT_EQ(lm->Attempt, 0);
+    EXPECT_TRUE(lm->Is_GameStarted);
+    int boats = 0, checkpoints = 0;
+    std::vector<engine::GameObject*> stack{course};
+    while (!stack.empty()) {
+      engine::GameObject* g = stack.back();
+      stack.pop_back();
+      boats += g->compareTag("Boat") ? 1 : 0;
+      checkpoints += g->getComponent<CheckPoint>() ? 1 : 0;
+      for (engine::Transform* c : g->transform().children()) stack.push_back(&c->gameObject());
+    }
+    EXPECT_EQ(boats, 1);
+    EXPECT_GE(checkpoints, 1);
   }
 }
