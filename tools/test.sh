@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds everything in the sanitizer build and passes the tests; then fuzzes the scene loader briefly.
+# Builds everything with the address and undefined-behaviour sanitizers and passes the tests, runs the
+# engine layer under the thread sanitizer, then fuzzes the scene loader briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake --preset debug
 cmake --build --preset debug -j "$(nproc)"
 ctest --preset debug -j "$(nproc)"
-if [ -x tools/fuzz.sh ] || [ -f tools/fuzz.sh ]; then
-  bash tools/fuzz.sh
-fi
+# The engine layer is what crosses threads (log sinks, the store, audio callbacks): run it once more
+# under the thread sanitizer.
+cmake --preset tsan
+cmake --build --preset tsan -j "$(nproc)" --target test_platform
+./build/tsan/tests/test_platform --gtest_brief=1
+bash tools/fuzz.sh
