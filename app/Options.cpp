@@ -22,8 +22,8 @@ std::string usageText() {
   --version              show the version and exit
   --data-dir DIR         progress, replays and screenshots (default $XDG_DATA_HOME/tiderun
                          or ~/.local/share/tiderun)
-  --scene N              start with scene N of content/build.json (default 0)
-  --scene-file FILE      start with this scene file instead
+  --scene N|FILE         start with scene N of content/build.json (default 0), or a scene file
+  --scene-file FILE      start with this scene file
   --window WxH           window size (default 1280x720)
   --fullscreen           start in desktop fullscreen (F11 toggles)
   --headless             no window and no sound; fixed frame time
@@ -77,9 +77,19 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!value(v)) return false;
       o.dataDir = v;
     } else if (a == "--scene") {
+      // An index of the build list, or the path of a scene file.
       if (!value(v)) return false;
+      bool looksNumeric = !v.empty() && v.find_first_not_of("-+0123456789") == std::string::npos;
+      if (!looksNumeric) {
+        if (!o.sceneFile.empty()) {
+          error = "--scene and --scene-file cannot be combined";
+          return false;
+        }
+        o.sceneFile = v;
+        continue;
+      }
       if (!parseNumber(v, o.scene) || o.scene < 0) {
-        error = "--scene: expected a scene index (0 or more), found \"" + v + "\"";
+        error = "--scene: expected a scene index (0 or more) or a scene file, found \"" + v + "\"";
         return false;
       }
       o.sceneGiven = true;
