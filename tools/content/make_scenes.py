@@ -126,13 +126,13 @@ def segment_zigzag(i, z, theme, rnd):
 
 
 def segment_mover(i, z, theme, rnd, level):
-    # A gap crossed on a platform that slides from side to side.
+    # A gap crossed on a platform that slides from side to side about its anchor.
     gap = 7
     speed = 1.6 + 0.15 * level
-    mover = box("Mover%d" % i, [0, -0.25, z + gap / 2], [3.2, 0.5, 3.2], "moving", tag="Moveable",
+    mover = box("Mover", [0, -0.25, 0], [3.2, 0.5, 3.2], "moving", tag="Moveable",
                 extra=[kinematic(), {"type": "ObstacleController", "IsMovable": True, "Mx": True,
                                      "X_Axis": "@self", "Max": 2.5, "Speed": round(speed, 2)}])
-    return [mover], gap
+    return [obj("MoverAnchor%d" % i, children=[mover], position=[0, 0, z + gap / 2])], gap
 
 
 def segment_blades(i, z, theme, rnd, level):
@@ -176,14 +176,13 @@ def segment_swing(i, z, theme, rnd, level):
 
 
 def segment_lift(i, z, theme, rnd, level):
-    # A platform rising and falling between two decks at different heights.
+    # A platform shuttling along the course across a gap. The obstacle moves within plus and minus
+    # Max of its own local origin, so it sits under an anchor at the middle of the gap.
     gap = 5
-    lift = box("Lift%d" % i, [0, -0.25, z + gap / 2], [3, 0.5, 3], "moving", tag="Moveable",
+    lift = box("Lift", [0, -0.25, 0], [3, 0.5, 3], "moving", tag="Moveable",
                extra=[kinematic(), {"type": "ObstacleController", "IsMovable": True, "Mz": True,
                                     "Z_Axis": "@self", "Max": 1.2, "Speed": 1.2}])
-    # The lift shuttles along Z across the gap, centred in it.
-    lift["position"][2] = round(z + gap / 2, 3)
-    return [lift], gap
+    return [obj("LiftAnchor%d" % i, children=[lift], position=[0, 0, z + gap / 2])], gap
 
 
 KINDS = ["bridge", "mover", "blades", "zigzag", "swing", "lift"]
