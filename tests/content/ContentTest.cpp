@@ -1,5 +1,6 @@
 // The shipped scenes and prefabs load cleanly and run.
 #include "gameplay/CheckPoint.h"
+#include "gameplay/ObstacleController.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
 #include "shell/LevelManager.h"
@@ -96,4 +97,29 @@ TEST(ContentTest, EveryCourseStartsOnGroundWithACheckpointAndABoat) {
     EXPECT_EQ(boats, 1);
     EXPECT_GE(checkpoints, 1);
   }
+}
+
+// A back-and-forth obstacle turns at plus and minus Max of its local origin; one placed outside
+// that range would drift off across the course.
+TEST(ContentTest, EveryShuttlingObstacleStartsWithinItsStroke) {
+  engine::Log::setEcho(false);
+  SceneTestContext ctx;
+  ASSERT_TRUE(ctx.loadFile("scenes/gameplay.json"));
+  int checked = 0;
+  for (auto* o : ctx.engine().findObjectsOfType<ObstacleController>(true)) {
+    struct Axis {
+      bool on;
+      engine::Ref<engine::Transform> t;
+      int index;
+    };
+    for (Axis a :
+         {Axis{o->Mx, o->X_Axis, 0}, Axis{o->My, o->Y_Axis, 1}, Axis{o->Mz, o->Z_Axis, 2}}) {
+      if (!a.on) continue;
+      ASSERT_TRUE(a.t) << o->gameObject().name;
+      float p = a.t->localPosition()[a.index];
+      EXPECT_LE(std::abs(p), o->Max + 1e-4f) << o->gameObject().name << " axis " << a.index;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
