@@ -572,11 +572,11 @@ def gameplay_scene():
 
 
 def level_button(i):
-    return obj("Level", [rect(pos=(-320 + 160 * (i % PER_TRAY), 0), size=(130, 130)),
+    return obj("Level", [rect(pos=(-300 + 150 * (i % PER_TRAY), 0), size=(120, 120)),
                          image("circle", (0.1, 0.55, 0.8, 1)),
                          {"type": "Button", "onClick": [act("Set_MySelected_Level", i)]}],
                children=[
-                   obj("Lock", [rect(size=(80, 80)), image("lock", raycast=False)]),
+                   obj("Lock", [rect(pos=(38, -38), size=(56, 56)), image("lock", raycast=False)]),
                    obj("Selected", [rect(size=(150, 150)), image("ring", (1, 0.8, 0.2, 1),
                                                                   raycast=False)], active=False),
                    label("Number", str(i + 1), 44, (1, 1, 1, 1), **STRETCH),
