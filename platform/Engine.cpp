@@ -317,6 +317,8 @@ void Engine::destroy(GameObject& object) {
 void Engine::destroy(Component& component) {
   if (component.m_destroyPending) return;
   component.m_destroyPending = true;
+  // Goes with its object; listing it too would leave a pointer to it once the object is freed.
+  if (component.gameObject().m_destroyPending) return;
   m_destroyComponents.push_back(&component);
 }
 

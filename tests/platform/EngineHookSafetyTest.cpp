@@ -1,0 +1,56 @@
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> g_events;
+
+class Marker : public Component {
+ public:
+  std::string label = "m";
+  void onDestroy() override { g_events.push_back(label + ".destroy"); }
+};
+
+// When destroyed, also destroys a component it points at.
+class TakesAlong : public Component {
+ public:
+  Ref<Component> other;
+  void onDestroy() override {
+    if (Component* c = other.get()) engine().destroy(*c);
+  }
+};
+
+}  // namespace
+
+class EngineHookSafetyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::setEcho(false);
+    g_events.clear();
+  }
+  void TearDown() override { Log::setEcho(true); }
+  Engine engine;
+};
+
+TEST_F(EngineHookSafetyTest, DestroyingAComponentOfAnObjectDyingInTheSameFrameIsSafe) {
+  GameObject& a = engine.createObject("A");
+  GameObject& b = engine.createObject("B");
+  Marker& m = b.addComponent<Marker>();
+  a.addComponent<TakesAlong>().other = Ref<Component>(m);
+  engine.destroy(a);
+  engine.destroy(b);
+  Ref<GameObject> ra(a), rb(b);
+  engine.step(0.02f);
+  EXPECT_FALSE(ra);
+  EXPECT_FALSE(rb);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"m.destroy"}));
+  engine.step(0.02f);
+}
