@@ -344,9 +344,11 @@ void Engine::destroyNow(GameObject& object) {
     child.m_destroyPending = true;
     destroyNow(child);
   }
-  for (auto& c : object.m_components) {
-    c->m_destroyPending = true;
-    destroyComponentNow(*c);
+  // Index loop: an onDestroy may add a component, which then goes too.
+  for (size_t i = 0; i < object.m_components.size(); ++i) {
+    Component& c = *object.m_components[i];
+    c.m_destroyPending = true;
+    destroyComponentNow(c);
   }
   object.m_engine = nullptr;  // no more lifecycle for it
   object.transform().setParent(nullptr, false);

@@ -28,6 +28,12 @@ class TakesAlong : public Component {
   }
 };
 
+// Adds a component to its own object while that object is being torn down.
+class AddsOnDestroy : public Component {
+ public:
+  void onDestroy() override { gameObject().addComponent<Marker>().label = "late"; }
+};
+
 }  // namespace
 
 class EngineHookSafetyTest : public ::testing::Test {
@@ -52,5 +58,17 @@ TEST_F(EngineHookSafetyTest, DestroyingAComponentOfAnObjectDyingInTheSameFrameIs
   EXPECT_FALSE(ra);
   EXPECT_FALSE(rb);
   EXPECT_EQ(g_events, (std::vector<std::string>{"m.destroy"}));
+  engine.step(0.02f);
+}
+
+TEST_F(EngineHookSafetyTest, ComponentAddedToADyingObjectGoesWithIt) {
+  GameObject& a = engine.createObject("A");
+  a.addComponent<AddsOnDestroy>();
+  // Several more so the component list has to grow when the late one arrives.
+  for (int i = 0; i < 3; ++i) a.addComponent<Marker>().label = "m" + std::to_string(i);
+  engine.destroy(a);
+  engine.step(0.02f);
+  EXPECT_TRUE(engine.objects().empty());
+  EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "late.destroy"), 1);
   engine.step(0.02f);
 }
