@@ -85,7 +85,7 @@ void ObstacleController::onUpdate() {
   if (Rz) {
     Tranx = Z_Axis;
     if (Z_Axis) {
-      float a = Z_Axis->localEulerAngles().z;  // 0..360
+      float a = Z_Axis->eulerAngles().z;  // 0..360
       if (ToggleR) {
         if (a > Max / 12.0f)
           rotateDegreesPerSecond.value = Vec3(0, 0, -Speed);

@@ -95,6 +95,27 @@ TEST(ObstacleController, SwingsBetweenATwelfthOfMaxAndMax) {
   EXPECT_GT(hi, 60.0f - 1e-3f);
 }
 
+TEST(ObstacleController, SwingBoundsAreTheWorldAngleUnderATiltedParent) {
+  // A pendulum hung in a frame tilted 30 degrees: its bounds are read off its own Euler angle.
+  ObstacleWorld w;
+  engine::GameObject& frame = w.eng.createObject("Frame");
+  frame.transform().setEulerAngles(Vec3(0, 0, 30));
+  w.piece->transform().setParent(&frame.transform(), false);
+  w.oc->Rz = true;
+  w.oc->Max = 60;
+  w.oc->Speed = 40;
+  float lo = 360, hi = 0;
+  for (int f = 0; f < 1000; ++f) {
+    w.eng.step(kDt);
+    if (f < 100) continue;
+    float z = w.piece->transform().eulerAngles().z;
+    lo = std::min(lo, z);
+    hi = std::max(hi, z);
+  }
+  EXPECT_NEAR(lo, 5.0f, 40 * 2 * kDt);
+  EXPECT_NEAR(hi, 60.0f, 40 * 2 * kDt);
+}
+
 TEST(ObstacleController, SpinsAboutYInTheChosenDirection) {
   ObstacleWorld w;
   w.oc->Ry = true;
