@@ -283,7 +283,9 @@ GameObject& Engine::instantiateTree(const GameObject& original, Transform* paren
                                     const std::pair<Vec3, Quat>* pose) {
   std::vector<std::unique_ptr<GameObject>> copies;
   std::unordered_map<uint64_t, ObjectId> map;
-  copyTree(original, parent, copies, map);
+  // Built apart and hung under the parent afterwards: the parent may lie inside the tree copied.
+  copyTree(original, nullptr, copies, map);
+  if (parent) copies.front()->transform().setParent(parent, false);
   // Placed before adoption so creation hooks and bodies see the final pose.
   if (pose) copies.front()->transform().setPositionAndRotation(pose->first, pose->second);
   auto remap = [&map](ObjectId id) {

@@ -72,3 +72,17 @@ TEST_F(EngineHookSafetyTest, ComponentAddedToADyingObjectGoesWithIt) {
   EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "late.destroy"), 1);
   engine.step(0.02f);
 }
+
+TEST_F(EngineHookSafetyTest, CloneHungInsideItsOwnTreeCopiesTheTreeAsItWas) {
+  GameObject& root = engine.createObject("Root");
+  GameObject& kid = engine.createObject("Kid", &root.transform());
+  for (Transform* parent : {&root.transform(), &kid.transform()}) {
+    size_t before = engine.objects().size();
+    size_t children = root.transform().childCount();
+    GameObject& copy = engine.instantiate(root, parent);
+    ASSERT_EQ(copy.transform().parent(), parent);
+    EXPECT_EQ(copy.transform().childCount(), children);
+    EXPECT_EQ(copy.transform().child(0)->gameObject().name, "Kid");
+    EXPECT_EQ(engine.objects().size(), 2 * before);
+  }
+}
