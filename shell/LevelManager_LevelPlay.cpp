@@ -70,14 +70,20 @@ void LevelManager::Set_GamePlay() {
 void LevelManager::SetBallTexture() {
   const auto& materials = GameManager::Instance().materialsToApply;
   // No chosen skin: the ball keeps the material the scene gave it.
-  if (materials.empty() || !BallRenderer) return;
+  if (materials.empty()) return;
+  size_t pick = 0;
   if (materials.size() == 1) {
     engine::Log::write(" Material Single");
-    BallRenderer->setMaterial(materials[0]);
+  } else {
+    pick =
+        static_cast<size_t>(shell_detail::randomRange(0, static_cast<int>(materials.size()) - 1));
+  }
+  if (!BallRenderer) {
+    engine::Log::write("LevelManager on " + gameObject().name +
+                       ": no BallRenderer assigned; the ball keeps its material");
     return;
   }
-  const int pick = shell_detail::randomRange(0, static_cast<int>(materials.size()) - 1);
-  BallRenderer->setMaterial(materials[static_cast<size_t>(pick)]);
+  BallRenderer->setMaterial(materials[pick]);
 }
 
 void LevelManager::Counter() {

@@ -234,6 +234,15 @@ TEST(LevelSetup, BallMaterialFromTheChosenSkins) {
   }
 }
 
+TEST(LevelSetup, SingleSkinWithoutBallRendererIsLoggedAndSkipped) {
+  LevelScene s;
+  engine::LogCapture log;
+  GameManager::Instance().materialsToApply = {std::make_shared<engine::Material>()};
+  s.start();
+  EXPECT_EQ(log.count(" Material Single"), 1u);
+  EXPECT_TRUE(log.contains("no BallRenderer"));
+}
+
 TEST(LevelSetup, BallGoesToTheLevelStart) {
   LevelScene s;
   auto& startPoint = s.w.object("Start", true);
