@@ -175,7 +175,7 @@ void LevelManager::EnableInventory() {
   }
   Total_UnlockedItems = store.getInt("Total_UnlockedItems");
   MySelected_Item = store.getInt("MySelected_Item");
-  // The item buttons' refresh belongs to the shop screen.
+  UnlockStatus(ItemButton, MySelected_Item);
 }
 
 void LevelManager::EscapeHandler() {

@@ -240,6 +240,50 @@ TEST(GamePlayEntry, LevelFromIndex25HidesTheBoatAndStopsCelebrationParticles) {
   }
 }
 
+// ---- inventory entry ----
+
+TEST(InventoryEntry, OwnsItemZeroOnFirstEntryAndRefreshesTheItemButtons) {
+  struct Case {
+    bool itemOneOwned;
+    int storedSelection;
+  };
+  for (Case c : {Case{false, 0}, Case{true, 1}}) {
+    ShellWorld w;
+    if (c.itemOneOwned) {
+      w.store().setInt("Unlocked_Item0", 1);
+      w.store().setInt("Unlocked_Item1", 1);
+      w.store().setInt("Total_UnlockedItems", 2);
+    }
+    w.store().setInt("MySelected_Item", c.storedSelection);
+    std::vector<engine::Ref<engine::Button>> buttons;
+    std::vector<engine::GameObject*> owned;
+    for (int i = 0; i < 3; ++i) {
+      engine::GameObject& b = w.object("Item", true);
+      w.object("Lock", true, &b.transform());
+      w.object("Selected", false, &b.transform());
+      owned.push_back(&w.object("Owned", true, &b.transform()));
+      buttons.emplace_back(&b.addComponent<engine::Button>());
+    }
+    auto& lm = w.controller([&](LevelManager& m) {
+      m.IsInventory = true;
+      m.ItemButton = buttons;
+    });
+    w.step();
+    ASSERT_TRUE(lm.IsInventory);
+    EXPECT_EQ(w.store().getInt("Unlocked_Item0"), 1);
+    EXPECT_EQ(lm.Total_UnlockedItems, c.itemOneOwned ? 2 : 1);
+    for (int i = 0; i < 3; ++i) {
+      const bool isOwned = i == 0 || (i == 1 && c.itemOneOwned);
+      engine::Transform& t = buttons[static_cast<size_t>(i)]->transform();
+      EXPECT_EQ(buttons[static_cast<size_t>(i)]->interactable, isOwned) << i;
+      EXPECT_EQ(t.child(0)->gameObject().activeSelf(), !isOwned) << i;
+      EXPECT_EQ(t.child(1)->gameObject().activeSelf(), i == c.storedSelection) << i;
+      // The owned marker belongs to the item view, not to this refresh.
+      EXPECT_TRUE(owned[static_cast<size_t>(i)]->activeSelf()) << i;
+    }
+  }
+}
+
 // ---- back key ----
 
 TEST(BackKey, OpensTheExitQuestionOnceWhileHeldAndAgainAfterNo) {
