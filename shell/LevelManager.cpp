@@ -323,6 +323,10 @@ TIDERUN_REGISTER_COMPONENT(LevelManager) {
   t.field("Level_Tray", &LM::Level_Tray);
   t.field("LeftBtn", &LM::LeftBtn);
   t.field("RightBtn", &LM::RightBtn);
+  t.field("UnlockAll_Levels", &LM::UnlockAll_Levels);
+  t.field("LockAll_Levels", &LM::LockAll_Levels);
+  t.field("Unlock_LimitedLevels", &LM::Unlock_LimitedLevels);
+  t.field("LevelsToUnlock", &LM::LevelsToUnlock);
   t.field("ItemButton", &LM::ItemButton);
   t.field("Inventory_Tray", &LM::Inventory_Tray);
   t.field("PriceList", &LM::PriceList);

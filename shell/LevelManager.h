@@ -161,6 +161,11 @@ class LevelManager : public engine::Component {
   ObjRef LeftBtn;
   ObjRef RightBtn;
   int LevelTray_index = 0;
+  // Scene switches kept for scenes that set them; no screen applies them yet.
+  bool UnlockAll_Levels = false;
+  bool LockAll_Levels = false;
+  bool Unlock_LimitedLevels = false;
+  int LevelsToUnlock = 0;
 
   // ---- item shop ----
   std::vector<engine::Ref<engine::Button>> ItemButton;

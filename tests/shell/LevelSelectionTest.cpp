@@ -139,3 +139,19 @@ TEST(LevelSelection, CompletingALevelUnlocksTheNextButtonOnTheNextEntry) {
   EXPECT_TRUE(s.buttons[1]->interactable);
   EXPECT_FALSE(s.locked(1));
 }
+
+TEST(LevelSelection, TheUnlockSwitchesCanBeSetInAScene) {
+  ShellWorld w;
+  std::string error;
+  ASSERT_TRUE(w.eng.loadSceneText(R"({"name": "Switches", "objects": [{"name": "Controller",
+      "components": [{"type": "LevelManager", "UnlockAll_Levels": true, "LockAll_Levels": true,
+                      "Unlock_LimitedLevels": true, "LevelsToUnlock": 7}]}]})",
+                                  "switches.json", &error))
+      << error;
+  LevelManager* lm = LevelManager::Instance();
+  ASSERT_NE(lm, nullptr);
+  EXPECT_TRUE(lm->UnlockAll_Levels);
+  EXPECT_TRUE(lm->LockAll_Levels);
+  EXPECT_TRUE(lm->Unlock_LimitedLevels);
+  EXPECT_EQ(lm->LevelsToUnlock, 7);
+}
