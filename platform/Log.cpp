@@ -60,18 +60,15 @@ struct LogCapture::State {
   std::vector<std::string> lines;
 };
 
-LogCapture::LogCapture() : m_state(new State) {
-  State* state = m_state;
+LogCapture::LogCapture() : m_state(std::make_shared<State>()) {
+  std::shared_ptr<State> state = m_state;
   m_id = Log::addSink([state](std::string_view line) {
     std::lock_guard lock(state->mutex);
     state->lines.emplace_back(line);
   });
 }
 
-LogCapture::~LogCapture() {
-  Log::removeSink(m_id);
-  delete m_state;
-}
+LogCapture::~LogCapture() { Log::removeSink(m_id); }
 
 std::vector<std::string> LogCapture::lines() const {
   std::lock_guard lock(m_state->mutex);

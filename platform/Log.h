@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,8 @@ class LogCapture {
  private:
   int m_id;
   struct State;
-  State* m_state;
+  // Shared with the sink: a write already under way on another thread may still reach it.
+  std::shared_ptr<State> m_state;
 };
 
 }  // namespace engine
