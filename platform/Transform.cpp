@@ -137,9 +137,11 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
   if (parent && parent->isChildOf(*this)) return;  // would make a cycle
   Vec3 worldPos{0};
   Quat worldRot{1, 0, 0, 0};
+  Vec3 worldScale{1};
   if (worldPositionStays) {
     worldPos = position();
     worldRot = rotation();
+    worldScale = lossyScale();
   }
   if (m_parent) {
     auto& siblings = m_parent->m_children;
@@ -148,7 +150,18 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
   m_parent = parent;
   if (parent) parent->m_children.push_back(this);
   markDirty();
-  if (worldPositionStays) setPositionAndRotation(worldPos, worldRot);
+  if (worldPositionStays) {
+    // Keeps the size too: a ball hung under a flat, wide platform must stay round.
+    if (parent) {
+      Vec3 ps = parent->lossyScale();
+      auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : a; };
+      m_localScale = Vec3(safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y),
+                          safeDiv(worldScale.z, ps.z));
+    } else {
+      m_localScale = worldScale;
+    }
+    setPositionAndRotation(worldPos, worldRot);
+  }
   m_owner->onParentChanged();
 }
 

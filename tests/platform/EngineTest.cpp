@@ -297,3 +297,24 @@ TEST(TransformTest, ReparentingKeepsTheWorldPoseWhenAsked) {
   ball.transform().setParent(nullptr);
   EXPECT_NEAR(ball.transform().position().x, 12, 1e-5);
 }
+
+TEST(TransformTest, ReparentingUnderAScaledParentKeepsTheWorldScale) {
+  Engine engine;
+  // A flat, wide mover carrying a ball: the ball must stay round and keep its place.
+  GameObject& mover = engine.createObject("Mover");
+  mover.transform().setPosition(Vec3(4, 0, 0));
+  mover.transform().setEulerAngles(Vec3(0, 90, 0));
+  mover.transform().setLocalScale(Vec3(3.2f, 0.5f, 3.2f));
+  GameObject& ball = engine.createObject("Ball");
+  ball.transform().setPosition(Vec3(5, 1, 0));
+  ball.transform().setParent(&mover.transform(), true);
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_NEAR(ball.transform().lossyScale()[axis], 1, 1e-5);
+    EXPECT_NEAR(ball.transform().position()[axis], Vec3(5, 1, 0)[axis], 1e-5);
+  }
+  ball.transform().setParent(nullptr, true);
+  EXPECT_NEAR(glm::length(ball.transform().localScale() - Vec3(1)), 0, 1e-5);
+  // Keeping the local pose leaves the local scale alone.
+  ball.transform().setParent(&mover.transform(), false);
+  EXPECT_NEAR(ball.transform().lossyScale().y, 0.5f, 1e-5);
+}
