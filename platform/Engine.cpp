@@ -64,9 +64,16 @@ Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
 }
 
 Engine::~Engine() {
-  for (auto& o : m_objects) o->m_persistent = false;
-  unloadScene();
-  processDestroys();
+  // onDestroy may make new objects; they get their hooks too, within reason.
+  for (int pass = 0; pass < 8 && !m_objects.empty(); ++pass) {
+    for (auto& o : m_objects) o->m_persistent = false;
+    unloadScene();
+    processDestroys();
+  }
+  if (!m_objects.empty())
+    Log::write("Shutdown: objects made by onDestroy left without their hooks");
+  // Whatever remains is freed without hooks; nothing below may call back into the engine.
+  for (auto& o : m_objects) o->m_engine = nullptr;
   for (auto& r : m_routines) {
     if (r->handle) r->handle.destroy();
   }

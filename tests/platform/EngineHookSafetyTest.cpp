@@ -34,6 +34,14 @@ class AddsOnDestroy : public Component {
   void onDestroy() override { gameObject().addComponent<Marker>().label = "late"; }
 };
 
+// Leaves something behind when it goes, as a "game over" effect might.
+class SpawnsOnDestroy : public Component {
+ public:
+  void onDestroy() override {
+    engine().createObject("Leftover").addComponent<Marker>().label = "leftover";
+  }
+};
+
 }  // namespace
 
 class EngineHookSafetyTest : public ::testing::Test {
@@ -85,4 +93,12 @@ TEST_F(EngineHookSafetyTest, CloneHungInsideItsOwnTreeCopiesTheTreeAsItWas) {
     EXPECT_EQ(copy.transform().child(0)->gameObject().name, "Kid");
     EXPECT_EQ(engine.objects().size(), 2 * before);
   }
+}
+
+TEST_F(EngineHookSafetyTest, ObjectsMadeWhileTheEngineShutsDownAreDestroyedWithTheirHooks) {
+  {
+    Engine inner;
+    inner.createObject("A").addComponent<SpawnsOnDestroy>();
+  }
+  EXPECT_EQ(g_events, (std::vector<std::string>{"leftover.destroy"}));
 }
