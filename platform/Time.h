@@ -9,6 +9,7 @@ class Time {
  public:
   static constexpr float kFixedDeltaTime = 0.02f;  // physics at 50 Hz of scaled time
   static constexpr float kMaximumDeltaTime = 1.0f / 3.0f;
+  static constexpr float kMaximumTimeScale = 100.0f;
 
   // Scaled duration of this frame; inside a physics step, the physics step.
   float deltaTime() const { return m_inFixedStep ? kFixedDeltaTime : m_deltaTime; }
@@ -18,7 +19,10 @@ class Time {
   double time() const { return m_time; }
   double realtimeSinceStartup() const { return m_realTime; }
   float timeScale() const { return m_timeScale; }
-  void setTimeScale(float scale) { m_timeScale = scale < 0 ? 0 : scale; }
+  // 0 to kMaximumTimeScale; NaN reads as 0. Bounded so one frame's physics steps stay countable.
+  void setTimeScale(float scale) {
+    m_timeScale = !(scale > 0) ? 0 : scale > kMaximumTimeScale ? kMaximumTimeScale : scale;
+  }
   uint64_t frameCount() const { return m_frame; }
   bool inFixedStep() const { return m_inFixedStep; }
   // How far the frame lies between the last two physics steps (0..1), for drawing.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -101,4 +102,17 @@ TEST_F(EngineHookSafetyTest, ObjectsMadeWhileTheEngineShutsDownAreDestroyedWithT
     inner.createObject("A").addComponent<SpawnsOnDestroy>();
   }
   EXPECT_EQ(g_events, (std::vector<std::string>{"leftover.destroy"}));
+}
+
+TEST_F(EngineHookSafetyTest, AbsurdTimeScalesAreBoundedSoAFrameStillEnds) {
+  struct Case {
+    float scale, expected;
+  };
+  for (Case c : {Case{1e30f, Time::kMaximumTimeScale}, Case{INFINITY, Time::kMaximumTimeScale},
+                 Case{NAN, 0}, Case{-2, 0}, Case{2, 2}}) {
+    engine.time().setTimeScale(c.scale);
+    EXPECT_EQ(engine.time().timeScale(), c.expected) << c.scale;
+    engine.step(Time::kMaximumDeltaTime);
+    EXPECT_TRUE(std::isfinite(engine.time().time()));
+  }
 }
