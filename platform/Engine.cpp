@@ -136,6 +136,7 @@ void Engine::stepFrames(int frames, float realSeconds) {
 }
 
 void Engine::stepSeconds(float seconds, float realSeconds) {
+  if (!(realSeconds > 0) || !(seconds > 0)) return;
   int frames = static_cast<int>(std::ceil(seconds / realSeconds - 1e-4));
   stepFrames(frames, realSeconds);
 }

@@ -2,6 +2,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+
 #include "platform/Engine.h"
 #include "platform/Input.h"
 
@@ -102,7 +104,8 @@ void ParticleSystem::onUpdate() {
   std::erase_if(m_particles, [](const Particle& p) { return p.age >= p.lifetime; });
   if (!m_playing) return;
   m_elapsed += dt;
-  m_emitDebt += rate * dt;
+  // At the particle cap the debt would pile up and burst out later; keep at most one frame's worth.
+  m_emitDebt = std::min(m_emitDebt + rate * dt, std::max(1.0f, rate * dt) + static_cast<float>(burst));
   Vec3 origin = transform().position();
   Vec3 up = transform().up();
   while (m_emitDebt >= 1.0f && m_particles.size() < 2000) {
