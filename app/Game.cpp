@@ -39,8 +39,16 @@ namespace {
 // Close enough to process start for start-up figures: static initialisation runs before main.
 const Clock::time_point g_processStart = Clock::now();
 
+// The game's content: named by the environment, installed beside the executable
+// (<prefix>/bin/tiderun with <prefix>/share/tiderun/content), or the source tree it was built from.
 fs::path contentDir() {
   if (const char* env = std::getenv("TIDERUN_CONTENT_DIR"); env && *env) return env;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path installed = exe.parent_path().parent_path() / "share" / "tiderun" / "content";
+    if (fs::is_regular_file(installed / "build.json", ec)) return installed;
+  }
   return fs::path(TIDERUN_SOURCE_DIR) / "content";
 }
 
