@@ -313,7 +313,8 @@ GameObject& Engine::instantiateTree(const GameObject& original, Transform* paren
 }
 
 void Engine::destroy(GameObject& object) {
-  if (object.m_destroyPending || object.m_template) return;
+  if (object.m_destroyRequested || object.m_template) return;
+  object.m_destroyRequested = true;
   std::vector<GameObject*> stack{&object};
   while (!stack.empty()) {
     GameObject* o = stack.back();
@@ -321,7 +322,7 @@ void Engine::destroy(GameObject& object) {
     o->m_destroyPending = true;
     for (Transform* c : o->transform().children()) stack.push_back(&c->gameObject());
   }
-  m_destroyObjects.push_back(&object);
+  m_destroyObjects.emplace_back(&object);
 }
 
 void Engine::destroy(Component& component) {
@@ -376,10 +377,11 @@ void Engine::processDestroys() {
       list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
                  list.end());
     }
-    std::vector<GameObject*> objects;
+    std::vector<Ref<GameObject>> objects;
     objects.swap(m_destroyObjects);
-    for (GameObject* o : objects) {
-      if (o->m_engine) destroyNow(*o);
+    for (const Ref<GameObject>& ref : objects) {
+      GameObject* o = ref.get();
+      if (o && o->m_engine && o->m_destroyPending) destroyNow(*o);
     }
     std::erase_if(m_objects, [](const std::unique_ptr<GameObject>& o) { return o->m_engine == nullptr; });
   }

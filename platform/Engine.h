@@ -179,7 +179,7 @@ class Engine {
   std::vector<std::unique_ptr<GameObject>> m_templates;
   std::vector<Component*> m_hookLists[6];
   std::vector<Component*> m_pendingStart;
-  std::vector<GameObject*> m_destroyObjects;
+  std::vector<Ref<GameObject>> m_destroyObjects;  // handles: an entry may die with an ancestor
   std::vector<Component*> m_destroyComponents;
   std::vector<std::unique_ptr<RoutineEntry>> m_routines;
   std::vector<InvokeEntry> m_invokes;

@@ -17,7 +17,22 @@ void GameObject::setActive(bool active) {
   refreshActiveInHierarchy();
 }
 
-void GameObject::onParentChanged() { refreshActiveInHierarchy(); }
+void GameObject::onParentChanged() {
+  if (m_destroyPending && !m_destroyRequested) {
+    bool ancestorDying = false;
+    for (Transform* t = m_transform.parent(); t && !ancestorDying; t = t->parent()) {
+      ancestorDying = t->gameObject().m_destroyPending;
+    }
+    if (!ancestorDying) releaseInheritedDestroy();
+  }
+  refreshActiveInHierarchy();
+}
+
+void GameObject::releaseInheritedDestroy() {
+  if (m_destroyRequested) return;
+  m_destroyPending = false;
+  for (Transform* c : m_transform.children()) c->gameObject().releaseInheritedDestroy();
+}
 
 void GameObject::refreshActiveInHierarchy() {
   Transform* p = m_transform.parent();

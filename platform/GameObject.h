@@ -114,6 +114,8 @@ class GameObject : public Object {
   }
   void attach(std::unique_ptr<Component> c, const TypeInfo& type);
   void refreshActiveInHierarchy();
+  // Moved out from under a dying ancestor: no longer goes with it.
+  void releaseInheritedDestroy();
 
   Transform m_transform;
   std::vector<std::unique_ptr<Component>> m_components;
@@ -121,7 +123,8 @@ class GameObject : public Object {
   bool m_active = true;
   bool m_activeInHierarchy = true;
   bool m_template = false;
-  bool m_destroyPending = false;
+  bool m_destroyPending = false;    // it or an ancestor is to be destroyed at the end of the frame
+  bool m_destroyRequested = false;  // destroy() named this object itself
   bool m_persistent = false;  // survives scene loads
 };
 

@@ -318,3 +318,31 @@ TEST(TransformTest, ReparentingUnderAScaledParentKeepsTheWorldScale) {
   ball.transform().setParent(&mover.transform(), false);
   EXPECT_NEAR(ball.transform().lossyScale().y, 0.5f, 1e-5);
 }
+
+TEST_F(EngineTest, AChildMovedOutFromUnderADyingParentLivesOn) {
+  GameObject& platform = engine.createObject("Platform");
+  GameObject& ball = engine.createObject("Ball", &platform.transform());
+  auto& r = ball.addComponent<Recorder>();
+  Ref<GameObject> ballRef(ball);
+  engine.step(0.02f);
+  engine.destroy(platform);
+  ball.transform().setParent(nullptr);
+  engine.step(0.02f);
+  ASSERT_TRUE(ballRef);
+  EXPECT_FALSE(ball.isDestroyPending());
+  g_calls.clear();
+  engine.step(0.02f);
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "r.update"), 1) << "it still takes part";
+  EXPECT_EQ(engine.find("Ball"), &ball);
+
+  // Destroyed in its own right, moving it out does not save it.
+  GameObject& crate = engine.createObject("Crate", &ball.transform());
+  Ref<GameObject> crateRef(crate);
+  engine.destroy(ball);
+  engine.destroy(crate);
+  crate.transform().setParent(nullptr);
+  engine.step(0.02f);
+  EXPECT_FALSE(ballRef);
+  EXPECT_FALSE(crateRef);
+  (void)r;
+}
