@@ -166,11 +166,15 @@ void Engine::runPendingStarts() {
 // ---------------------------------------------------------------------------------------------
 // Lifecycle
 
-void Engine::componentAttached(Component& c) {
+void Engine::listHooks(Component& c) {
   uint32_t hooks = c.type().hooks;
   if (hooks & kHookUpdate) m_hookLists[kListUpdate].push_back(&c);
   if (hooks & kHookFixedUpdate) m_hookLists[kListFixed].push_back(&c);
   if (hooks & kHookLateUpdate) m_hookLists[kListLate].push_back(&c);
+}
+
+void Engine::componentAttached(Component& c) {
+  listHooks(c);
   refreshComponent(c);
 }
 
@@ -221,12 +225,7 @@ void Engine::adoptObjects(std::vector<std::unique_ptr<GameObject>>& objects) {
   }
   objects.clear();
   for (GameObject* o : adopted) {
-    for (auto& c : o->m_components) {
-      uint32_t hooks = c->type().hooks;
-      if (hooks & kHookUpdate) m_hookLists[kListUpdate].push_back(c.get());
-      if (hooks & kHookFixedUpdate) m_hookLists[kListFixed].push_back(c.get());
-      if (hooks & kHookLateUpdate) m_hookLists[kListLate].push_back(c.get());
-    }
+    for (auto& c : o->m_components) listHooks(*c);
   }
   for (GameObject* o : adopted) {
     if (!o->m_destroyPending) refreshLifecycle(*o);
@@ -249,7 +248,6 @@ namespace {
 void copyTree(const GameObject& original, Transform* parent,
               std::vector<std::unique_ptr<GameObject>>& out,
               std::unordered_map<uint64_t, ObjectId>& map) {
-  auto key = [](ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; };
   auto copy = std::make_unique<GameObject>(original.name);
   GameObject& c = *copy;
   c.tag = original.tag;
@@ -259,8 +257,8 @@ void copyTree(const GameObject& original, Transform* parent,
   c.transform().setLocalPosition(ot.localPosition());
   c.transform().setLocalRotation(ot.localRotation());
   c.transform().setLocalScale(ot.localScale());
-  map[key(original.id())] = c.id();
-  map[key(ot.id())] = c.transform().id();
+  map[original.id().packed()] = c.id();
+  map[ot.id().packed()] = c.transform().id();
   out.push_back(std::move(copy));
   for (auto& comp : original.components()) {
     const TypeInfo& type = comp->type();
@@ -269,7 +267,7 @@ void copyTree(const GameObject& original, Transform* parent,
       continue;
     }
     std::unique_ptr<Component> cc = type.clone(*comp);
-    map[key(comp->id())] = cc->id();
+    map[comp->id().packed()] = cc->id();
     c.addComponent(std::move(cc), type);
   }
   for (Transform* child : ot.children()) copyTree(child->gameObject(), &c.transform(), out, map);
@@ -297,7 +295,7 @@ GameObject& Engine::instantiateTree(const GameObject& original, Transform* paren
   // Placed before adoption so creation hooks and bodies see the final pose.
   if (pose) copies.front()->transform().setPositionAndRotation(pose->first, pose->second);
   auto remap = [&map](ObjectId id) {
-    auto it = map.find((uint64_t(id.index) << 32) | id.generation);
+    auto it = map.find(id.packed());
     return it == map.end() ? id : it->second;
   };
   for (auto& o : copies) {
@@ -598,26 +596,20 @@ void Engine::commitScene(std::unique_ptr<StagedScene> staged, int index) {
 }
 
 bool Engine::loadSceneFile(const std::filesystem::path& file, std::string* error, int index) {
-  SceneLoader loader(m_options.contentDir);
-  SceneLoadResult result = loader.loadFile(file);
+  return commitLoaded(SceneLoader(m_options.contentDir).loadFile(file), error, index);
+}
+
+bool Engine::loadSceneText(std::string_view text, std::string_view label, std::string* error) {
+  return commitLoaded(SceneLoader(m_options.contentDir).loadText(text, label), error, -1);
+}
+
+bool Engine::commitLoaded(SceneLoadResult result, std::string* error, int index) {
   if (!result.ok()) {
     Log::write(result.error);
     if (error) *error = result.error;
     return false;
   }
   commitScene(std::move(result.scene), index);
-  return true;
-}
-
-bool Engine::loadSceneText(std::string_view text, std::string_view label, std::string* error) {
-  SceneLoader loader(m_options.contentDir);
-  SceneLoadResult result = loader.loadText(text, label);
-  if (!result.ok()) {
-    Log::write(result.error);
-    if (error) *error = result.error;
-    return false;
-  }
-  commitScene(std::move(result.scene), -1);
   return true;
 }
 

@@ -20,6 +20,7 @@ class KeyValueStore;
 class PhysicsWorld;
 class RenderBackend;
 class UiSystem;
+struct SceneLoadResult;
 struct StagedScene;
 
 // A background scene load. Progress runs from 0 to 0.9 while loading; done once the scene is active.
@@ -168,6 +169,8 @@ class Engine {
   void destroyNow(GameObject& object);
   void destroyComponentNow(Component& component);
   void commitScene(std::unique_ptr<StagedScene> staged, int index);
+  bool commitLoaded(SceneLoadResult result, std::string* error, int index);
+  void listHooks(Component& c);
   void unloadScene();
   void processSceneRequests();
   void killRoutinesOf(const Component& owner);

@@ -12,6 +12,8 @@ struct ObjectId {
   uint32_t generation = 0;
   bool operator==(const ObjectId&) const = default;
   bool valid() const { return index != 0; }
+  // Index and generation in one number, for maps keyed by object.
+  uint64_t packed() const { return (uint64_t(index) << 32) | generation; }
 };
 
 class Object;

@@ -96,7 +96,7 @@ std::string pathOf(const GameObject& o) {
   return p;
 }
 
-uint64_t key(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
+uint64_t key(ObjectId id) { return id.packed(); }
 
 // World pose of a collider: its transform with the scaled centre offset.
 btTransform colliderPose(const Collider& c) {
