@@ -112,13 +112,7 @@ void LevelManager::EnableLevelSelection() {
   store.setInt(shell_detail::key("Unlocked_Level", 0), 1);
   UnlockStatus(LevelButton, MySelected_Level);
   LevelTray_index = store.getInt("LevelTray_index");
-  DisableObject(Level_Tray);
-  if (LevelTray_index >= 0 && static_cast<size_t>(LevelTray_index) < Level_Tray.size()) {
-    EnableObject(Level_Tray[static_cast<size_t>(LevelTray_index)]);
-  } else {
-    engine::Log::write("LevelManager: Level_Tray has no tray " + std::to_string(LevelTray_index) +
-                       " (stored LevelTray_index)");
-  }
+  showTray(LevelTray_index);
 }
 
 void LevelManager::EnableGamePlay() {
