@@ -1,8 +1,8 @@
 #include "app/FocusPause.h"
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/TypeInfo.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/scene/TypeInfo.h"
 #include "shell/LevelManager.h"
 
 void pauseIfPlaying(engine::Engine& engine) {

@@ -1,10 +1,10 @@
 // Physics step: 200 torque-driven spheres rolling on a triangle mesh floor, stepped through the
 // engine (engine.step at 0.02 s: one physics step, transform sync, write-back, contact reports)
 // against the same world built and stepped with Bullet directly in the same run.
-#include "platform/Physics.h"
+#include "platform/physics/Physics.h"
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 
 #include "bench/BenchReport.h"
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>

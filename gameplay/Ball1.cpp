@@ -2,11 +2,11 @@
 
 #include "gameplay/CheckPoint.h"
 #include "gameplay/GameRecords.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
-#include "platform/KeyValueStore.h"
-#include "platform/Log.h"
-#include "platform/Rendering.h"
+#include "platform/device/Device.h"
+#include "platform/core/Engine.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/core/Log.h"
+#include "platform/render/Rendering.h"
 #include "shell/LevelManager.h"
 
 #include <string>

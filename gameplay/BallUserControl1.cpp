@@ -1,12 +1,12 @@
 #include "gameplay/BallUserControl1.h"
 
 #include "gameplay/Ball1.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Physics.h"
-#include "platform/Rendering.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Rendering.h"
 #include "shell/LevelManager.h"
 
 using engine::Vec3;

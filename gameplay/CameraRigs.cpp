@@ -1,9 +1,9 @@
 #include "gameplay/CameraRigs.h"
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/core/Log.h"
 
 #include <algorithm>
 #include <cmath>

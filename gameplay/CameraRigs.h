@@ -3,8 +3,8 @@
 // Two simple camera rigs a scene may use besides the chase camera: a follow camera behind and above
 // a target, and an orbit camera around a centre object driven by pointer drags and the wheel.
 
-#include "platform/Component.h"
-#include "platform/Transform.h"
+#include "platform/core/Component.h"
+#include "platform/core/Transform.h"
 
 class SmoothFollow_Custom : public engine::Component {
  public:

@@ -2,9 +2,9 @@
 
 #include "gameplay/GameRecords.h"
 #include "gameplay/ViewRigs.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/core/Log.h"
 #include "shell/LevelManager.h"
 
 #include <algorithm>

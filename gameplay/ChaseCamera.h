@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Math.h"
-#include "platform/Physics.h"
-#include "platform/Rendering.h"
-#include "platform/Transform.h"
-#include "platform/Ui.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Rendering.h"
+#include "platform/core/Transform.h"
+#include "platform/ui/Ui.h"
 
 class HoodCameraRig;
 class WheelCameraRig;

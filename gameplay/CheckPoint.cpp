@@ -1,9 +1,9 @@
 #include "gameplay/CheckPoint.h"
 
-#include "platform/Audio.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Physics.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
 #include "shell/LevelManager.h"
 
 void CheckPoint::onTriggerEnter(engine::Collider& other) {

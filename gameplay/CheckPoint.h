@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 
 // Holds the checkpoint the ball reached last: the respawn position.
 class CheckPointController : public engine::Component {

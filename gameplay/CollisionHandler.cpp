@@ -1,9 +1,9 @@
 #include "gameplay/CollisionHandler.h"
 
 #include "gameplay/ChaseCamera.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Physics.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
 #include "shell/LevelManager.h"
 
 namespace math = engine::math;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 
 // The simple handler: every water or blade contact fails the level at once (no respawn), the boat
 // completes it, moving platforms carry the object.

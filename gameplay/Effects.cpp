@@ -1,11 +1,11 @@
 #include "gameplay/Effects.h"
 
 #include "gameplay/GameRecords.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/KeyValueStore.h"
-#include "platform/Log.h"
-#include "platform/Rendering.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/core/Log.h"
+#include "platform/render/Rendering.h"
 #include "shell/LevelManager.h"
 
 void BallParticle::onStart() {

@@ -2,7 +2,7 @@
 
 // Small effect components used around a fall: the ball fragments, fades and self-hiding hints.
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 // On the ball-fragment template: paints the pieces like the ball, removes the clone after 2 s.
 class BallParticle : public engine::Component {

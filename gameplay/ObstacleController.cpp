@@ -1,9 +1,9 @@
 #include "gameplay/ObstacleController.h"
 
 #include "gameplay/GameRecords.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 
 using engine::Vec3;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Transform.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Transform.h"
 
 // Moves a course piece back and forth along one local axis, spins it, or swings it about Z, every
 // frame while no panel covers the play field.

@@ -1,6 +1,6 @@
 #include "gameplay/ViewRigs.h"
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace {
 

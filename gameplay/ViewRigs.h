@@ -3,10 +3,10 @@
 // Small view rigs the chase camera hands the camera to, and the per-target camera settings. They do
 // only what the chase camera asks of them.
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Routine.h"
-#include "platform/Transform.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Transform.h"
 
 // Hood view: a mount point among the followed object's children.
 class HoodCameraRig : public engine::Component {

@@ -1,6 +1,6 @@
 #include "services/AnalyticsReporter.h"
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 #include <array>
 #include <utility>

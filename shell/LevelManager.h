@@ -1,15 +1,15 @@
 #pragma once
 
-#include "platform/Asset.h"
-#include "platform/Audio.h"
-#include "platform/Component.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Physics.h"
-#include "platform/Rendering.h"
-#include "platform/Routine.h"
-#include "platform/Transform.h"
-#include "platform/Ui.h"
+#include "platform/scene/Asset.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Rendering.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Transform.h"
+#include "platform/ui/Ui.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 
 // Small helpers shared by the LevelManager source files; not for other components.
 
-#include "platform/Random.h"
+#include "platform/core/Random.h"
 
 #include <cmath>
 #include <cstdint>

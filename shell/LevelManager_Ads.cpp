@@ -1,5 +1,5 @@
-#include "platform/KeyValueStore.h"
-#include "platform/Log.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/core/Log.h"
 #include "services/AdCommands.h"
 #include "services/AnalyticsReporter.h"
 #include "shell/LevelManager.h"

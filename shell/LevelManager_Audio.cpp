@@ -1,5 +1,5 @@
 #include "gameplay/GameRecords.h"
-#include "platform/KeyValueStore.h"
+#include "platform/store/KeyValueStore.h"
 #include "progression/Vibration.h"
 #include "shell/LevelManager.h"
 

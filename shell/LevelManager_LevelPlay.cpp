@@ -1,6 +1,6 @@
 #include "gameplay/GameRecords.h"
-#include "platform/KeyValueStore.h"
-#include "platform/Log.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/core/Log.h"
 #include "shell/LevelManager.h"
 #include "shell/LevelManagerInternal.h"
 

@@ -1,6 +1,6 @@
 #include "gameplay/GameRecords.h"
-#include "platform/Device.h"
-#include "platform/KeyValueStore.h"
+#include "platform/device/Device.h"
+#include "platform/store/KeyValueStore.h"
 #include "progression/Vibration.h"
 #include "services/AnalyticsReporter.h"
 #include "shell/LevelManager.h"

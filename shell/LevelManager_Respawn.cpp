@@ -1,9 +1,9 @@
 #include "gameplay/Ball1.h"
 #include "gameplay/CheckPoint.h"
 #include "gameplay/GameRecords.h"
-#include "platform/KeyValueStore.h"
-#include "platform/Log.h"
-#include "platform/Physics.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
 #include "shell/LevelManager.h"
 
 void LevelManager::Continue() { startRoutine(ContinueWithDelay(), "ContinueWithDelay"); }

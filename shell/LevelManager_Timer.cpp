@@ -1,5 +1,5 @@
 #include "gameplay/GameRecords.h"
-#include "platform/KeyValueStore.h"
+#include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 #include "shell/LevelManagerInternal.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Asset.h"
-#include "platform/Math.h"
+#include "platform/scene/Asset.h"
+#include "platform/core/Math.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RenderBackend.h"
+#include "platform/render/RenderBackend.h"
 
 #include <filesystem>
 #include <memory>

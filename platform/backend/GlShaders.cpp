@@ -1,6 +1,6 @@
 #include "platform/backend/GlShaders.h"
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 #include <epoxy/gl.h>
 

@@ -1,6 +1,6 @@
 #include "platform/backend/GlText.h"
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>

@@ -10,7 +10,7 @@
 #define STBI_ONLY_JPEG
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>

@@ -1,9 +1,9 @@
 #include "platform/backend/GlUiPainter.h"
 
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Ui.h"
-#include "platform/UiSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Ui.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/backend/GlShaders.h"
 
 #include <epoxy/gl.h>

@@ -1,7 +1,7 @@
 #include "platform/backend/MixerAudio.h"
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

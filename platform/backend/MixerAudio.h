@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Audio.h"
-#include "platform/Object.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Object.h"
 
 #include <filesystem>
 #include <map>

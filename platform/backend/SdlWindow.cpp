@@ -1,7 +1,7 @@
 #include "platform/backend/SdlWindow.h"
 
-#include "platform/Input.h"
-#include "platform/Log.h"
+#include "platform/input/Input.h"
+#include "platform/core/Log.h"
 #include "platform/backend/SdlInput.h"
 
 #include <SDL.h>

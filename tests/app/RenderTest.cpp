@@ -1,12 +1,12 @@
 // Draws small scenes through the GL backend on a hidden window and compares the pictures.
 // Set TIDERUN_UPDATE_REFERENCE=1 to rewrite the reference pictures (tools/make_reference.sh).
-#include "platform/Assets.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Physics.h"
-#include "platform/Rendering.h"
-#include "platform/Ui.h"
+#include "platform/scene/Assets.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Rendering.h"
+#include "platform/ui/Ui.h"
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/GlTextures.h"
 

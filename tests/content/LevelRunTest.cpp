@@ -4,9 +4,9 @@
 
 #include "gameplay/CheckPoint.h"
 #include "gameplay/GameRecords.h"
-#include "platform/Input.h"
-#include "platform/KeyValueStore.h"
-#include "platform/Log.h"
+#include "platform/input/Input.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/core/Log.h"
 #include "shell/LevelManager.h"
 #include "tests/support/SceneTestContext.h"
 

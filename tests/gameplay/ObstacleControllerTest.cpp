@@ -1,8 +1,8 @@
 #include "gameplay/GameRecords.h"
 #include "gameplay/ObstacleController.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/KeyValueStore.h"
-#include "platform/Log.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/core/Log.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

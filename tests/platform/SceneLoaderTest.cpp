@@ -1,8 +1,8 @@
-#include "platform/Assets.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/SceneLoader.h"
-#include "platform/Ui.h"
+#include "platform/scene/Assets.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/ui/Ui.h"
 #include "tests/support/SceneTestContext.h"
 
 #include <gtest/gtest.h>

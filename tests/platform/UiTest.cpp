@@ -1,9 +1,9 @@
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Joystick.h"
-#include "platform/Ui.h"
-#include "platform/UiSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Joystick.h"
+#include "platform/ui/Ui.h"
+#include "platform/ui/UiSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Rendering.h"
+#include "platform/render/Rendering.h"
 #include "tests/shell/ShellWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "gameplay/Ball1.h"
-#include "platform/Physics.h"
+#include "platform/physics/Physics.h"
 #include "tests/shell/ShellWorld.h"
 
 #include <gtest/gtest.h>

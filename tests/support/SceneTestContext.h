@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,0 +1,665 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "platform/audio/Audio.h"
+#include "platform/device/Device.h"
+#include "platform/input/Input.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/core/Log.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/RenderBackend.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/ui/UiSystem.h"
+
+namespace engine {
+namespace {
+
+Engine* g_current = nullptr;
+constexpr double kTimeEpsilon = 1e-6;
+
+enum HookList { kListUpdate, kListFixed, kListLate, kListCount };
+
+std::filesystem::path defaultContentDir() {
+  if (const char* env = std::getenv("TIDERUN_CONTENT_DIR")) return env;
+  return std::filesystem::path(TIDERUN_SOURCE_DIR) / "content";
+}
+
+}  // namespace
+
+namespace detail {
+double scaledNow() { return g_current ? g_current->time().time() : 0.0; }
+double realNow() { return g_current ? g_current->time().realtimeSinceStartup() : 0.0; }
+uint64_t frameNow() { return g_current ? g_current->time().frameCount() : 0; }
+}  // namespace detail
+
+struct Engine::RoutineEntry {
+  uint64_t id;
+  Ref<Component> owner;
+  Routine::Handle handle;
+  std::string name;
+  bool finished = false;
+  bool running = false;
+};
+
+struct Engine::InvokeEntry {
+  Ref<Component> owner;
+  std::string operation;
+  double dueAt;
+};
+
+Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
+  if (m_options.contentDir.empty()) m_options.contentDir = defaultContentDir();
+  m_previous = g_current;
+  g_current = this;
+  m_physics = std::make_unique<PhysicsWorld>(*this);
+  m_input = std::make_unique<Input>();
+  m_ui = std::make_unique<UiSystem>(*this);
+  m_audio = std::make_unique<AudioSystem>();
+  m_device = std::make_unique<Device>();
+  m_store = m_options.storeFile.empty() ? KeyValueStore::inMemory()
+                                         : std::make_unique<KeyValueStore>(m_options.storeFile);
+}
+
+Engine::~Engine() {
+  // onDestroy may make new objects; they get their hooks too, within reason.
+  for (int pass = 0; pass < 8 && !m_objects.empty(); ++pass) {
+    for (auto& o : m_objects) o->m_persistent = false;
+    unloadScene();
+    processDestroys();
+  }
+  if (!m_objects.empty())
+    Log::write("Shutdown: objects made by onDestroy left without their hooks");
+  // Whatever remains is freed without hooks; nothing below may call back into the engine.
+  for (auto& o : m_objects) o->m_engine = nullptr;
+  for (auto& r : m_routines) {
+    if (r->handle) r->handle.destroy();
+  }
+  m_routines.clear();
+  m_templates.clear();
+  m_physics.reset();
+  g_current = m_previous;
+}
+
+Engine& Engine::current() {
+  assert(g_current && "no engine is running");
+  return *g_current;
+}
+
+bool Engine::hasCurrent() { return g_current != nullptr; }
+
+void Engine::setStore(std::unique_ptr<KeyValueStore> store) { m_store = std::move(store); }
+
+// ---------------------------------------------------------------------------------------------
+// Frame loop
+
+void Engine::step(float realSeconds) {
+  if (realSeconds < 0) realSeconds = 0;
+  Time& t = m_time;
+  ++t.m_frame;
+  t.m_realTime += realSeconds;
+  t.m_unscaledDeltaTime = std::min(realSeconds, Time::kMaximumDeltaTime);
+  t.m_deltaTime = t.m_unscaledDeltaTime * t.m_timeScale;
+  t.m_time += t.m_deltaTime;
+
+  m_input->poll();
+  runPendingStarts();
+
+  t.m_fixedAccumulator += t.m_deltaTime;
+  while (t.m_fixedAccumulator + kTimeEpsilon >= Time::kFixedDeltaTime) {
+    t.m_fixedAccumulator -= Time::kFixedDeltaTime;
+    t.m_inFixedStep = true;
+    m_physics->beginStep();
+    runPhase(kListFixed, &Component::onFixedUpdate);
+    m_physics->simulate(Time::kFixedDeltaTime);
+    t.m_inFixedStep = false;
+  }
+  if (t.m_fixedAccumulator < 0) t.m_fixedAccumulator = 0;
+  t.m_physicsAlpha = static_cast<float>(t.m_fixedAccumulator / Time::kFixedDeltaTime);
+
+  runPendingStarts();
+  m_ui->dispatch();
+  runPhase(kListUpdate, &Component::onUpdate);
+  runInvokes();
+  runRoutines(false);
+  runPhase(kListLate, &Component::onLateUpdate);
+  if (m_render) m_render->draw(*this);
+  runRoutines(true);
+  processDestroys();
+  processSceneRequests();
+}
+
+void Engine::stepFrames(int frames, float realSeconds) {
+  for (int i = 0; i < frames; ++i) step(realSeconds);
+}
+
+void Engine::stepSeconds(float seconds, float realSeconds) {
+  if (!(realSeconds > 0) || !(seconds > 0)) return;
+  int frames = static_cast<int>(std::ceil(seconds / realSeconds - 1e-4));
+  stepFrames(frames, realSeconds);
+}
+
+void Engine::runPhase(uint32_t list, void (Component::*fn)()) {
+  auto& components = m_hookLists[list];
+  // Components added during the phase wait for the next frame (they have not started yet).
+  size_t n = components.size();
+  for (size_t i = 0; i < n && i < components.size(); ++i) {
+    Component* c = components[i];
+    if (c->m_started && c->isActiveAndEnabled()) (c->*fn)();
+  }
+}
+
+void Engine::runPendingStarts() {
+  while (!m_pendingStart.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(m_pendingStart);
+    for (Component* c : batch) {
+      if (c->m_started || c->m_destroyPending || !c->isActiveAndEnabled()) continue;
+      c->m_started = true;
+      c->onStart();
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+void Engine::listHooks(Component& c) {
+  uint32_t hooks = c.type().hooks;
+  if (hooks & kHookUpdate) m_hookLists[kListUpdate].push_back(&c);
+  if (hooks & kHookFixedUpdate) m_hookLists[kListFixed].push_back(&c);
+  if (hooks & kHookLateUpdate) m_hookLists[kListLate].push_back(&c);
+}
+
+void Engine::componentAttached(Component& c) {
+  listHooks(c);
+  refreshComponent(c);
+}
+
+void Engine::refreshComponent(Component& c) {
+  GameObject& owner = c.gameObject();
+  if (!owner.m_engine || owner.m_template || c.m_destroyPending) return;
+  if (owner.activeInHierarchy() && !c.m_created) {
+    c.m_created = true;
+    c.onCreate();
+  }
+  bool on = c.isActiveAndEnabled();
+  if (on && !c.m_enabledNotified) {
+    c.m_enabledNotified = true;
+    c.onEnable();
+    if (!c.m_started) m_pendingStart.push_back(&c);
+  } else if (!on && c.m_enabledNotified) {
+    c.m_enabledNotified = false;
+    c.onDisable();
+  }
+}
+
+void Engine::refreshLifecycle(GameObject& object) {
+  // Index loop: hooks may add components.
+  for (size_t i = 0; i < object.m_components.size(); ++i) refreshComponent(*object.m_components[i]);
+}
+
+void Engine::activeChanged(GameObject& object) {
+  if (!object.activeInHierarchy()) stopRoutinesOfHierarchy(object);
+  refreshLifecycle(object);
+}
+
+void Engine::enabledChanged(Component& c) { refreshComponent(c); }
+
+void Engine::stopRoutinesOfHierarchy(GameObject& object) {
+  for (auto& r : m_routines) {
+    Component* owner = r->owner.get();
+    if (owner && &owner->gameObject() == &object) r->finished = true;
+  }
+}
+
+void Engine::adoptObjects(std::vector<std::unique_ptr<GameObject>>& objects) {
+  std::vector<GameObject*> adopted;
+  adopted.reserve(objects.size());
+  for (auto& o : objects) {
+    o->m_engine = this;
+    adopted.push_back(o.get());
+    m_objects.push_back(std::move(o));
+  }
+  objects.clear();
+  for (GameObject* o : adopted) {
+    for (auto& c : o->m_components) listHooks(*c);
+  }
+  for (GameObject* o : adopted) {
+    if (!o->m_destroyPending) refreshLifecycle(*o);
+  }
+}
+
+GameObject& Engine::createObject(std::string name, Transform* parent) {
+  auto object = std::make_unique<GameObject>(std::move(name));
+  GameObject& ref = *object;
+  if (parent) ref.transform().setParent(parent, false);
+  ref.m_engine = this;
+  m_objects.push_back(std::move(object));
+  return ref;
+}
+
+namespace {
+
+// Copies one object tree; fills `map` with original id -> copy id for the tree's objects,
+// transforms and components.
+void copyTree(const GameObject& original, Transform* parent,
+              std::vector<std::unique_ptr<GameObject>>& out,
+              std::unordered_map<uint64_t, ObjectId>& map) {
+  auto copy = std::make_unique<GameObject>(original.name);
+  GameObject& c = *copy;
+  c.tag = original.tag;
+  c.setActive(original.activeSelf());
+  const Transform& ot = original.transform();
+  if (parent) c.transform().setParent(parent, false);
+  c.transform().setLocalPosition(ot.localPosition());
+  c.transform().setLocalRotation(ot.localRotation());
+  c.transform().setLocalScale(ot.localScale());
+  map[original.id().packed()] = c.id();
+  map[ot.id().packed()] = c.transform().id();
+  out.push_back(std::move(copy));
+  for (auto& comp : original.components()) {
+    const TypeInfo& type = comp->type();
+    if (!type.clone) {
+      Log::write("Instantiate: " + type.name + " on " + original.name + " cannot be copied; left out");
+      continue;
+    }
+    std::unique_ptr<Component> cc = type.clone(*comp);
+    map[comp->id().packed()] = cc->id();
+    c.addComponent(std::move(cc), type);
+  }
+  for (Transform* child : ot.children()) copyTree(child->gameObject(), &c.transform(), out, map);
+}
+
+}  // namespace
+
+GameObject& Engine::instantiate(const GameObject& original, Transform* parent) {
+  return instantiateTree(original, parent, nullptr);
+}
+
+GameObject& Engine::instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                                Transform* parent) {
+  std::pair<Vec3, Quat> pose{position, rotation};
+  return instantiateTree(original, parent, &pose);
+}
+
+GameObject& Engine::instantiateTree(const GameObject& original, Transform* parent,
+                                    const std::pair<Vec3, Quat>* pose) {
+  std::vector<std::unique_ptr<GameObject>> copies;
+  std::unordered_map<uint64_t, ObjectId> map;
+  // Built apart and hung under the parent afterwards: the parent may lie inside the tree copied.
+  copyTree(original, nullptr, copies, map);
+  if (parent) copies.front()->transform().setParent(parent, false);
+  // Placed before adoption so creation hooks and bodies see the final pose.
+  if (pose) copies.front()->transform().setPositionAndRotation(pose->first, pose->second);
+  auto remap = [&map](ObjectId id) {
+    auto it = map.find(id.packed());
+    return it == map.end() ? id : it->second;
+  };
+  for (auto& o : copies) {
+    for (auto& c : o->m_components) {
+      for (const FieldInfo& f : c->type().fields) {
+        if (f.remap) f.remap(*c, remap);
+      }
+    }
+  }
+  GameObject& root = *copies.front();
+  adoptObjects(copies);
+  return root;
+}
+
+void Engine::destroy(GameObject& object) {
+  if (object.m_destroyRequested || object.m_template) return;
+  object.m_destroyRequested = true;
+  std::vector<GameObject*> stack{&object};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    o->m_destroyPending = true;
+    for (Transform* c : o->transform().children()) stack.push_back(&c->gameObject());
+  }
+  m_destroyObjects.emplace_back(&object);
+}
+
+void Engine::destroy(Component& component) {
+  if (component.m_destroyPending) return;
+  component.m_destroyPending = true;
+  // Goes with its object; listing it too would leave a pointer to it once the object is freed.
+  if (component.gameObject().m_destroyPending) return;
+  m_destroyComponents.push_back(&component);
+}
+
+void Engine::dontDestroyOnLoad(GameObject& object) {
+  object.transform().root()->gameObject().m_persistent = true;
+}
+
+void Engine::destroyComponentNow(Component& c) {
+  if (c.m_enabledNotified) {
+    c.m_enabledNotified = false;
+    c.onDisable();
+  }
+  if (c.m_created) c.onDestroy();
+  killRoutinesOf(c);
+  for (auto& list : m_hookLists) std::erase(list, &c);
+  std::erase(m_pendingStart, &c);
+}
+
+void Engine::destroyNow(GameObject& object) {
+  // Children first, so nothing below is left pointing up at a dead parent.
+  while (object.transform().childCount() > 0) {
+    GameObject& child = object.transform().child(object.transform().childCount() - 1)->gameObject();
+    child.m_destroyPending = true;
+    destroyNow(child);
+  }
+  // Index loop: an onDestroy may add a component, which then goes too.
+  for (size_t i = 0; i < object.m_components.size(); ++i) {
+    Component& c = *object.m_components[i];
+    c.m_destroyPending = true;
+    destroyComponentNow(c);
+  }
+  object.m_engine = nullptr;  // no more lifecycle for it
+  object.transform().setParent(nullptr, false);
+}
+
+void Engine::processDestroys() {
+  while (!m_destroyObjects.empty() || !m_destroyComponents.empty()) {
+    std::vector<Component*> components;
+    components.swap(m_destroyComponents);
+    for (Component* c : components) {
+      GameObject& owner = c->gameObject();
+      if (owner.m_destroyPending) continue;  // goes with its object below
+      destroyComponentNow(*c);
+      auto& list = owner.m_components;
+      list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
+                 list.end());
+    }
+    std::vector<Ref<GameObject>> objects;
+    objects.swap(m_destroyObjects);
+    for (const Ref<GameObject>& ref : objects) {
+      GameObject* o = ref.get();
+      if (o && o->m_engine && o->m_destroyPending) destroyNow(*o);
+    }
+    std::erase_if(m_objects, [](const std::unique_ptr<GameObject>& o) { return o->m_engine == nullptr; });
+  }
+  std::erase_if(m_routines, [](const std::unique_ptr<RoutineEntry>& r) {
+    if (r->finished && !r->running) {
+      if (r->handle) r->handle.destroy();
+      return true;
+    }
+    return false;
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Routines and deferred calls
+
+uint64_t Engine::startRoutine(Component& owner, Routine routine, std::string_view name) {
+  auto entry = std::make_unique<RoutineEntry>();
+  entry->id = m_nextRoutineId++;
+  entry->owner = Ref<Component>(owner);
+  entry->handle = routine.release();
+  entry->name = std::string(name);
+  RoutineEntry& e = *entry;
+  uint64_t id = e.id;
+  if (!owner.gameObject().activeInHierarchy() || owner.m_destroyPending) {
+    Log::write("Routine " + e.name + " not started: " + owner.gameObject().name + " is hidden");
+    entry->handle.destroy();
+    return id;
+  }
+  m_routines.push_back(std::move(entry));
+  // Runs up to its first wait right away, as the caller expects.
+  e.running = true;
+  e.handle.resume();
+  e.running = false;
+  if (e.handle.done()) {
+    if (e.handle.promise().error) Log::write("Routine " + e.name + " ended with an exception");
+    e.finished = true;
+  }
+  return id;
+}
+
+void Engine::stopRoutine(Component& owner, uint64_t id) {
+  for (auto& r : m_routines) {
+    if (r->id == id && r->owner == &owner) r->finished = true;
+  }
+}
+
+void Engine::stopRoutines(Component& owner, std::string_view name) {
+  for (auto& r : m_routines) {
+    if (r->owner == &owner && r->name == name) r->finished = true;
+  }
+}
+
+void Engine::stopAllRoutines(Component& owner) { killRoutinesOf(owner); }
+
+void Engine::killRoutinesOf(const Component& owner) {
+  for (auto& r : m_routines) {
+    if (r->owner.id() == owner.id()) r->finished = true;
+  }
+  std::erase_if(m_invokes, [&](const InvokeEntry& e) { return e.owner.id() == owner.id(); });
+}
+
+void Engine::runRoutines(bool endOfFrame) {
+  size_t n = m_routines.size();
+  for (size_t i = 0; i < n; ++i) {
+    RoutineEntry& r = *m_routines[i];
+    if (r.finished) continue;
+    Component* owner = r.owner.get();
+    if (!owner || owner->m_destroyPending) {
+      r.finished = true;
+      continue;
+    }
+    if (!owner->gameObject().activeInHierarchy()) {
+      r.finished = true;
+      continue;
+    }
+    auto& p = r.handle.promise();
+    bool ready = false;
+    if (endOfFrame) {
+      ready = p.wait == WaitKind::EndOfFrame;
+    } else {
+      switch (p.wait) {
+        case WaitKind::Seconds: ready = m_time.time() + kTimeEpsilon >= p.resumeAt; break;
+        case WaitKind::RealSeconds:
+          ready = m_time.realtimeSinceStartup() + kTimeEpsilon >= p.resumeAt;
+          break;
+        case WaitKind::NextFrame: ready = m_time.frameCount() > p.frame; break;
+        case WaitKind::Until: ready = !p.predicate || p.predicate(); break;
+        case WaitKind::None: ready = true; break;
+        case WaitKind::EndOfFrame: ready = false; break;
+      }
+    }
+    if (!ready) continue;
+    r.running = true;
+    p.wait = WaitKind::None;
+    r.handle.resume();
+    r.running = false;
+    if (r.handle.done()) {
+      if (r.handle.promise().error) Log::write("Routine " + r.name + " ended with an exception");
+      r.finished = true;
+    }
+  }
+  std::erase_if(m_routines, [](const std::unique_ptr<RoutineEntry>& r) {
+    if (r->finished && !r->running) {
+      if (r->handle) r->handle.destroy();
+      return true;
+    }
+    return false;
+  });
+}
+
+void Engine::invoke(Component& owner, std::string_view operation, float delay) {
+  m_invokes.push_back({Ref<Component>(owner), std::string(operation), m_time.time() + delay});
+}
+
+void Engine::cancelInvoke(Component& owner, std::string_view operation) {
+  std::erase_if(m_invokes, [&](const InvokeEntry& e) {
+    return e.owner == &owner && (operation.empty() || e.operation == operation);
+  });
+}
+
+bool Engine::isInvoking(const Component& owner, std::string_view operation) const {
+  return std::any_of(m_invokes.begin(), m_invokes.end(), [&](const InvokeEntry& e) {
+    return e.owner.id() == owner.id() && (operation.empty() || e.operation == operation);
+  });
+}
+
+void Engine::runInvokes() {
+  // Calls scheduled while running wait for a later frame, even with no delay.
+  std::vector<InvokeEntry> due;
+  std::erase_if(m_invokes, [&](const InvokeEntry& e) {
+    if (m_time.time() + kTimeEpsilon >= e.dueAt) {
+      due.push_back(e);
+      return true;
+    }
+    return false;
+  });
+  std::stable_sort(due.begin(), due.end(),
+                   [](const InvokeEntry& a, const InvokeEntry& b) { return a.dueAt < b.dueAt; });
+  for (const InvokeEntry& e : due) {
+    Component* owner = e.owner.get();
+    if (!owner || owner->m_destroyPending) continue;
+    const Operation* op = owner->type().op(e.operation, ArgKind::None);
+    if (!op) {
+      Log::write("Deferred call: " + owner->type().name + " has no operation " + e.operation);
+      continue;
+    }
+    op->call(*owner, OpArg{});
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finding
+
+GameObject* Engine::find(std::string_view nameOrPath) const {
+  std::string_view path = nameOrPath;
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  size_t slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  for (auto& o : m_objects) {
+    if (o->m_destroyPending || !o->activeInHierarchy()) continue;
+    if (slash == std::string_view::npos) {
+      if (o->name == first) return o.get();
+      continue;
+    }
+    if (o->transform().parent() || o->name != first) continue;
+    if (Transform* t = o->transform().find(path.substr(slash + 1))) {
+      if (t->gameObject().activeInHierarchy()) return &t->gameObject();
+    }
+  }
+  return nullptr;
+}
+
+GameObject* Engine::findWithTag(std::string_view tag) const {
+  for (auto& o : m_objects) {
+    if (!o->m_destroyPending && o->activeInHierarchy() && o->tag == tag) return o.get();
+  }
+  return nullptr;
+}
+
+std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (auto& o : m_objects) {
+    if (!o->m_destroyPending && o->activeInHierarchy() && o->tag == tag) out.push_back(o.get());
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenes
+
+void Engine::unloadScene() {
+  for (auto& o : m_objects) {
+    if (o->transform().parent() || o->m_persistent) continue;
+    destroy(*o);
+  }
+  processDestroys();
+  m_templates.clear();
+}
+
+void Engine::commitScene(std::unique_ptr<StagedScene> staged, int index) {
+  unloadScene();
+  // Pending requests for the old scene die with it.
+  m_invokes.erase(std::remove_if(m_invokes.begin(), m_invokes.end(),
+                                 [](const InvokeEntry& e) { return !e.owner; }),
+                  m_invokes.end());
+  m_sceneIndex = index;
+  m_sceneName = staged->name;
+  m_renderSettings = staged->renderSettings;
+  for (auto& t : staged->templates) {
+    t->m_template = true;
+    m_templates.push_back(std::move(t));
+  }
+  adoptObjects(staged->objects);
+}
+
+bool Engine::loadSceneFile(const std::filesystem::path& file, std::string* error, int index) {
+  return commitLoaded(SceneLoader(m_options.contentDir).loadFile(file), error, index);
+}
+
+bool Engine::loadSceneText(std::string_view text, std::string_view label, std::string* error) {
+  return commitLoaded(SceneLoader(m_options.contentDir).loadText(text, label), error, -1);
+}
+
+bool Engine::commitLoaded(SceneLoadResult result, std::string* error, int index) {
+  if (!result.ok()) {
+    Log::write(result.error);
+    if (error) *error = result.error;
+    return false;
+  }
+  commitScene(std::move(result.scene), index);
+  return true;
+}
+
+void Engine::loadScene(int index) {
+  if (index < 0 || index >= static_cast<int>(m_options.buildList.size())) {
+    Log::write("LoadScene: no scene with index " + std::to_string(index) + " in the build list");
+    return;
+  }
+  m_pendingSceneIndex = index;
+}
+
+std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(int index) {
+  auto load = std::make_shared<AsyncLoad>();
+  load->m_sceneIndex = index;
+  if (index < 0 || index >= static_cast<int>(m_options.buildList.size())) {
+    load->m_error = "LoadSceneAsync: no scene with index " + std::to_string(index) + " in the build list";
+    Log::write(load->m_error);
+    return load;
+  }
+  SceneLoader loader(m_options.contentDir);
+  SceneLoadResult result = loader.loadFile(m_options.buildList[static_cast<size_t>(index)]);
+  if (!result.ok()) {
+    load->m_error = result.error;
+    Log::write(result.error);
+    return load;
+  }
+  load->m_staged = std::move(result.scene);
+  m_asyncLoads.push_back(load);
+  return load;
+}
+
+void Engine::processSceneRequests() {
+  // Background loads advance once a frame and activate when they reach 0.9.
+  std::shared_ptr<AsyncLoad> activate;
+  for (auto& load : m_asyncLoads) {
+    load->m_progress = std::min(0.9f, load->m_progress + 0.9f / static_cast<float>(m_options.asyncLoadFrames));
+    if (!activate && load->m_progress >= 0.9f - 1e-6f) activate = load;
+  }
+  if (m_pendingSceneIndex >= 0) {
+    int index = m_pendingSceneIndex;
+    m_pendingSceneIndex = -1;
+    loadSceneFile(m_options.buildList[static_cast<size_t>(index)], nullptr, index);
+    return;
+  }
+  if (activate) {
+    std::erase(m_asyncLoads, activate);
+    activate->m_done = true;
+    activate->m_progress = 1.0f;
+    commitScene(std::move(activate->m_staged), activate->m_sceneIndex);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+
+namespace engine {
+
+class GameObject;
+
+enum class Space { Self, World };
+
+// Position, rotation and scale of a scene object, relative to its parent. Parents and children live
+// here; the children keep their order. Game thread only.
+class Transform : public Object {
+ public:
+  explicit Transform(GameObject& owner) : m_owner(&owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+  ~Transform() override;
+
+  GameObject& gameObject() const { return *m_owner; }
+
+  Vec3 localPosition() const { return m_localPosition; }
+  Quat localRotation() const { return m_localRotation; }
+  Vec3 localScale() const { return m_localScale; }
+  Vec3 localEulerAngles() const { return math::eulerAngles(m_localRotation); }
+  void setLocalPosition(Vec3 p);
+  void setLocalRotation(Quat q);
+  void setLocalScale(Vec3 s);
+  void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(math::euler(degrees)); }
+
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 lossyScale() const;
+  Vec3 eulerAngles() const { return math::eulerAngles(rotation()); }
+  void setPosition(Vec3 p);
+  void setRotation(Quat q);
+  void setEulerAngles(Vec3 degrees) { setRotation(math::euler(degrees)); }
+  void setPositionAndRotation(Vec3 p, Quat q);
+
+  Vec3 forward() const { return rotation() * math::kForward; }
+  Vec3 right() const { return rotation() * math::kRight; }
+  Vec3 up() const { return rotation() * math::kUp; }
+
+  void translate(Vec3 delta, Space space = Space::Self);
+  void rotate(Vec3 eulerDegrees, Space space = Space::Self);
+  // Turns +Z towards the point, keeping +Y as near to `up` as possible.
+  void lookAt(Vec3 worldPoint, Vec3 up = math::kUp);
+
+  Vec3 transformPoint(Vec3 local) const;
+  Vec3 inverseTransformPoint(Vec3 world) const;
+  Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
+  Vec3 inverseTransformDirection(Vec3 world) const { return glm::inverse(rotation()) * world; }
+  Mat4 localToWorldMatrix() const;
+
+  Transform* parent() const { return m_parent; }
+  // Re-parents; with worldPositionStays the world pose is kept, else the local one.
+  void setParent(Transform* parent, bool worldPositionStays = true);
+  void detachChildren();
+  Transform* root();
+  size_t childCount() const { return m_children.size(); }
+  Transform* child(size_t i) const { return i < m_children.size() ? m_children[i] : nullptr; }
+  const std::vector<Transform*>& children() const { return m_children; }
+  size_t siblingIndex() const;
+  bool isChildOf(const Transform& other) const;  // true for itself too
+  // A descendant by a path of child names separated by '/', or nullptr. "Name[k]" picks the k-th
+  // (from 0) of several children sharing a name.
+  Transform* find(std::string_view path) const;
+
+  // Changes whenever this transform's world pose may have changed (its own or an ancestor's change).
+  uint64_t changeStamp() const { return m_changeStamp; }
+
+ private:
+  void markDirty();
+  void markDirtyBelow(uint64_t stamp);
+  void updateWorld() const;
+
+  GameObject* m_owner;
+  Transform* m_parent = nullptr;
+  std::vector<Transform*> m_children;
+  Vec3 m_localPosition{0};
+  Quat m_localRotation{1, 0, 0, 0};
+  Vec3 m_localScale{1};
+  uint64_t m_changeStamp = 0;
+  mutable bool m_worldDirty = true;
+  mutable Vec3 m_worldPosition{0};
+  mutable Quat m_worldRotation{1, 0, 0, 0};
+  mutable Vec3 m_worldScale{1};
+};
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#include "platform/input/Input.h"
+
+#include <cmath>
+
+namespace engine {
+namespace {
+template <class Map, class V>
+V lookup(const Map& m, std::string_view name, V fallback) {
+  auto it = m.find(name);
+  return it == m.end() ? fallback : it->second;
+}
+}  // namespace
+
+float Input::getAxis(std::string_view name) const {
+  float device = lookup(m_state.axes, name, 0.0f);
+  float onScreen = lookup(m_virtualAxes, name, 0.0f);
+  float v = std::abs(device) >= std::abs(onScreen) ? device : onScreen;
+  return std::clamp(v, -1.0f, 1.0f);
+}
+
+bool Input::getButton(std::string_view name) const {
+  return lookup(m_state.buttons, name, false) || lookup(m_virtualButtons, name, false);
+}
+
+bool Input::getButtonDown(std::string_view name) const {
+  bool was = lookup(m_previous.buttons, name, false) || lookup(m_previousVirtualButtons, name, false);
+  return getButton(name) && !was;
+}
+
+bool Input::getKey(Key key) const { return m_state.keys.count(key) > 0; }
+bool Input::getKeyDown(Key key) const { return getKey(key) && m_previous.keys.count(key) == 0; }
+
+bool Input::getMouseButton(int button) const {
+  if (button < 0 || button > 2) return false;
+  return m_state.pointerButtons[static_cast<size_t>(button)];
+}
+bool Input::getMouseButtonDown(int button) const {
+  return getMouseButton(button) && !m_previous.pointerButtons[static_cast<size_t>(button)];
+}
+bool Input::getMouseButtonUp(int button) const {
+  if (button < 0 || button > 2) return false;
+  return !getMouseButton(button) && m_previous.pointerButtons[static_cast<size_t>(button)];
+}
+
+void Input::setScreen(int width, int height, float dpi) {
+  m_screenWidth = width;
+  m_screenHeight = height;
+  m_dpi = dpi;
+  m_safeArea = Rect{0, 0, static_cast<float>(width), static_cast<float>(height)};
+}
+
+void Input::setVirtualAxis(std::string_view name, float value) {
+  m_virtualAxes[std::string(name)] = value;
+}
+void Input::setVirtualButton(std::string_view name, bool held) {
+  m_virtualButtons[std::string(name)] = held;
+}
+
+void Input::poll() {
+  m_previous = m_state;
+  m_previousVirtualButtons = m_virtualButtons;
+  if (m_source) m_source->poll(m_next);
+  m_state = m_next;
+  // Deltas and wheel steps belong to one frame only.
+  m_next.pointerDelta = Vec2(0);
+  m_next.scroll = 0;
+}
+
+}  // namespace engine

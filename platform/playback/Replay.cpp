@@ -1,0 +1,280 @@
+#include "platform/playback/Replay.h"
+
+#include <bit>
+#include <cstring>
+#include <sstream>
+
+namespace engine {
+namespace {
+
+constexpr char kMagic[4] = {'T', 'D', 'R', 'P'};
+// Sanity limits: a damaged count must not make us allocate gigabytes.
+constexpr uint32_t kMaxNames = 4096;
+constexpr uint32_t kMaxNameLength = 1024;
+constexpr uint32_t kMaxTouches = 64;
+constexpr uint32_t kMaxBlob = 256u << 20;
+
+static_assert(std::endian::native == std::endian::little, "replay files are little-endian");
+
+void putU8(std::string& out, uint8_t v) { out.push_back(static_cast<char>(v)); }
+void putU32(std::string& out, uint32_t v) {
+  char b[4];
+  std::memcpy(b, &v, 4);
+  out.append(b, 4);
+}
+void putU64(std::string& out, uint64_t v) {
+  char b[8];
+  std::memcpy(b, &v, 8);
+  out.append(b, 8);
+}
+void putF32(std::string& out, float v) { putU32(out, std::bit_cast<uint32_t>(v)); }
+void putStr(std::string& out, const std::string& s) {
+  putU32(out, static_cast<uint32_t>(s.size()));
+  out.append(s);
+}
+
+class Reader {
+ public:
+  Reader(const std::string& bytes) : m_bytes(bytes) {}
+  size_t offset() const { return m_pos; }
+  bool atEnd() const { return m_pos >= m_bytes.size(); }
+  const char* failure() const { return m_failure; }
+
+  bool u8(uint8_t& v) {
+    if (!need(1)) return false;
+    v = static_cast<uint8_t>(m_bytes[m_pos++]);
+    return true;
+  }
+  bool u32(uint32_t& v) {
+    if (!need(4)) return false;
+    std::memcpy(&v, m_bytes.data() + m_pos, 4);
+    m_pos += 4;
+    return true;
+  }
+  bool u64(uint64_t& v) {
+    if (!need(8)) return false;
+    std::memcpy(&v, m_bytes.data() + m_pos, 8);
+    m_pos += 8;
+    return true;
+  }
+  bool f32(float& v) {
+    uint32_t u;
+    if (!u32(u)) return false;
+    v = std::bit_cast<float>(u);
+    return true;
+  }
+  bool str(std::string& s, uint32_t maxLength) {
+    uint32_t n;
+    if (!u32(n)) return false;
+    if (n > maxLength) return fail("length out of range");
+    if (!need(n)) return false;
+    s.assign(m_bytes.data() + m_pos, n);
+    m_pos += n;
+    return true;
+  }
+  bool count(uint32_t& n, uint32_t max) {
+    if (!u32(n)) return false;
+    if (n > max) return fail("count out of range");
+    return true;
+  }
+  bool fail(const char* why) {
+    if (!m_failure) m_failure = why;
+    return false;
+  }
+
+ private:
+  bool need(size_t n) {
+    if (m_bytes.size() - m_pos < n) return fail("file ends early");
+    return true;
+  }
+  const std::string& m_bytes;
+  size_t m_pos = 0;
+  const char* m_failure = nullptr;
+};
+
+bool readFrame(Reader& r, ReplayFrame& f) {
+  InputState& s = f.input;
+  uint32_t n;
+  if (!r.f32(f.dt)) return false;
+  if (!(f.dt >= 0 && f.dt < 3600)) return r.fail("frame time out of range");
+  uint32_t w, h;
+  uint8_t flags;
+  if (!r.u32(w) || !r.u32(h) || !r.f32(f.dpi) || !r.u8(flags)) return false;
+  if (w < 1 || h < 1 || w > 65536 || h > 65536) return r.fail("screen size out of range");
+  if (flags > 1) return r.fail("unknown frame flags");
+  f.screenWidth = static_cast<int>(w);
+  f.screenHeight = static_cast<int>(h);
+  f.focusLost = flags & 1;
+  if (!r.count(n, kMaxNames)) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    std::string name;
+    float v;
+    if (!r.str(name, kMaxNameLength) || !r.f32(v)) return false;
+    s.axes[name] = v;
+  }
+  if (!r.count(n, kMaxNames)) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    std::string name;
+    uint8_t v;
+    if (!r.str(name, kMaxNameLength) || !r.u8(v)) return false;
+    s.buttons[name] = v != 0;
+  }
+  if (!r.count(n, kMaxNames)) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t k;
+    if (!r.u8(k)) return false;
+    if (k >= 64) return r.fail("unknown key");
+    s.keys.insert(static_cast<Key>(k));
+  }
+  if (!r.f32(s.pointer.x) || !r.f32(s.pointer.y)) return false;
+  for (bool& b : s.pointerButtons) {
+    uint8_t v;
+    if (!r.u8(v)) return false;
+    b = v != 0;
+  }
+  if (!r.f32(s.pointerDelta.x) || !r.f32(s.pointerDelta.y) || !r.f32(s.scroll)) return false;
+  if (!r.count(n, kMaxTouches)) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    Touch t;
+    uint32_t id;
+    if (!r.u32(id) || !r.f32(t.position.x) || !r.f32(t.position.y)) return false;
+    t.id = static_cast<int>(id);
+    s.touches.push_back(t);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string serialiseHeader(const ReplayHeader& h) {
+  std::string out(kMagic, 4);
+  putU32(out, h.version);
+  putU64(out, h.seed);
+  putStr(out, h.scene);
+  putF32(out, h.frameTime);
+  putStr(out, h.store);
+  putStr(out, h.storeWal);
+  return out;
+}
+
+std::string serialiseFrame(const ReplayFrame& f) {
+  std::string out;
+  const InputState& s = f.input;
+  putF32(out, f.dt);
+  putU32(out, static_cast<uint32_t>(f.screenWidth));
+  putU32(out, static_cast<uint32_t>(f.screenHeight));
+  putF32(out, f.dpi);
+  putU8(out, f.focusLost ? 1 : 0);
+  putU32(out, static_cast<uint32_t>(s.axes.size()));
+  for (const auto& [name, v] : s.axes) {
+    putStr(out, name);
+    putF32(out, v);
+  }
+  putU32(out, static_cast<uint32_t>(s.buttons.size()));
+  for (const auto& [name, v] : s.buttons) {
+    putStr(out, name);
+    putU8(out, v ? 1 : 0);
+  }
+  putU32(out, static_cast<uint32_t>(s.keys.size()));
+  for (Key k : s.keys) putU8(out, static_cast<uint8_t>(k));
+  putF32(out, s.pointer.x);
+  putF32(out, s.pointer.y);
+  for (bool b : s.pointerButtons) putU8(out, b ? 1 : 0);
+  putF32(out, s.pointerDelta.x);
+  putF32(out, s.pointerDelta.y);
+  putF32(out, s.scroll);
+  putU32(out, static_cast<uint32_t>(s.touches.size()));
+  for (const Touch& t : s.touches) {
+    putU32(out, static_cast<uint32_t>(t.id));
+    putF32(out, t.position.x);
+    putF32(out, t.position.y);
+  }
+  return out;
+}
+
+bool ReplayWriter::open(const std::filesystem::path& file, const ReplayHeader& header,
+                        std::string* error) {
+  m_out.open(file, std::ios::binary | std::ios::trunc);
+  if (!m_out) {
+    if (error) *error = file.string() + ": cannot create the replay file";
+    return false;
+  }
+  std::string h = serialiseHeader(header);
+  m_out.write(h.data(), static_cast<std::streamsize>(h.size()));
+  m_frames = 0;
+  return true;
+}
+
+void ReplayWriter::add(const ReplayFrame& frame) {
+  if (!m_out.is_open()) return;
+  std::string f = serialiseFrame(frame);
+  m_out.write(f.data(), static_cast<std::streamsize>(f.size()));
+  ++m_frames;
+}
+
+bool ReplayWriter::close() {
+  if (!m_out.is_open()) return true;
+  m_out.flush();
+  bool ok = static_cast<bool>(m_out);
+  m_out.close();
+  return ok;
+}
+
+bool parseReplay(const std::string& bytes, const std::string& label, Replay& out,
+                 std::string* error) {
+  out = Replay{};
+  Reader r(bytes);
+  auto fail = [&](const std::string& where) {
+    if (error) {
+      std::ostringstream m;
+      m << label << ": byte " << r.offset() << ": " << where << ": "
+        << (r.failure() ? r.failure() : "unreadable");
+      *error = m.str();
+    }
+    out.frames.clear();
+    return false;
+  };
+  if (bytes.size() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0) {
+    r.fail("not a replay file");
+    return fail("header");
+  }
+  uint8_t skip;
+  for (int i = 0; i < 4; ++i) r.u8(skip);
+  ReplayHeader& h = out.header;
+  if (!r.u32(h.version)) return fail("header");
+  if (h.version != ReplayHeader::kVersion) {
+    r.fail("unsupported version");
+    return fail("header");
+  }
+  if (!r.u64(h.seed) || !r.str(h.scene, kMaxNameLength) || !r.f32(h.frameTime) ||
+      !r.str(h.store, kMaxBlob) || !r.str(h.storeWal, kMaxBlob)) {
+    return fail("header");
+  }
+  while (!r.atEnd()) {
+    ReplayFrame f;
+    if (!readFrame(r, f)) return fail("frame " + std::to_string(out.frames.size()));
+    out.frames.push_back(std::move(f));
+  }
+  return true;
+}
+
+bool readReplay(const std::filesystem::path& file, Replay& out, std::string* error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    if (error) *error = file.string() + ": cannot open the replay file";
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return parseReplay(buffer.str(), file.string(), out, error);
+}
+
+void ReplayInput::poll(InputState& state) {
+  if (finished()) {
+    state = InputState{};
+    return;
+  }
+  state = m_replay.frames[m_next++].input;
+}
+
+}  // namespace engine

@@ -1,0 +1,413 @@
+#include "platform/playback/Script.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Transform.h"
+#include "platform/ui/Ui.h"
+#include "platform/ui/UiSystem.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+namespace {
+
+// A key as the keyboard backend reports it: the key itself plus the axis or button it drives.
+struct KeyName {
+  const char* name;
+  Key key;
+  const char* axis;
+  float axisValue;
+  const char* button;
+};
+
+constexpr KeyName kKeys[] = {
+    {"escape", Key::Escape, nullptr, 0, nullptr},
+    {"space", Key::Space, nullptr, 0, "Jump"},
+    {"return", Key::Return, nullptr, 0, nullptr},
+    {"enter", Key::Return, nullptr, 0, nullptr},
+    {"w", Key::W, "Vertical", 1, nullptr},
+    {"s", Key::S, "Vertical", -1, nullptr},
+    {"a", Key::A, "Horizontal", -1, nullptr},
+    {"d", Key::D, "Horizontal", 1, nullptr},
+    {"up", Key::Up, "Vertical", 1, nullptr},
+    {"down", Key::Down, "Vertical", -1, nullptr},
+    {"left", Key::Left, "Horizontal", -1, nullptr},
+    {"right", Key::Right, "Horizontal", 1, nullptr},
+    {"f11", Key::F11, nullptr, 0, nullptr},
+    {"f12", Key::F12, nullptr, 0, nullptr},
+    {"p", Key::P, nullptr, 0, nullptr},
+    {"tab", Key::Tab, nullptr, 0, nullptr},
+};
+
+const KeyName* keyByName(std::string_view name) {
+  std::string lower(name);
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  for (const KeyName& k : kKeys) {
+    if (lower == k.name) return &k;
+  }
+  return nullptr;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+// Splits off the next space-separated word.
+std::string_view word(std::string_view& rest) {
+  rest = trim(rest);
+  size_t end = 0;
+  while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
+  std::string_view w = rest.substr(0, end);
+  rest = trim(rest.substr(end));
+  return w;
+}
+
+bool number(std::string_view s, float& out) {
+  if (s.empty()) return false;
+  const char* end = s.data() + s.size();
+  auto [ptr, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+std::string pathOf(const GameObject& o) {
+  std::string p = o.name;
+  for (Transform* t = o.transform().parent(); t; t = t->parent())
+    p = t->gameObject().name + "/" + p;
+  return p;
+}
+
+std::string formatFloat(float v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+}  // namespace
+
+bool ScriptRunner::load(const std::filesystem::path& file, std::string* error) {
+  std::ifstream in(file);
+  if (!in) {
+    if (error) *error = "script " + file.string() + ": cannot open the file";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return loadText(text.str(), file.string(), error);
+}
+
+bool ScriptRunner::loadText(std::string_view text, std::string label, std::string* error) {
+  m_label = std::move(label);
+  m_commands.clear();
+  m_pc = 0;
+  m_phase = 0;
+  m_failed = false;
+  m_started = false;
+  m_failure.clear();
+  int lineNo = 0;
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    ++lineNo;
+    line = trim(line);
+    if (line.empty() || line.front() == '#') continue;
+    Command c;
+    std::string problem;
+    if (!parseLine(line, lineNo, c, problem)) {
+      if (error) {
+        *error = "script " + m_label + ":" + std::to_string(lineNo) + ": " + std::string(line) +
+                 ": " + problem;
+      }
+      m_commands.clear();
+      return false;
+    }
+    m_commands.push_back(std::move(c));
+  }
+  return true;
+}
+
+bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
+                             std::string& problem) const {
+  c.line = lineNo;
+  c.source = std::string(line);
+  std::string_view rest = line;
+  std::string_view cmd = word(rest);
+  auto seconds = [&](std::string_view w, float& out) {
+    if (!number(w, out) || out < 0) {
+      problem = "expected seconds, found \"" + std::string(w) + "\"";
+      return false;
+    }
+    return true;
+  };
+  auto noMore = [&] {
+    if (rest.empty()) return true;
+    problem = "unexpected \"" + std::string(rest) + "\"";
+    return false;
+  };
+  if (cmd == "wait") {
+    c.op = Op::Wait;
+    return seconds(word(rest), c.number) && noMore();
+  }
+  if (cmd == "click") {
+    c.op = Op::Click;
+    c.path = std::string(word(rest));
+    if (c.path.empty()) return problem = "expected an object path", false;
+    return noMore();
+  }
+  if (cmd == "hold") {
+    c.op = Op::Hold;
+    c.path = std::string(word(rest));
+    std::string_view v = word(rest);
+    if (c.path.empty()) return problem = "expected an axis name", false;
+    if (!number(v, c.number))
+      return problem = "expected a value, found \"" + std::string(v) + "\"", false;
+    return seconds(word(rest), c.timeout) && noMore();
+  }
+  if (cmd == "press") {
+    c.op = Op::Press;
+    c.path = std::string(word(rest));
+    if (!keyByName(c.path)) return problem = "unknown key \"" + c.path + "\"", false;
+    return noMore();
+  }
+  if (cmd == "until") {
+    c.op = Op::Until;
+    c.path = std::string(word(rest));
+    std::string_view state = word(rest);
+    if (c.path.empty()) return problem = "expected an object path", false;
+    if (state != "shown" && state != "hidden") {
+      return problem = "expected shown or hidden, found \"" + std::string(state) + "\"", false;
+    }
+    c.wantShown = state == "shown";
+    return seconds(word(rest), c.timeout) && noMore();
+  }
+  if (cmd == "expect") {
+    std::string_view what = word(rest);
+    if (what == "shown" || what == "hidden") {
+      c.op = what == "shown" ? Op::ExpectShown : Op::ExpectHidden;
+      c.path = std::string(word(rest));
+      if (c.path.empty()) return problem = "expected an object path", false;
+      return noMore();
+    }
+    if (what == "key") {
+      c.op = Op::ExpectKey;
+      c.path = std::string(word(rest));
+      c.text = std::string(word(rest));
+      float v;
+      if (c.path.empty() || !number(c.text, v))
+        return problem = "expected a key and a number", false;
+      if (c.text.find('.') == std::string::npos) {
+        int i;
+        auto [p, ec] = std::from_chars(c.text.data(), c.text.data() + c.text.size(), i);
+        if (ec != std::errc() || p != c.text.data() + c.text.size()) {
+          return problem = "expected an integer, found \"" + c.text + "\"", false;
+        }
+      }
+      return noMore();
+    }
+    if (what == "text") {
+      c.op = Op::ExpectText;
+      c.path = std::string(word(rest));
+      if (c.path.empty()) return problem = "expected an object path", false;
+      c.text = std::string(rest);
+      return true;
+    }
+    problem = "expected shown, hidden, key or text after expect";
+    return false;
+  }
+  if (cmd == "screenshot") {
+    c.op = Op::Screenshot;
+    c.path = std::string(rest);
+    if (c.path.empty()) return problem = "expected a file name", false;
+    return true;
+  }
+  if (cmd == "log") {
+    c.op = Op::Log;
+    c.text = std::string(rest);
+    return true;
+  }
+  problem = "unknown command";
+  return false;
+}
+
+void ScriptRunner::frame(Engine& engine) {
+  float dt = m_started ? engine.time().unscaledDeltaTime() : 0.0f;
+  m_started = true;
+  while (!m_failed && m_pc < m_commands.size()) {
+    if (!run(engine, m_commands[m_pc], dt)) return;
+    dt = 0;  // the step just taken belonged to the finished command
+    ++m_pc;
+    m_phase = 0;
+    m_elapsed = 0;
+  }
+}
+
+void ScriptRunner::fail(const Command& c, const std::string& found) {
+  m_failed = true;
+  m_failure = "script " + m_label + ":" + std::to_string(c.line) + ": " + c.source + ": " + found;
+}
+
+GameObject* ScriptRunner::findAny(Engine& engine, std::string_view path) {
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  bool whole = path.find('/') != std::string_view::npos;
+  for (const auto& o : engine.objects()) {
+    if (whole ? pathOf(*o) == path : o->name == path) return o.get();
+  }
+  return nullptr;
+}
+
+bool ScriptRunner::isShown(Engine& engine, GameObject& object) {
+  if (!object.activeInHierarchy()) return false;
+  if (object.getComponent<RectTransform>()) return engine.ui().isShownOnScreen(object);
+  return true;
+}
+
+bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
+  Input& input = engine.input();
+  switch (c.op) {
+    case Op::Wait:
+      if (m_phase == 0) {
+        m_phase = 1;
+      } else {
+        m_elapsed += dt;
+      }
+      return m_elapsed + 1e-5f >= c.number;
+
+    case Op::Hold:
+      if (m_phase == 0) {
+        m_phase = 1;
+        input.setAxis(c.path, c.number);
+      } else {
+        m_elapsed += dt;
+      }
+      if (m_elapsed + 1e-5f < c.timeout) return false;
+      input.setAxis(c.path, 0);
+      return true;
+
+    case Op::Press: {
+      const KeyName* k = keyByName(c.path);
+      bool down = m_phase == 0;
+      input.setKey(k->key, down);
+      if (k->axis) input.setAxis(k->axis, down ? k->axisValue : 0.0f);
+      if (k->button) input.setButton(k->button, down);
+      return m_phase++ > 0;
+    }
+
+    case Op::Click: {
+      if (m_phase == 0) {
+        GameObject* o = findAny(engine, c.path);
+        if (!o) return fail(c, "no object " + c.path), true;
+        if (!o->activeInHierarchy()) return fail(c, c.path + " is hidden"), true;
+        Button* b = o->getComponent<Button>();
+        if (!b) return fail(c, c.path + " has no Button"), true;
+        if (!b->interactable || !b->enabled())
+          return fail(c, c.path + " is not interactable"), true;
+        RectTransform* rt = o->getComponent<RectTransform>();
+        if (!rt || !engine.ui().isShownOnScreen(*o))
+          return fail(c, c.path + " is not on screen"), true;
+        engine.ui().layout();
+        Rect r = rt->screenRect();
+        Vec2 centre{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+        GameObject* hit = engine.ui().widgetAt(centre);
+        bool ours = false;
+        for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent()) {
+          if (&t->gameObject() == o) ours = true;
+        }
+        if (!ours) {
+          return fail(c,
+                      c.path + " is covered by " + (hit ? pathOf(*hit) : std::string("nothing"))),
+                 true;
+        }
+        input.setPointer(centre, true);
+        m_phase = 1;
+        return false;
+      }
+      if (m_phase == 1) {
+        input.setPointer(input.deviceState().pointer, false);
+        m_phase = 2;
+        return false;
+      }
+      return true;
+    }
+
+    case Op::Until: {
+      GameObject* o = findAny(engine, c.path);
+      bool shown = o && isShown(engine, *o);
+      if (shown == c.wantShown) return true;
+      if (m_phase == 0) {
+        m_phase = 1;
+      } else {
+        m_elapsed += dt;
+      }
+      if (m_elapsed > c.timeout + 1e-5f) {
+        std::string state =
+            !o ? "there is no object " + c.path : c.path + (shown ? " is shown" : " is hidden");
+        fail(c, state + " after " + formatFloat(c.timeout) + " s");
+        return true;
+      }
+      return false;
+    }
+
+    case Op::ExpectShown:
+    case Op::ExpectHidden: {
+      GameObject* o = findAny(engine, c.path);
+      if (!o) return fail(c, "no object " + c.path), true;
+      bool shown = isShown(engine, *o);
+      if (shown != (c.op == Op::ExpectShown))
+        fail(c, c.path + (shown ? " is shown" : " is hidden"));
+      return true;
+    }
+
+    case Op::ExpectKey: {
+      KeyValueStore& store = engine.store();
+      if (c.text.find('.') != std::string::npos) {
+        float want = 0;
+        number(c.text, want);
+        float got = store.getFloat(c.path);
+        if (std::abs(got - want) > 1e-5f * std::max(1.0f, std::abs(want))) {
+          fail(c, c.path + " is " + formatFloat(got));
+        }
+      } else {
+        int want = std::stoi(c.text);
+        int got = store.getInt(c.path);
+        if (got != want) {
+          fail(c, c.path + " is " + (store.hasKey(c.path) ? std::to_string(got) : "not set"));
+        }
+      }
+      return true;
+    }
+
+    case Op::ExpectText: {
+      GameObject* o = findAny(engine, c.path);
+      if (!o) return fail(c, "no object " + c.path), true;
+      Text* t = o->getComponent<Text>();
+      if (!t) t = o->getComponentInChildren<Text>();
+      if (!t) return fail(c, c.path + " has no Text"), true;
+      if (t->text != c.text) fail(c, "text is \"" + t->text + "\"");
+      return true;
+    }
+
+    case Op::Screenshot: {
+      std::string why = "no renderer";
+      if (!m_hooks.screenshot || !m_hooks.screenshot(c.path, why)) {
+        Log::write("script " + m_label + ":" + std::to_string(c.line) +
+                   ": screenshot skipped: " + why);
+      }
+      return true;
+    }
+
+    case Op::Log:
+      Log::write(c.text);
+      return true;
+  }
+  return true;
+}
+
+}  // namespace engine

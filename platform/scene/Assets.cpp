@@ -1,0 +1,322 @@
+#include "platform/scene/Assets.h"
+#include "platform/scene/JsonValues.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace engine {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::uintmax_t kMaxJsonAssetBytes = 16u << 20;
+constexpr size_t kMaxMeshVertices = 1u << 20;
+constexpr size_t kMaxMeshIndices = 3u << 20;
+constexpr uint32_t kMaxPictureSide = 16384;
+
+std::mutex g_mutex;
+std::map<std::string, std::shared_ptr<Asset>, std::less<>> g_cache;
+
+std::string stemOf(std::string_view path) {
+  size_t slash = path.rfind('/');
+  std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  size_t dot = file.rfind('.');
+  return std::string(dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot));
+}
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// Reads at most `limit` bytes; false when the file cannot be opened.
+bool readPrefix(const std::filesystem::path& file, size_t limit, std::vector<unsigned char>& out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  out.resize(limit);
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(limit));
+  out.resize(static_cast<size_t>(in.gcount()));
+  return true;
+}
+
+bool isRegularFile(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(p, ec);
+}
+
+uint32_t be32(const unsigned char* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+uint32_t le32(const unsigned char* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+bool readJson(const std::filesystem::path& file, const std::string& shown, json& out,
+              std::string& error) {
+  std::error_code ec;
+  std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec || !isRegularFile(file)) {
+    error = "asset '" + shown + "' not found";
+    return false;
+  }
+  if (size > kMaxJsonAssetBytes) {
+    error = "asset '" + shown + "' is too large";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  out = json::parse(text, nullptr, false);
+  if (out.is_discarded() || !out.is_object()) {
+    error = "asset '" + shown + "' is not a JSON object";
+    return false;
+  }
+  return true;
+}
+
+using json_values::readColor;
+using json_values::readFloat;
+
+// A list of points, flat [x,y,z, x,y,z, ...] or nested [[x,y,z], ...].
+bool readPoints(const json& v, std::vector<Vec3>& out) {
+  if (!v.is_array()) return false;
+  if (!v.empty() && v[0].is_array()) {
+    if (v.size() > kMaxMeshVertices) return false;
+    for (const json& p : v) {
+      Vec3 x;
+      if (!p.is_array() || p.size() != 3 || !readFloat(p[0], x.x) || !readFloat(p[1], x.y) ||
+          !readFloat(p[2], x.z))
+        return false;
+      out.push_back(x);
+    }
+    return true;
+  }
+  if (v.size() % 3 != 0 || v.size() / 3 > kMaxMeshVertices) return false;
+  for (size_t i = 0; i < v.size(); i += 3) {
+    Vec3 x;
+    if (!readFloat(v[i], x.x) || !readFloat(v[i + 1], x.y) || !readFloat(v[i + 2], x.z))
+      return false;
+    out.push_back(x);
+  }
+  return true;
+}
+
+Assets::Result loadMaterial(const std::filesystem::path& dir, const std::string& path) {
+  std::string file = endsWith(path, ".json") ? path : path + ".json";
+  json j;
+  std::string error;
+  if (!readJson(dir / file, file, j, error)) return {nullptr, error};
+  auto m = std::make_shared<Material>();
+  for (auto& [key, v] : j.items()) {
+    bool ok = true;
+    if (key == "color") {
+      ok = readColor(v, m->color);
+    } else if (key == "colorBottom") {
+      ok = readColor(v, m->colorBottom);
+    } else if (key == "smoothness") {
+      ok = readFloat(v, m->smoothness);
+    } else if (key == "shader") {
+      ok = v.is_string() && (v == "lit" || v == "unlit" || v == "water" || v == "skybox");
+      if (ok) m->shader = v.get<std::string>();
+    } else if (key == "texture") {
+      std::string tex;
+      ok = v.is_string() && Assets::normalise(v.get<std::string>(), tex, error);
+      if (ok && !isRegularFile(dir / tex))
+        return {nullptr, file + ": texture '" + tex + "' not found"};
+      if (ok) m->texture = tex;
+    } else {
+      return {nullptr, file + ": unknown key '" + key + "'"};
+    }
+    if (!ok) return {nullptr, file + ": bad value for '" + key + "'"};
+  }
+  m->path = path;
+  m->name = stemOf(path);
+  return {m, {}};
+}
+
+Assets::Result loadSprite(const std::filesystem::path& dir, const std::string& path) {
+  if (!endsWith(path, ".png")) return {nullptr, "sprite '" + path + "' must be a .png picture"};
+  std::vector<unsigned char> h;
+  if (!readPrefix(dir / path, 24, h) || !isRegularFile(dir / path))
+    return {nullptr, "asset '" + path + "' not found"};
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  // Signature, then the IHDR chunk: length, "IHDR", width, height (big-endian).
+  if (h.size() < 24 || !std::equal(kSignature, kSignature + 8, h.begin()) ||
+      std::string_view(reinterpret_cast<const char*>(h.data() + 12), 4) != "IHDR")
+    return {nullptr, "'" + path + "' is not a PNG picture"};
+  uint32_t w = be32(h.data() + 16), ht = be32(h.data() + 20);
+  if (w == 0 || ht == 0 || w > kMaxPictureSide || ht > kMaxPictureSide)
+    return {nullptr,
+            "'" + path + "' has an unusable size " + std::to_string(w) + "x" + std::to_string(ht)};
+  auto s = std::make_shared<Sprite>();
+  s->path = path;
+  s->name = stemOf(path);
+  s->texture = path;
+  s->width = static_cast<int>(w);
+  s->height = static_cast<int>(ht);
+  return {s, {}};
+}
+
+Assets::Result loadAudio(const std::filesystem::path& dir, const std::string& path) {
+  if (!endsWith(path, ".wav")) return {nullptr, "sound '" + path + "' must be a .wav file"};
+  std::vector<unsigned char> h;
+  // The chunks before "data" are small; 4 KiB covers every file our tools write.
+  if (!readPrefix(dir / path, 4096, h) || !isRegularFile(dir / path))
+    return {nullptr, "asset '" + path + "' not found"};
+  auto bad = [&] { return Assets::Result{nullptr, "'" + path + "' is not a WAV file"}; };
+  if (h.size() < 12 || std::string_view(reinterpret_cast<const char*>(h.data()), 4) != "RIFF" ||
+      std::string_view(reinterpret_cast<const char*>(h.data() + 8), 4) != "WAVE")
+    return bad();
+  uint32_t byteRate = 0;
+  size_t at = 12;
+  while (at + 8 <= h.size()) {
+    std::string_view id(reinterpret_cast<const char*>(h.data() + at), 4);
+    uint32_t size = le32(h.data() + at + 4);
+    size_t body = at + 8;
+    if (id == "fmt ") {
+      if (size < 16 || body + 16 > h.size()) return bad();
+      uint16_t channels = le16(h.data() + body + 2);
+      uint32_t rate = le32(h.data() + body + 4);
+      byteRate = le32(h.data() + body + 8);
+      if (channels == 0 || rate == 0 || byteRate == 0) return bad();
+    } else if (id == "data") {
+      if (byteRate == 0) return bad();
+      auto clip = std::make_shared<AudioClip>();
+      clip->path = path;
+      clip->name = stemOf(path);
+      clip->file = path;
+      clip->lengthSeconds = static_cast<float>(double(size) / double(byteRate));
+      return {clip, {}};
+    }
+    // Chunks are padded to an even size.
+    uint64_t next = uint64_t(body) + size + (size & 1u);
+    if (next > h.size()) break;
+    at = static_cast<size_t>(next);
+  }
+  return bad();
+}
+
+Assets::Result loadMesh(const std::filesystem::path& dir, const std::string& path) {
+  static const std::pair<const char*, Mesh::Shape> kBuiltIn[] = {
+      {"sphere", Mesh::Shape::Sphere},
+      {"box", Mesh::Shape::Box},
+      {"cylinder", Mesh::Shape::Cylinder},
+      {"plane", Mesh::Shape::Plane}};
+  auto mesh = std::make_shared<Mesh>();
+  mesh->path = path;
+  mesh->name = stemOf(path);
+  for (auto& [name, shape] : kBuiltIn) {
+    if (path == name) {
+      mesh->shape = shape;
+      return {mesh, {}};
+    }
+  }
+  if (!endsWith(path, ".json"))
+    return {nullptr,
+            "mesh '" + path +
+                "' is neither a built-in shape (sphere, box, cylinder, plane) nor a .json model"};
+  json j;
+  std::string error;
+  if (!readJson(dir / path, path, j, error)) return {nullptr, error};
+  mesh->shape = Mesh::Shape::Triangles;
+  if (!j.contains("vertices") || !readPoints(j["vertices"], mesh->vertices) ||
+      mesh->vertices.empty())
+    return {nullptr, path + ": 'vertices' must be a non-empty list of [x, y, z]"};
+  if (j.contains("normals") &&
+      (!readPoints(j["normals"], mesh->normals) || mesh->normals.size() != mesh->vertices.size()))
+    return {nullptr, path + ": 'normals' must give one [x, y, z] per vertex"};
+  const json* idx = j.contains("indices") ? &j["indices"] : nullptr;
+  if (!idx || !idx->is_array() || idx->empty() || idx->size() % 3 != 0 ||
+      idx->size() > kMaxMeshIndices)
+    return {nullptr, path + ": 'indices' must be a list of triangles (a multiple of 3)"};
+  for (const json& i : *idx) {
+    if (!i.is_number_unsigned() || i.get<uint64_t>() >= mesh->vertices.size())
+      return {nullptr, path + ": 'indices' holds an index outside the vertex list"};
+    mesh->indices.push_back(static_cast<uint32_t>(i.get<uint64_t>()));
+  }
+  for (const auto& [key, v] : j.items()) {
+    if (key != "vertices" && key != "indices" && key != "normals")
+      return {nullptr, path + ": unknown key '" + key + "'"};
+  }
+  return {mesh, {}};
+}
+
+}  // namespace
+
+bool Assets::normalise(std::string_view path, std::string& out, std::string& error) {
+  out.clear();
+  if (path.empty()) {
+    error = "empty asset path";
+    return false;
+  }
+  if (path.front() == '/' || path.front() == '\\' || path.find(':') != std::string_view::npos ||
+      path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) {
+    error = "asset path '" + std::string(path) + "' must be relative to the content folder";
+    return false;
+  }
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      error = "asset path must not leave the content folder ('..')";
+      return false;
+    }
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  if (out.empty()) {
+    error = "empty asset path";
+    return false;
+  }
+  return true;
+}
+
+Assets::Result Assets::load(const std::filesystem::path& contentDir, std::string_view path,
+                            AssetKind kind) {
+  std::string norm, error;
+  if (!normalise(path, norm, error)) return {nullptr, error};
+  std::string key =
+      contentDir.string() + '\n' + std::to_string(static_cast<int>(kind)) + '\n' + norm;
+  {
+    std::lock_guard lock(g_mutex);
+    if (auto it = g_cache.find(key); it != g_cache.end()) return {it->second, {}};
+  }
+  Result r;
+  try {
+    switch (kind) {
+      case AssetKind::Material:
+        r = loadMaterial(contentDir, norm);
+        break;
+      case AssetKind::Sprite:
+        r = loadSprite(contentDir, norm);
+        break;
+      case AssetKind::AudioClip:
+        r = loadAudio(contentDir, norm);
+        break;
+      case AssetKind::Mesh:
+        r = loadMesh(contentDir, norm);
+        break;
+    }
+  } catch (const std::exception& e) {
+    r = {nullptr, "asset '" + norm + "' could not be read: " + e.what()};
+  }
+  if (!r.asset) return r;
+  std::lock_guard lock(g_mutex);
+  auto [it, inserted] = g_cache.emplace(key, r.asset);
+  return {it->second, {}};
+}
+
+void Assets::clear() {
+  std::lock_guard lock(g_mutex);
+  g_cache.clear();
+}
+
+}  // namespace engine

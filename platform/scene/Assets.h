@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/scene/Asset.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Process-wide cache of assets loaded from a content folder, keyed by folder, kind and normalised
+// path, so every field naming "materials/ball_red" shares one Material. Only headers are read here
+// (picture size, sound length); the renderer and mixer decode the data later. Thread-safe.
+class Assets {
+ public:
+  struct Result {
+    std::shared_ptr<Asset> asset;
+    std::string error;  // what is wrong, without file or field; empty on success
+  };
+
+  // Loads (or returns the cached) asset of that kind. Paths are relative to contentDir:
+  //   Material  "materials/ball_red"  -> materials/ball_red.json {"color", "texture", "shader",
+  //   ...} Sprite    "sprites/x.png"       -> pixel size from the PNG header AudioClip
+  //   "audio/x.wav"         -> length from the WAV header Mesh      "sphere" "box" "cylinder"
+  //   "plane", or "models/x.json" {"vertices", "indices"}
+  static Result load(const std::filesystem::path& contentDir, std::string_view path,
+                     AssetKind kind);
+
+  // "a//b/./c" -> "a/b/c". False, with `error` set, for empty, absolute or escaping ("..") paths.
+  static bool normalise(std::string_view path, std::string& out, std::string& error);
+
+  // Drops every cached asset (assets still referenced stay alive with their holders).
+  static void clear();
+};
+
+}  // namespace engine

@@ -1,0 +1,328 @@
+#include "platform/store/KeyValueStore.h"
+
+#include "platform/core/Log.h"
+
+#include <sqlite3.h>
+
+#include <bit>
+#include <ctime>
+#include <system_error>
+#include <utility>
+
+namespace engine {
+namespace {
+
+constexpr int kApplicationId = 0x54445253;  // marks the file as ours
+constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs =
+    200;  // only another process can hold the lock; never stall a frame long
+
+// Floats are kept as their bit pattern in an integer column: a REAL column would turn NaN into NULL
+// and SQLite may store an integral REAL as an integer, losing the sign of -0.0.
+constexpr std::string_view kCreateTable =
+    "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL CHECK (kind IN (0, 1)), "
+    "value INTEGER NOT NULL CHECK (value BETWEEN -2147483648 AND 2147483647)) STRICT, WITHOUT "
+    "ROWID";
+
+enum class Outcome { Ok, Damaged, Failed };
+
+bool isDamage(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+std::string errorText(sqlite3* db, int rc) {
+  std::string text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  return text + " (SQLite code " + std::to_string(rc) + ")";
+}
+
+// Runs a statement and hands each row to `row`; returns the final SQLite code.
+template <typename Row>
+int query(sqlite3* db, std::string_view sql, Row&& row) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) row(stmt);
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::string columnText(sqlite3_stmt* stmt, int column) {
+  const unsigned char* text = sqlite3_column_text(stmt, column);
+  if (text == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+// Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string&&.
+std::string quoted(const std::filesystem::path& path) {
+  std::string text(1, '"');
+  text += path.string();
+  text += '"';
+  return text;
+}
+
+std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_view suffix) {
+  return std::filesystem::path(path.string() + std::string(suffix));
+}
+
+}  // namespace
+
+struct KeyValueStore::Connection {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* clear = nullptr;
+
+  ~Connection() {
+    sqlite3_finalize(upsert);
+    sqlite3_finalize(clear);
+    sqlite3_close_v2(db);
+  }
+
+  // True when the file we write to is no longer the one at the path (deleted or replaced):
+  // SQLite would go on writing into the orphaned file and every value would be lost at exit.
+  bool fileGone() {
+    int moved = 0;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+           moved != 0;
+  }
+};
+
+namespace {
+
+struct Attempt {
+  Outcome outcome = Outcome::Failed;
+  std::string error;
+};
+
+Attempt fail(sqlite3* db, int rc) {
+  return {isDamage(rc) ? Outcome::Damaged : Outcome::Failed, errorText(db, rc)};
+}
+
+}  // namespace
+
+KeyValueStore::KeyValueStore() = default;
+
+KeyValueStore::KeyValueStore(std::filesystem::path file) : m_file(std::move(file)) { open(); }
+
+KeyValueStore::~KeyValueStore() = default;
+
+std::unique_ptr<KeyValueStore> KeyValueStore::inMemory() {
+  return std::unique_ptr<KeyValueStore>(new KeyValueStore());
+}
+
+void KeyValueStore::open() {
+  const std::string where = "key-value store: " + quoted(m_file);
+  const std::string memoryOnly = "; keeping values in memory only for this run";
+
+  std::error_code ec;
+  if (m_file.has_parent_path()) std::filesystem::create_directories(m_file.parent_path(), ec);
+  if (ec) {
+    Log::write(where + ": could not create its folder (" + ec.message() + ")" + memoryOnly);
+    return;
+  }
+
+  // Opens the file into `connection` and `cache`, both left for the caller to discard on failure.
+  auto attempt = [this](std::unique_ptr<Connection>& connection,
+                        decltype(m_cache)& cache) -> Attempt {
+    connection = std::make_unique<Connection>();
+    sqlite3*& db = connection->db;
+    int rc =
+        sqlite3_open_v2(m_file.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) return fail(db, rc);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+    std::string check;
+    rc = query(db, "PRAGMA quick_check(1)", [&](sqlite3_stmt* s) { check = columnText(s, 0); });
+    if (rc != SQLITE_OK) return fail(db, rc);
+    if (check != "ok") return {Outcome::Damaged, "integrity check: " + check};
+
+    int applicationId = 0;
+    int version = 0;
+    int objects = 0;
+    bool ourTable = false;
+    rc = query(db, "PRAGMA application_id",
+               [&](sqlite3_stmt* s) { applicationId = sqlite3_column_int(s, 0); });
+    if (rc == SQLITE_OK) {
+      rc = query(db, "PRAGMA user_version",
+                 [&](sqlite3_stmt* s) { version = sqlite3_column_int(s, 0); });
+    }
+    if (rc == SQLITE_OK) {
+      rc = query(db, "SELECT type, name, sql FROM sqlite_schema", [&](sqlite3_stmt* s) {
+        ++objects;
+        ourTable = ourTable || (columnText(s, 0) == "table" && columnText(s, 1) == "kv" &&
+                                columnText(s, 2) == kCreateTable);
+      });
+    }
+    if (rc != SQLITE_OK) return fail(db, rc);
+
+    const bool empty = objects == 0 && applicationId == 0 && version == 0;
+    if (!empty && (applicationId != kApplicationId || version != kSchemaVersion || objects != 1 ||
+                   !ourTable)) {
+      return {Outcome::Damaged, "not a key-value store of this game (application id " +
+                                    std::to_string(applicationId) + ", version " +
+                                    std::to_string(version) + ", " + std::to_string(objects) +
+                                    " schema objects)"};
+    }
+
+    // Only now that the file is known to be ours (or empty) may it be changed: switching the
+    // journal mode rewrites the header, and a file set aside must keep its bytes.
+    std::string mode;
+    rc = query(db, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* s) { mode = columnText(s, 0); });
+    if (rc != SQLITE_OK) return fail(db, rc);
+    if (mode != "wal") {
+      Log::write("key-value store: " + quoted(m_file) + ": write-ahead log unavailable, using " +
+                 mode + " journal");
+    }
+    // In WAL mode a commit has written its frames to the log file before it returns; NORMAL only
+    // skips the fsync, so the OS still holds every committed write when the process is killed (a
+    // power cut could lose the last few, never corrupt the file). FULL would fsync every write.
+    rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(db, rc);
+
+    if (empty) {
+      std::string create = "BEGIN IMMEDIATE; " + std::string(kCreateTable) +
+                           "; PRAGMA application_id=" + std::to_string(kApplicationId) +
+                           "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT";
+      rc = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) {
+        Attempt failed = fail(db, rc);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return failed;
+      }
+    }
+
+    rc = query(db, "SELECT key, kind, value FROM kv", [&](sqlite3_stmt* s) {
+      std::string key = columnText(s, 0);
+      sqlite3_int64 kind = sqlite3_column_int64(s, 1);
+      sqlite3_int64 value = sqlite3_column_int64(s, 2);
+      cache.emplace(std::move(key),
+                    Value{kind == 1 ? Kind::Float : Kind::Int, static_cast<std::int32_t>(value)});
+    });
+    if (rc != SQLITE_OK) return fail(db, rc);
+
+    constexpr std::string_view upsert =
+        "INSERT OR REPLACE INTO kv(key, kind, value) VALUES (?1, ?2, ?3)";
+    constexpr std::string_view clear = "DELETE FROM kv";
+    rc = sqlite3_prepare_v3(db, upsert.data(), static_cast<int>(upsert.size()),
+                            SQLITE_PREPARE_PERSISTENT, &connection->upsert, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_prepare_v3(db, clear.data(), static_cast<int>(clear.size()),
+                              SQLITE_PREPARE_PERSISTENT, &connection->clear, nullptr);
+    }
+    if (rc != SQLITE_OK) return fail(db, rc);
+    return {Outcome::Ok, {}};
+  };
+
+  std::unique_ptr<Connection> connection;
+  decltype(m_cache) cache;
+  Attempt result = attempt(connection, cache);
+  if (result.outcome == Outcome::Damaged) {
+    connection.reset();
+    cache.clear();
+    std::filesystem::path aside = withSuffix(
+        m_file, ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr))));
+    for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
+      aside = withSuffix(m_file, ".damaged-" +
+                                     std::to_string(static_cast<long long>(std::time(nullptr))) +
+                                     "-" + std::to_string(n));
+    }
+    std::filesystem::rename(m_file, aside, ec);
+    if (ec) {
+      Log::write(where + " is not a readable store (" + result.error +
+                 ") and could not be moved aside (" + ec.message() + ")" + memoryOnly);
+      return;
+    }
+    // The log and index belong to the damaged file; left behind they would be replayed into the
+    // fresh one. Moved with it under SQLite's own naming so the pair can still be opened together.
+    for (std::string_view suffix : {std::string_view("-wal"), std::string_view("-shm")}) {
+      std::filesystem::path companion = withSuffix(m_file, suffix);
+      if (!std::filesystem::exists(companion, ec)) continue;
+      std::filesystem::rename(companion, withSuffix(aside, suffix), ec);
+      if (ec) std::filesystem::remove(companion, ec);
+    }
+    Log::write(where + " is not a readable store (" + result.error + "); moved it to " +
+               quoted(aside) + " and started an empty store");
+    result = attempt(connection, cache);
+  }
+  if (result.outcome != Outcome::Ok) {
+    Log::write(where + ": could not open (" + result.error + ")" + memoryOnly);
+    return;
+  }
+  m_connection = std::move(connection);
+  m_cache = std::move(cache);
+}
+
+const KeyValueStore::Value* KeyValueStore::find(std::string_view key) const {
+  auto it = m_cache.find(key);
+  return it == m_cache.end() ? nullptr : &it->second;
+}
+
+int KeyValueStore::getInt(std::string_view key) const {
+  const Value* value = find(key);
+  return value != nullptr && value->kind == Kind::Int ? value->bits : 0;
+}
+
+float KeyValueStore::getFloat(std::string_view key) const {
+  const Value* value = find(key);
+  return value != nullptr && value->kind == Kind::Float ? std::bit_cast<float>(value->bits) : 0.0f;
+}
+
+bool KeyValueStore::hasKey(std::string_view key) const { return find(key) != nullptr; }
+
+void KeyValueStore::setInt(std::string_view key, int value) { write(key, {Kind::Int, value}); }
+
+void KeyValueStore::setFloat(std::string_view key, float value) {
+  write(key, {Kind::Float, std::bit_cast<std::int32_t>(value)});
+}
+
+void KeyValueStore::write(std::string_view key, Value value) {
+  if (auto it = m_cache.find(key); it != m_cache.end()) {
+    it->second = value;
+  } else {
+    m_cache.emplace(std::string(key), value);
+  }
+  if (!m_connection) return;
+
+  Connection& c = *m_connection;
+  auto failed = [&](const std::string& why) {
+    Log::write("key-value store: " + quoted(m_file) + ": could not write \"" + std::string(key) +
+               "\": " + why);
+  };
+  if (c.fileGone()) {
+    failed("the file was removed or replaced while open");
+    return;
+  }
+  // A null pointer would bind SQL NULL, so an empty key still gets a real (empty) text.
+  sqlite3_bind_text64(c.upsert, 1, key.empty() ? "" : key.data(), key.size(), SQLITE_STATIC,
+                      SQLITE_UTF8);
+  sqlite3_bind_int(c.upsert, 2, static_cast<int>(value.kind));
+  sqlite3_bind_int(c.upsert, 3, value.bits);
+  int rc = sqlite3_step(c.upsert);
+  if (rc != SQLITE_DONE) failed(errorText(c.db, rc));
+  sqlite3_reset(c.upsert);
+  sqlite3_clear_bindings(c.upsert);
+}
+
+void KeyValueStore::deleteAll() {
+  m_cache.clear();
+  if (!m_connection) return;
+
+  Connection& c = *m_connection;
+  auto failed = [&](const std::string& why) {
+    Log::write("key-value store: " + quoted(m_file) + ": could not delete all keys: " + why);
+  };
+  if (c.fileGone()) {
+    failed("the file was removed or replaced while open");
+    return;
+  }
+  int rc = sqlite3_step(c.clear);
+  if (rc != SQLITE_DONE) failed(errorText(c.db, rc));
+  sqlite3_reset(c.clear);
+}
+
+const std::filesystem::path& KeyValueStore::file() const { return m_file; }
+
+}  // namespace engine

@@ -1,0 +1,109 @@
+#include "platform/ui/Ui.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/core/Engine.h"
+
+#include <cmath>
+
+namespace engine {
+
+Rect RectTransform::computeRect(Rect parent, float scale) const {
+  // Anchors span a box in the parent; sizeDelta grows it and the pivot sits anchoredPosition away
+  // from the anchors' point under the pivot.
+  Vec2 lo(parent.x + anchorMin.x * parent.width, parent.y + anchorMin.y * parent.height);
+  Vec2 hi(parent.x + anchorMax.x * parent.width, parent.y + anchorMax.y * parent.height);
+  Vec2 size = hi - lo + sizeDelta * scale;
+  Vec2 pivotAt = lo + (hi - lo) * pivot + anchoredPosition * scale;
+  Vec2 origin = pivotAt - size * pivot;
+  return Rect{origin.x, origin.y, size.x, size.y};
+}
+
+float Canvas::scaleFactor(Vec2 screen) const {
+  if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+  // Blend in log space so width and height weigh evenly at 0.5.
+  float w = std::log2(screen.x / referenceResolution.x);
+  float h = std::log2(screen.y / referenceResolution.y);
+  return std::exp2(w + (h - w) * matchWidthOrHeight);
+}
+
+void Canvas::onEnable() { engine().ui().addCanvas(*this); }
+void Canvas::onDisable() { engine().ui().removeCanvas(*this); }
+
+void Image::setNativeSize() {
+  if (!sprite) return;
+  if (auto* rect = gameObject().getComponent<RectTransform>()) {
+    rect->sizeDelta = Vec2(static_cast<float>(sprite->width), static_cast<float>(sprite->height));
+    rect->anchorMax = rect->anchorMin;
+  }
+}
+
+void Button::click() {
+  if (!interactable || !isActiveAndEnabled()) return;
+  // Copy: an action may load a scene or change this button.
+  std::vector<ButtonAction> actions = onClick;
+  for (const ButtonAction& a : actions) {
+    GameObject* target = a.target.get();
+    if (!target) {
+      Log::write("Button " + gameObject().name + ": click target is missing");
+      continue;
+    }
+    const TypeInfo* type = TypeInfo::find(a.component);
+    Component* c = type ? target->getComponent(*type) : nullptr;
+    if (!c) {
+      Log::write("Button " + gameObject().name + ": " + target->name + " has no " + a.component);
+      continue;
+    }
+    const Operation* op = c->type().op(a.operation, a.argument.kind);
+    if (!op) {
+      Log::write("Button " + gameObject().name + ": " + a.component + " has no operation " +
+                 a.operation + " for that argument");
+      continue;
+    }
+    op->call(*c, a.argument);
+  }
+}
+
+TIDERUN_REGISTER_COMPONENT(RectTransform) {
+  t.field("anchorMin", &RectTransform::anchorMin);
+  t.field("anchorMax", &RectTransform::anchorMax);
+  t.field("pivot", &RectTransform::pivot);
+  t.field("anchoredPosition", &RectTransform::anchoredPosition);
+  t.field("sizeDelta", &RectTransform::sizeDelta);
+}
+
+TIDERUN_REGISTER_COMPONENT(Canvas) {
+  t.field("referenceResolution", &Canvas::referenceResolution);
+  t.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+  t.field("sortingOrder", &Canvas::sortingOrder);
+}
+
+TIDERUN_REGISTER_COMPONENT(Image) {
+  t.field("color", &Image::color);
+  t.field("raycastTarget", &Image::raycastTarget);
+  t.field("sprite", &Image::sprite);
+  t.enumField("fillMethod", &Image::fillMethod, {"Simple", "Horizontal", "Vertical", "Radial360"});
+  t.field("fillAmount", &Image::fillAmount);
+  t.field("preserveAspect", &Image::preserveAspect);
+  t.op("SetNativeSize", &Image::setNativeSize);
+}
+
+TIDERUN_REGISTER_COMPONENT(Text) {
+  t.field("color", &Text::color);
+  t.field("raycastTarget", &Text::raycastTarget);
+  t.field("text", &Text::text);
+  t.field("fontSize", &Text::fontSize);
+  t.enumField("alignment", &Text::alignment, {"Left", "Center", "Right"});
+}
+
+TIDERUN_REGISTER_COMPONENT(Button) {
+  t.field("interactable", &Button::interactable);
+  t.field("onClick", &Button::onClick);
+  t.field("normalColor", &Button::normalColor);
+  t.field("pressedColor", &Button::pressedColor);
+  t.field("disabledColor", &Button::disabledColor);
+  t.op("Click", &Button::click);
+}
+
+}  // namespace engine

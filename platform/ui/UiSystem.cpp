@@ -1,0 +1,266 @@
+#include "platform/ui/UiSystem.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Joystick.h"
+#include "platform/ui/Ui.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+
+bool hasCanvasAbove(const GameObject& object) {
+  for (const Transform* t = object.transform().parent(); t; t = t->parent()) {
+    if (t->gameObject().getComponent<Canvas>()) return true;
+  }
+  return false;
+}
+
+template <class T>
+bool hasEnabled(const GameObject& object) {
+  for (T* c : object.getComponents<T>()) {
+    if (c->enabled()) return true;
+  }
+  return false;
+}
+
+// Whether a press can land on this object at all: drawn graphics that catch pointers, buttons and
+// the on-screen sticks.
+bool catchesPointer(const GameObject& object) {
+  for (Graphic* g : object.getComponents<Graphic>()) {
+    if (g->enabled() && g->raycastTarget) return true;
+  }
+  return hasEnabled<Button>(object) || hasEnabled<Joystick>(object) ||
+         hasEnabled<JoystickButton>(object);
+}
+
+}  // namespace
+
+void UiSystem::dispatch() {
+  layout();
+  routeTouches();
+  routeMouse();
+}
+
+void UiSystem::layout() {
+  m_nodes.clear();
+  m_layoutDirty = false;
+  const Input& input = m_engine.input();
+  Vec2 screen(static_cast<float>(input.screenWidth()), static_cast<float>(input.screenHeight()));
+  Rect whole{0, 0, screen.x, screen.y};
+
+  // Nested canvases lay out and sort with the canvas they sit in.
+  std::vector<Canvas*> roots;
+  std::erase_if(m_canvases, [](const Ref<Canvas>& c) { return !c; });
+  for (const Ref<Canvas>& ref : m_canvases) {
+    Canvas* canvas = ref.get();
+    const GameObject& o = canvas->gameObject();
+    if (o.isDestroyPending() || !canvas->isActiveAndEnabled() || hasCanvasAbove(o)) continue;
+    roots.push_back(canvas);
+  }
+  // Later canvases of equal order draw on top, so keep creation order among them.
+  std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+    return a->sortingOrder < b->sortingOrder;
+  });
+
+  for (Canvas* canvas : roots) {
+    GameObject& root = canvas->gameObject();
+    float scale = canvas->scaleFactor(screen);
+    if (RectTransform* rt = root.getComponent<RectTransform>()) {
+      rt->setScreenRect(whole);
+      rt->setLayoutScale(scale);
+    }
+    m_nodes.push_back({&root, whole});
+    layoutChildren(root, whole, scale);
+  }
+}
+
+void UiSystem::layoutChildren(GameObject& object, Rect rect, float scale) {
+  for (Transform* child : object.transform().children()) {
+    GameObject& go = child->gameObject();
+    if (go.isDestroyPending() || !go.activeInHierarchy()) continue;
+    Rect r = rect;
+    if (RectTransform* rt = go.getComponent<RectTransform>()) {
+      r = rt->computeRect(rect, scale);
+      rt->setScreenRect(r);
+      rt->setLayoutScale(scale);
+    }
+    m_nodes.push_back({&go, r});
+    layoutChildren(go, r, scale);
+  }
+}
+
+void UiSystem::addCanvas(Canvas& canvas) {
+  Ref<Canvas> ref(canvas);
+  if (std::find(m_canvases.begin(), m_canvases.end(), ref) == m_canvases.end()) {
+    m_canvases.push_back(ref);
+  }
+}
+
+void UiSystem::removeCanvas(Canvas& canvas) { std::erase(m_canvases, Ref<Canvas>(canvas)); }
+
+void UiSystem::ensureLayout() {
+  if (m_layoutDirty) layout();
+}
+
+GameObject* UiSystem::widgetAt(Vec2 screen) {
+  // Scripts may have changed the interface since the last frame.
+  layout();
+  return hitTest(screen);
+}
+
+bool UiSystem::isShownOnScreen(const GameObject& object) {
+  layout();
+  if (!object.activeInHierarchy()) return false;
+  const Input& input = m_engine.input();
+  float w = static_cast<float>(input.screenWidth());
+  float h = static_cast<float>(input.screenHeight());
+  for (const Node& n : m_nodes) {
+    if (n.object != &object) continue;
+    float overlapX = std::min(n.rect.x + n.rect.width, w) - std::max(n.rect.x, 0.0f);
+    float overlapY = std::min(n.rect.y + n.rect.height, h) - std::max(n.rect.y, 0.0f);
+    return overlapX > 0 && overlapY > 0;
+  }
+  return false;
+}
+
+GameObject* UiSystem::hitTest(Vec2 screen) {
+  ensureLayout();
+  for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it) {
+    if (it->rect.contains(screen) && catchesPointer(*it->object)) return it->object;
+  }
+  return nullptr;
+}
+
+GameObject* UiSystem::handlerFor(GameObject& widget, Button*& button) const {
+  button = nullptr;
+  for (Transform* t = &widget.transform(); t; t = t->parent()) {
+    GameObject& go = t->gameObject();
+    if (Button* b = go.getComponent<Button>(); b && b->enabled()) {
+      button = b;
+      return &go;
+    }
+    for (Component* c : go.getComponents<Component>()) {
+      if ((c->type().hooks & kHookPointer) && c->enabled()) return &go;
+    }
+  }
+  return nullptr;
+}
+
+bool UiSystem::overButton(const Press& p, Vec2 screen) {
+  GameObject* w = hitTest(screen);
+  if (!w) return false;
+  Button* b = nullptr;
+  handlerFor(*w, b);
+  return b && b == p.button.get();
+}
+
+void UiSystem::send(GameObject& handler, void (Component::*hook)(const PointerEvent&),
+                    const Press& p, Vec2 screen, Vec2 delta) {
+  // Handles: a handler may destroy or hide its neighbours.
+  std::vector<Ref<Component>> targets;
+  for (Component* c : handler.getComponents<Component>()) {
+    if ((c->type().hooks & kHookPointer) && c->isActiveAndEnabled()) targets.emplace_back(c);
+  }
+  PointerEvent e{screen, delta, p.pressPosition, p.pointerId};
+  for (const Ref<Component>& r : targets) {
+    if (Component* c = r.get(); c && c->isActiveAndEnabled()) (c->*hook)(e);
+  }
+  m_layoutDirty = true;
+}
+
+void UiSystem::press(Press& p, Vec2 screen) {
+  p.pressPosition = screen;
+  p.last = screen;
+  GameObject* widget = hitTest(screen);
+  if (!widget) return;
+  Button* button = nullptr;
+  GameObject* handler = handlerFor(*widget, button);
+  // A press on a plain picture or a disabled button stops here and reaches nothing behind it.
+  if (!handler || (button && !button->interactable)) return;
+  p.handler = handler;
+  p.button = button;
+  if (button) button->setPressed(true);
+  send(*handler, &Component::onPointerDown, p, screen, Vec2(0));
+}
+
+void UiSystem::move(Press& p, Vec2 screen) {
+  if (screen == p.last) return;
+  Vec2 delta = screen - p.last;
+  p.last = screen;
+  if (GameObject* h = p.handler.get()) send(*h, &Component::onDrag, p, screen, delta);
+  if (Button* b = p.button.get()) b->setPressed(overButton(p, screen));
+}
+
+void UiSystem::release(Press& p, Vec2 screen) {
+  move(p, screen);
+  if (GameObject* h = p.handler.get()) send(*h, &Component::onPointerUp, p, screen, Vec2(0));
+  if (Button* b = p.button.get()) {
+    bool over = overButton(p, screen);
+    b->setPressed(false);
+    if (over && b->interactable) {
+      b->click();
+      m_layoutDirty = true;
+    }
+  }
+}
+
+void UiSystem::routeMouse() {
+  const InputState& s = m_engine.input().state();
+  bool held = s.pointerButtons[0];
+  bool wasHeld = m_mouseHeld;
+  m_mouseHeld = held;
+  if (m_mouse) {
+    if (held) {
+      move(*m_mouse, s.pointer);
+    } else {
+      Press p = *m_mouse;
+      m_mouse.reset();
+      release(p, s.pointer);
+    }
+    return;
+  }
+  // Touch screens also report the first finger as the mouse; the touch already routes it.
+  bool touching = !s.touches.empty() || !m_touches.empty();
+  if (held && !wasHeld && !touching) {
+    m_mouse = Press{};
+    m_mouse->pointerId = 0;
+    press(*m_mouse, s.pointer);
+  }
+}
+
+void UiSystem::routeTouches() {
+  const Input& input = m_engine.input();
+  const std::vector<Touch>& touches = input.state().touches;
+  auto present = [&touches](int id) {
+    return std::any_of(touches.begin(), touches.end(), [id](const Touch& t) { return t.id == id; });
+  };
+  for (auto it = m_touches.begin(); it != m_touches.end();) {
+    if (present(it->first)) {
+      ++it;
+      continue;
+    }
+    Press p = it->second;
+    it = m_touches.erase(it);
+    release(p, p.last);
+  }
+  std::set<int> seen;
+  for (const Touch& t : touches) {
+    seen.insert(t.id);
+    if (auto it = m_touches.find(t.id); it != m_touches.end()) {
+      move(it->second, t.position);
+      continue;
+    }
+    // A finger already down when it was passed over stays ignored until lifted.
+    if (m_seenTouches.count(t.id)) continue;
+    if (!input.multiTouchEnabled && !m_touches.empty()) continue;
+    Press& p = m_touches[t.id];
+    p.pointerId = t.id;
+    press(p, t.position);
+  }
+  m_seenTouches = std::move(seen);
+}
+
+}  // namespace engine

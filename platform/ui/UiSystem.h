@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace engine {
+
+class Button;
+class Canvas;
+class Component;
+class Engine;
+class GameObject;
+struct PointerEvent;
+
+// Lays out the user interface and routes pointer presses, drags and releases to the widget under
+// the pointer. Run once a frame by the engine, after input and before the frame steps. Game thread
+// only.
+class UiSystem {
+ public:
+  explicit UiSystem(Engine& engine) : m_engine(engine) {}
+
+  // Layout, then pointer routing for the mouse and touches of this frame.
+  void dispatch();
+
+  // Computes every active RectTransform's screen rectangle from the current screen size. The
+  // renderer may call it again before drawing.
+  void layout();
+
+  // The topmost widget that catches pointers at that screen point, or nullptr. Valid this frame.
+  GameObject* widgetAt(Vec2 screen);
+
+  // Active in the hierarchy, under an enabled canvas and at least partly inside the screen.
+  bool isShownOnScreen(const GameObject& object);
+
+  // Canvases announce themselves while enabled, so a frame need not search the world for them.
+  void addCanvas(Canvas& canvas);
+  void removeCanvas(Canvas& canvas);
+
+ private:
+  // One laid-out object in draw order, bottom first.
+  struct Node {
+    GameObject* object;
+    Rect rect;
+  };
+  struct Press {
+    int pointerId = 0;
+    Vec2 pressPosition;
+    Vec2 last;
+    Ref<GameObject> handler;  // the object that took the press; empty when nothing did
+    Ref<Button> button;       // the interactable button that took it
+  };
+
+  std::vector<Ref<Canvas>> m_canvases;  // in the order they were enabled
+
+  void ensureLayout();
+  void layoutChildren(GameObject& object, Rect rect, float scale);
+  GameObject* hitTest(Vec2 screen);
+  // The object that handles a press on `widget`, walking up its parents; sets `button` when that
+  // object is a button.
+  GameObject* handlerFor(GameObject& widget, Button*& button) const;
+  bool overButton(const Press& p, Vec2 screen);
+
+  void press(Press& p, Vec2 screen);
+  void move(Press& p, Vec2 screen);
+  void release(Press& p, Vec2 screen);
+  void send(GameObject& handler, void (Component::*hook)(const PointerEvent&), const Press& p,
+            Vec2 screen, Vec2 delta);
+
+  void routeMouse();
+  void routeTouches();
+
+  Engine& m_engine;
+  std::vector<Node> m_nodes;
+  bool m_layoutDirty = true;
+  std::optional<Press> m_mouse;
+  std::map<int, Press> m_touches;
+  std::set<int> m_seenTouches;  // touch ids present last frame
+  bool m_mouseHeld = false;
+};
+
+}  // namespace engine
