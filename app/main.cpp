@@ -1,11 +1,13 @@
 #include "app/Game.h"
 #include "app/Options.h"
+#include "shell/GameTypes.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+  registerGameTypes();
   std::vector<std::string> args(argv + 1, argv + argc);
   Options options;
   std::string error;

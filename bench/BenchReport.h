@@ -3,6 +3,7 @@
 // Runs the registered benchmarks and keeps each one's times, so a program can print the ratio of
 // two benchmarks measured in the same run.
 
+#include "shell/GameTypes.h"
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -53,6 +54,7 @@ class TimesReporter : public benchmark::ConsoleReporter {
 
 // Initialises the library, runs every registered benchmark and returns their times.
 inline TimesReporter runAll(int argc, char** argv) {
+  registerGameTypes();
   benchmark::Initialize(&argc, argv);
   TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -192,7 +192,7 @@ void Ball1::onTriggerEnter(engine::Collider& other) {
   LevelCom = true;
 }
 
-TIDERUN_REGISTER_COMPONENT(Ball1) {
+void Ball1::bindType([[maybe_unused]] engine::TypeBuilder<Ball1>& t) {
   t.field("m_MovePower", &Ball1::m_MovePower);
   t.field("m_UseTorque", &Ball1::m_UseTorque);
   t.field("m_MaxAngularVelocity", &Ball1::m_MaxAngularVelocity);

@@ -12,6 +12,9 @@ class CheckPointController;
 // rigid body and a sphere collider.
 class Ball1 : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<Ball1>& t);
+
   float m_MovePower = 5;
   bool m_UseTorque = true;
   float m_MaxAngularVelocity = 25;  // radians per second

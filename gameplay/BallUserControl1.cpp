@@ -60,4 +60,4 @@ void BallUserControl1::onFixedUpdate() {
   jump = false;
 }
 
-TIDERUN_REGISTER_COMPONENT(BallUserControl1) {}
+void BallUserControl1::bindType([[maybe_unused]] engine::TypeBuilder<BallUserControl1>& t) {}

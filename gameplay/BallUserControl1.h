@@ -10,6 +10,9 @@ class Ball1;
 // ball on the same object.
 class BallUserControl1 : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<BallUserControl1>& t);
+
   void onCreate() override;
   // Reads the stick and the jump button.
   void onUpdate() override;

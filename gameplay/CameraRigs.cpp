@@ -82,7 +82,7 @@ void CameraHolder::onLateUpdate() {
   }
 }
 
-TIDERUN_REGISTER_COMPONENT(SmoothFollow_Custom) {
+void SmoothFollow_Custom::bindType([[maybe_unused]] engine::TypeBuilder<SmoothFollow_Custom>& t) {
   t.field("target", &SmoothFollow_Custom::target);
   t.field("distance", &SmoothFollow_Custom::distance);
   t.field("height", &SmoothFollow_Custom::height);
@@ -90,7 +90,7 @@ TIDERUN_REGISTER_COMPONENT(SmoothFollow_Custom) {
   t.field("heightDamping", &SmoothFollow_Custom::heightDamping);
 }
 
-TIDERUN_REGISTER_COMPONENT(CameraHolder) {
+void CameraHolder::bindType([[maybe_unused]] engine::TypeBuilder<CameraHolder>& t) {
   t.field("Holder", &CameraHolder::Holder);
   t.field("currDistance", &CameraHolder::currDistance);
   t.field("xRotate", &CameraHolder::xRotate);

@@ -8,6 +8,9 @@
 
 class SmoothFollow_Custom : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<SmoothFollow_Custom>& t);
+
   engine::Ref<engine::Transform> target;
   float distance = 10;
   float height = 5;
@@ -20,6 +23,9 @@ class SmoothFollow_Custom : public engine::Component {
 
 class CameraHolder : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<CameraHolder>& t);
+
   engine::Ref<engine::Transform> Holder;
   float currDistance = 5;
   float xRotate = 250;

@@ -357,7 +357,7 @@ void ChaseCamera::ResetCamera() {
   }
 }
 
-TIDERUN_REGISTER_COMPONENT(ChaseCamera) {
+void ChaseCamera::bindType([[maybe_unused]] engine::TypeBuilder<ChaseCamera>& t) {
   using C = ChaseCamera;
   t.field("playerCar", &C::playerCar);
   t.field("playerRigid", &C::playerRigid);

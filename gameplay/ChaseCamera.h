@@ -17,6 +17,9 @@ class CinematicCameraRig;
 // children; `pivot` (a child) carries shake offsets and the top view's distance.
 class ChaseCamera : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<ChaseCamera>& t);
+
   enum CameraMode : int {
     TPS = 0,
     FPS = 1,

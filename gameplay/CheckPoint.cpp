@@ -25,14 +25,14 @@ void CheckPoint::onTriggerEnter(engine::Collider& other) {
   control->lastCheckPoint = gameObject();
 }
 
-TIDERUN_REGISTER_COMPONENT(CheckPointController) {
+void CheckPointController::bindType([[maybe_unused]] engine::TypeBuilder<CheckPointController>& t) {
   t.field("lastCheckPoint", &CheckPointController::lastCheckPoint);
 }
 
-TIDERUN_REGISTER_COMPONENT(CheckPoint) {
+void CheckPoint::bindType([[maybe_unused]] engine::TypeBuilder<CheckPoint>& t) {
   t.field("checkPointControl", &CheckPoint::checkPointControl);
 }
 
-TIDERUN_REGISTER_COMPONENT(LastCheckPoint) {
+void LastCheckPoint::bindType([[maybe_unused]] engine::TypeBuilder<LastCheckPoint>& t) {
   t.field("lastObjectHitted", &LastCheckPoint::lastObjectHitted);
 }

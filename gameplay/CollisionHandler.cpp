@@ -56,6 +56,6 @@ void CollisionHandler::onContactEnd(const engine::Collision&) {
   if (LevelManager* lm = LevelManager::Instance()) lm->InAir = true;
 }
 
-TIDERUN_REGISTER_COMPONENT(CollisionHandler) {
+void CollisionHandler::bindType([[maybe_unused]] engine::TypeBuilder<CollisionHandler>& t) {
   t.field("WaterSplash", &CollisionHandler::WaterSplash);
 }

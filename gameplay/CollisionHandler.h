@@ -7,6 +7,9 @@
 // completes it, moving platforms carry the object.
 class CollisionHandler : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<CollisionHandler>& t);
+
   engine::Ref<engine::GameObject> WaterSplash;
 
   void onContactBegin(const engine::Collision& c) override;

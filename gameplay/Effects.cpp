@@ -45,14 +45,14 @@ void self_Destruct::ActiveFalse() {
 
 void self_Destruct::ActiveFalseDelay() { gameObject().setActive(false); }
 
-TIDERUN_REGISTER_COMPONENT(BallParticle) { t.op("DestroyMe", &BallParticle::DestroyMe); }
+void BallParticle::bindType([[maybe_unused]] engine::TypeBuilder<BallParticle>& t) { t.op("DestroyMe", &BallParticle::DestroyMe); }
 
-TIDERUN_REGISTER_COMPONENT(FadeControl) {
+void FadeControl::bindType([[maybe_unused]] engine::TypeBuilder<FadeControl>& t) {
   t.op("DisableMe", &FadeControl::DisableMe);
   t.op("FadeOutTasks", &FadeControl::FadeOutTasks);
 }
 
-TIDERUN_REGISTER_COMPONENT(self_Destruct) {
+void self_Destruct::bindType([[maybe_unused]] engine::TypeBuilder<self_Destruct>& t) {
   t.op("ActiveFalse", &self_Destruct::ActiveFalse);
   t.op("ActiveFalseDelay", &self_Destruct::ActiveFalseDelay);
 }

@@ -7,6 +7,9 @@
 // On the ball-fragment template: paints the pieces like the ball, removes the clone after 2 s.
 class BallParticle : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<BallParticle>& t);
+
   void onStart() override;
   void DestroyMe();
 };
@@ -14,6 +17,9 @@ class BallParticle : public engine::Component {
 // Hides its own object; the scene binds these (for example to the end of a fade).
 class FadeControl : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<FadeControl>& t);
+
   void DisableMe();
   void FadeOutTasks();
 };
@@ -21,6 +27,9 @@ class FadeControl : public engine::Component {
 // Hides its own object: at once once the tutorial has been played, otherwise after half a second.
 class self_Destruct : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<self_Destruct>& t);
+
   void ActiveFalse();
   void ActiveFalseDelay();
 };

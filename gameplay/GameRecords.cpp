@@ -24,7 +24,7 @@ void MaterialList::onCreate() {
   g_materialList = this;
 }
 
-TIDERUN_REGISTER_COMPONENT(Level_Settings) {
+void Level_Settings::bindType([[maybe_unused]] engine::TypeBuilder<Level_Settings>& t) {
   t.field("is_TimeBased", &Level_Settings::is_TimeBased);
   t.field("Total_seconds", &Level_Settings::Total_seconds);
   t.field("Total_minutes", &Level_Settings::Total_minutes);
@@ -32,4 +32,4 @@ TIDERUN_REGISTER_COMPONENT(Level_Settings) {
   t.field("BallPosition", &Level_Settings::BallPosition);
 }
 
-TIDERUN_REGISTER_COMPONENT(MaterialList) {}
+void MaterialList::bindType([[maybe_unused]] engine::TypeBuilder<MaterialList>& t) {}

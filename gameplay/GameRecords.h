@@ -44,6 +44,9 @@ class GameManager {
 // Per-level settings, one on every level object.
 class Level_Settings : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<Level_Settings>& t);
+
   bool is_TimeBased = false;
   float Total_seconds = 59;
   float Total_minutes = 0;
@@ -54,6 +57,9 @@ class Level_Settings : public engine::Component {
 // Registration-only component: the first one created stays registered.
 class MaterialList : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<MaterialList>& t);
+
   static MaterialList* Instance();
   void onCreate() override;
 };

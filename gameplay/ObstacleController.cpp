@@ -113,7 +113,7 @@ void ObstacleController::onUpdate() {
   }
 }
 
-TIDERUN_REGISTER_COMPONENT(ObstacleController) {
+void ObstacleController::bindType([[maybe_unused]] engine::TypeBuilder<ObstacleController>& t) {
   using C = ObstacleController;
   t.fieldAccess("moveUnitsPerSecond.value",
                 [](C& c) -> engine::Vec3& { return c.moveUnitsPerSecond.value; });

@@ -8,6 +8,9 @@
 // frame while no panel covers the play field.
 class ObstacleController : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<ObstacleController>& t);
+
   struct Vector3andSpace {
     engine::Vec3 value{0};
     engine::Space space = engine::Space::Self;

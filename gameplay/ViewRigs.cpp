@@ -45,28 +45,28 @@ void CinematicCameraRig::onLateUpdate() {
   pivot->lookAt(target->position());
 }
 
-TIDERUN_REGISTER_COMPONENT(HoodCameraRig) {
+void HoodCameraRig::bindType([[maybe_unused]] engine::TypeBuilder<HoodCameraRig>& t) {
   t.field("fixDuration", &HoodCameraRig::fixDuration);
   t.op("FixShake", &HoodCameraRig::FixShake);
 }
 
-TIDERUN_REGISTER_COMPONENT(WheelCameraRig) {
+void WheelCameraRig::bindType([[maybe_unused]] engine::TypeBuilder<WheelCameraRig>& t) {
   t.field("fixDuration", &WheelCameraRig::fixDuration);
   t.op("FixShake", &WheelCameraRig::FixShake);
 }
 
-TIDERUN_REGISTER_COMPONENT(FixedCameraRig) {
+void FixedCameraRig::bindType([[maybe_unused]] engine::TypeBuilder<FixedCameraRig>& t) {
   t.field("target", &FixedCameraRig::target);
   t.field("canTrackNow", &FixedCameraRig::canTrackNow);
 }
 
-TIDERUN_REGISTER_COMPONENT(CinematicCameraRig) {
+void CinematicCameraRig::bindType([[maybe_unused]] engine::TypeBuilder<CinematicCameraRig>& t) {
   t.field("pivot", &CinematicCameraRig::pivot);
   t.field("target", &CinematicCameraRig::target);
   t.field("targetFOV", &CinematicCameraRig::targetFOV);
 }
 
-TIDERUN_REGISTER_COMPONENT(CameraTargetSettings) {
+void CameraTargetSettings::bindType([[maybe_unused]] engine::TypeBuilder<CameraTargetSettings>& t) {
   t.field("distance", &CameraTargetSettings::distance);
   t.field("height", &CameraTargetSettings::height);
 }

@@ -11,6 +11,9 @@
 // Hood view: a mount point among the followed object's children.
 class HoodCameraRig : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<HoodCameraRig>& t);
+
   // Seconds the shake fix holds the camera on the mount after a hand-over (setting).
   float fixDuration = 0.5f;
 
@@ -23,6 +26,9 @@ class HoodCameraRig : public engine::Component {
 // Wheel view: a mount point beside a wheel, among the followed object's children.
 class WheelCameraRig : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<WheelCameraRig>& t);
+
   float fixDuration = 0.5f;
 
   void FixShake();
@@ -32,6 +38,9 @@ class WheelCameraRig : public engine::Component {
 // A camera post standing in the scene that turns to watch the target while it may track.
 class FixedCameraRig : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<FixedCameraRig>& t);
+
   engine::Ref<engine::Transform> target;
   bool canTrackNow = false;
 
@@ -42,6 +51,9 @@ class FixedCameraRig : public engine::Component {
 // A cinematic shot: the camera rides `pivot`, which keeps the target in view.
 class CinematicCameraRig : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<CinematicCameraRig>& t);
+
   engine::Ref<engine::Transform> pivot;
   engine::Ref<engine::Transform> target;
   float targetFOV = 30;  // field of view of the shot
@@ -52,6 +64,9 @@ class CinematicCameraRig : public engine::Component {
 // Per-target follow distance and height that override the chase camera's own.
 class CameraTargetSettings : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<CameraTargetSettings>& t);
+
   float distance = 6;
   float height = 1.5f;
 };

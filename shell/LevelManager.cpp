@@ -214,7 +214,7 @@ void LevelManager::ChearHowToplay() { engine().store().setInt("HowToPlay", 1); }
 
 #include "gameplay/ChaseCamera.h"
 
-TIDERUN_REGISTER_COMPONENT(LevelManager) {
+void LevelManager::bindType([[maybe_unused]] engine::TypeBuilder<LevelManager>& t) {
   using LM = LevelManager;
   using engine::GameObject;
   // screen state, switches, shell panels

@@ -24,6 +24,9 @@ class ChaseCamera;
 // Everything runs on the game thread.
 class LevelManager : public engine::Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<LevelManager>& t);
+
   using ObjRef = engine::Ref<engine::GameObject>;
 
   // The current scene's controller, or nullptr once it has been destroyed with its scene.

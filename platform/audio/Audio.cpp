@@ -46,7 +46,7 @@ void AudioSource::onEnable() {
 
 void AudioSource::onDisable() { stop(); }
 
-TIDERUN_REGISTER_COMPONENT(AudioSource) {
+void AudioSource::bindType([[maybe_unused]] engine::TypeBuilder<AudioSource>& t) {
   t.field("clip", &AudioSource::clip);
   t.field("loop", &AudioSource::loop);
   t.field("playOnAwake", &AudioSource::playOnAwake);

@@ -35,6 +35,9 @@ class AudioSystem {
 // A sound in the scene: music, an effect, a jingle.
 class AudioSource : public Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<AudioSource>& t);
+
   std::shared_ptr<AudioClip> clip;
   bool loop = false;
   bool playOnAwake = false;

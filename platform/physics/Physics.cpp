@@ -97,7 +97,7 @@ void Collider::onDisable() {
   if (PhysicsWorld* w = worldOf(*this)) w->removeCollider(*this);
 }
 
-TIDERUN_REGISTER_COMPONENT(Rigidbody) {
+void Rigidbody::bindType([[maybe_unused]] engine::TypeBuilder<Rigidbody>& t) {
   t.field("mass", &Rigidbody::mass);
   t.field("drag", &Rigidbody::drag);
   t.field("angularDrag", &Rigidbody::angularDrag);
@@ -108,17 +108,17 @@ TIDERUN_REGISTER_COMPONENT(Rigidbody) {
   t.field("continuousCollision", &Rigidbody::continuousCollision);
 }
 
-TIDERUN_REGISTER_COMPONENT(SphereCollider) {
+void SphereCollider::bindType([[maybe_unused]] engine::TypeBuilder<SphereCollider>& t) {
   colliderFields(t);
   t.field("radius", &SphereCollider::radius);
 }
 
-TIDERUN_REGISTER_COMPONENT(BoxCollider) {
+void BoxCollider::bindType([[maybe_unused]] engine::TypeBuilder<BoxCollider>& t) {
   colliderFields(t);
   t.field("size", &BoxCollider::size);
 }
 
-TIDERUN_REGISTER_COMPONENT(MeshCollider) {
+void MeshCollider::bindType([[maybe_unused]] engine::TypeBuilder<MeshCollider>& t) {
   colliderFields(t);
   t.field("mesh", &MeshCollider::mesh);
 }

@@ -71,6 +71,9 @@ struct BackendPtr : std::shared_ptr<T> {
 // Colliders on its object and on child objects move with it.
 class Rigidbody : public Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<Rigidbody>& t);
+
   float mass = 1;
   float drag = 0;             // linear, per second: v *= 1 / (1 + dt * drag) each step
   float angularDrag = 0.05f;  // same form, on the angular velocity
@@ -136,11 +139,17 @@ class Collider : public Component {
 
 class SphereCollider : public Collider {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<SphereCollider>& t);
+
   float radius = 0.5f;
 };
 
 class BoxCollider : public Collider {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<BoxCollider>& t);
+
   Vec3 size{1, 1, 1};
 };
 
@@ -149,6 +158,9 @@ class BoxCollider : public Collider {
 // stands in.
 class MeshCollider : public Collider {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<MeshCollider>& t);
+
   std::shared_ptr<Mesh> mesh;
 };
 

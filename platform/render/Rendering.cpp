@@ -118,7 +118,7 @@ void ParticleSystem::onUpdate() {
   if (!loop && m_elapsed >= duration) m_playing = false;
 }
 
-TIDERUN_REGISTER_COMPONENT(Camera) {
+void Camera::bindType([[maybe_unused]] engine::TypeBuilder<Camera>& t) {
   t.field("fieldOfView", &Camera::fieldOfView);
   t.field("orthographic", &Camera::orthographic);
   t.field("orthographicSize", &Camera::orthographicSize);
@@ -128,20 +128,20 @@ TIDERUN_REGISTER_COMPONENT(Camera) {
   t.field("depth", &Camera::depth);
 }
 
-TIDERUN_REGISTER_COMPONENT(MeshRenderer) {
+void MeshRenderer::bindType([[maybe_unused]] engine::TypeBuilder<MeshRenderer>& t) {
   t.field("mesh", &MeshRenderer::mesh);
   t.field("materials", &MeshRenderer::materials);
   t.field("castShadows", &MeshRenderer::castShadows);
 }
 
-TIDERUN_REGISTER_COMPONENT(Light) {
+void Light::bindType([[maybe_unused]] engine::TypeBuilder<Light>& t) {
   t.enumField("kind", &Light::kind, {"Directional", "Point"});
   t.field("color", &Light::color);
   t.field("intensity", &Light::intensity);
   t.field("range", &Light::range);
 }
 
-TIDERUN_REGISTER_COMPONENT(ParticleSystem) {
+void ParticleSystem::bindType([[maybe_unused]] engine::TypeBuilder<ParticleSystem>& t) {
   t.field("playOnAwake", &ParticleSystem::playOnAwake);
   t.field("loop", &ParticleSystem::loop);
   t.field("duration", &ParticleSystem::duration);

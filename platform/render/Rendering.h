@@ -19,6 +19,9 @@ struct Ray {
 // A view into the world. The main camera is the first active, enabled camera tagged "MainCamera".
 class Camera : public Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<Camera>& t);
+
   float fieldOfView = 60;        // vertical, degrees
   bool orthographic = false;
   float orthographicSize = 5;    // half the view height in world units
@@ -41,6 +44,9 @@ class Camera : public Component {
 // Draws a mesh with materials at its object's transform.
 class MeshRenderer : public Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<MeshRenderer>& t);
+
   std::shared_ptr<Mesh> mesh;
   std::vector<std::shared_ptr<Material>> materials;
   bool castShadows = true;
@@ -53,6 +59,9 @@ class MeshRenderer : public Component {
 
 class Light : public Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<Light>& t);
+
   enum class Kind { Directional, Point } kind = Kind::Directional;
   Color color{1, 0.97f, 0.9f, 1};
   float intensity = 1;
@@ -62,6 +71,9 @@ class Light : public Component {
 // A burst or stream of small coloured quads (splashes, confetti, sparks).
 class ParticleSystem : public Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<ParticleSystem>& t);
+
   bool playOnAwake = true;
   bool loop = false;
   float duration = 1;        // seconds of emission

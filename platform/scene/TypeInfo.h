@@ -1,13 +1,17 @@
 #pragma once
 
 // Registry of component types: how a scene file creates a component, assigns its fields by name and
-// binds a button to one of its operations. Each component registers once, next to its class:
+// binds a button to one of its operations. Each component binds its own fields beside its class:
 //
-//   TIDERUN_REGISTER_COMPONENT(LevelManager) {
+//   void LevelManager::bindType(engine::TypeBuilder<LevelManager>& t) {
 //     t.field("IsMenu", &LevelManager::IsMenu);
 //     t.op("EnableMainMenu", &LevelManager::EnableMainMenu);
 //     t.op<int>("LoadScene", &LevelManager::LoadScene);  // pick one overload by its argument
 //   }
+//
+// and one register function per layer names every type (registerPlatformTypes, registerGameTypes):
+//
+//   engine::registerComponent<LevelManager>("LevelManager");
 
 #include <cstdint>
 #include <functional>
@@ -415,12 +419,12 @@ bool TypeInfo::registerType(const char* name, void (*build)(TypeBuilderBase&)) {
   return true;
 }
 
-}  // namespace engine
+// Registers T under name with the fields and operations of T::bindType. Registering a type again
+// is a no-op, so a register function may run more than once in a process.
+template <class T>
+void registerComponent(const char* name) {
+  if (TypeInfo::find(name) == &TypeInfo::of<T>()) return;
+  TypeInfo::registerType<T>(name, [](TypeBuilderBase& b) { T::bindType(static_cast<TypeBuilder<T>&>(b)); });
+}
 
-#define TIDERUN_REGISTER_COMPONENT(T)                                                      \
-  static void tiderunBuild_##T(::engine::TypeBuilder<T>& t);                              \
-  [[maybe_unused]] static const bool tiderunRegistered_##T =                               \
-      ::engine::TypeInfo::registerType<T>(#T, [](::engine::TypeBuilderBase& b) {           \
-        tiderunBuild_##T(static_cast<::engine::TypeBuilder<T>&>(b));                       \
-      });                                                                                  \
-  static void tiderunBuild_##T([[maybe_unused]] ::engine::TypeBuilder<T>& t)
+}  // namespace engine

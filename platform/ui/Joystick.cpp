@@ -74,7 +74,7 @@ void JoystickButton::onDisable() {
   engine().input().setVirtualButton(buttonName, false);
 }
 
-TIDERUN_REGISTER_COMPONENT(Joystick) {
+void Joystick::bindType([[maybe_unused]] engine::TypeBuilder<Joystick>& t) {
   t.field("handleRange", &Joystick::handleRange);
   t.field("deadZone", &Joystick::deadZone);
   t.field("horizontalAxis", &Joystick::horizontalAxis);
@@ -82,6 +82,6 @@ TIDERUN_REGISTER_COMPONENT(Joystick) {
   t.field("handle", &Joystick::handle);
 }
 
-TIDERUN_REGISTER_COMPONENT(JoystickButton) { t.field("buttonName", &JoystickButton::buttonName); }
+void JoystickButton::bindType([[maybe_unused]] engine::TypeBuilder<JoystickButton>& t) { t.field("buttonName", &JoystickButton::buttonName); }
 
 }  // namespace engine

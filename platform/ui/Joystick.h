@@ -13,6 +13,9 @@ namespace engine {
 // virtual axes until release.
 class Joystick : public Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<Joystick>& t);
+
   float handleRange = 100;  // reference pixels of pointer travel for a full deflection
   float deadZone = 0.1f;    // axis values nearer 0 than this read as 0
   std::string horizontalAxis = "Horizontal";
@@ -42,6 +45,9 @@ class Joystick : public Component {
 // On-screen button that holds a virtual button while pressed.
 class JoystickButton : public Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<JoystickButton>& t);
+
   std::string buttonName = "Jump";
 
   bool held() const { return m_held; }

@@ -65,7 +65,7 @@ void Button::click() {
   }
 }
 
-TIDERUN_REGISTER_COMPONENT(RectTransform) {
+void RectTransform::bindType([[maybe_unused]] engine::TypeBuilder<RectTransform>& t) {
   t.field("anchorMin", &RectTransform::anchorMin);
   t.field("anchorMax", &RectTransform::anchorMax);
   t.field("pivot", &RectTransform::pivot);
@@ -73,13 +73,13 @@ TIDERUN_REGISTER_COMPONENT(RectTransform) {
   t.field("sizeDelta", &RectTransform::sizeDelta);
 }
 
-TIDERUN_REGISTER_COMPONENT(Canvas) {
+void Canvas::bindType([[maybe_unused]] engine::TypeBuilder<Canvas>& t) {
   t.field("referenceResolution", &Canvas::referenceResolution);
   t.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
   t.field("sortingOrder", &Canvas::sortingOrder);
 }
 
-TIDERUN_REGISTER_COMPONENT(Image) {
+void Image::bindType([[maybe_unused]] engine::TypeBuilder<Image>& t) {
   t.field("color", &Image::color);
   t.field("raycastTarget", &Image::raycastTarget);
   t.field("sprite", &Image::sprite);
@@ -89,7 +89,7 @@ TIDERUN_REGISTER_COMPONENT(Image) {
   t.op("SetNativeSize", &Image::setNativeSize);
 }
 
-TIDERUN_REGISTER_COMPONENT(Text) {
+void Text::bindType([[maybe_unused]] engine::TypeBuilder<Text>& t) {
   t.field("color", &Text::color);
   t.field("raycastTarget", &Text::raycastTarget);
   t.field("text", &Text::text);
@@ -97,7 +97,7 @@ TIDERUN_REGISTER_COMPONENT(Text) {
   t.enumField("alignment", &Text::alignment, {"Left", "Center", "Right"});
 }
 
-TIDERUN_REGISTER_COMPONENT(Button) {
+void Button::bindType([[maybe_unused]] engine::TypeBuilder<Button>& t) {
   t.field("interactable", &Button::interactable);
   t.field("onClick", &Button::onClick);
   t.field("normalColor", &Button::normalColor);

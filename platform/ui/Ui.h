@@ -20,6 +20,9 @@ struct PointerEvent {
 // Layout rectangle of a user-interface object, relative to its parent's rectangle.
 class RectTransform : public Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<RectTransform>& t);
+
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
@@ -44,6 +47,9 @@ class RectTransform : public Component {
 // Root of a user interface, scaled from a reference resolution to the screen.
 class Canvas : public Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<Canvas>& t);
+
   Vec2 referenceResolution{1280, 720};
   float matchWidthOrHeight = 0.5f;  // 0 follows width, 1 follows height
   int sortingOrder = 0;             // higher draws on top and gets pointers first
@@ -64,6 +70,9 @@ class Graphic : public Component {
 
 class Image : public Graphic {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<Image>& t);
+
   enum class FillMethod { Simple, Horizontal, Vertical, Radial360 };
   std::shared_ptr<Sprite> sprite;
   FillMethod fillMethod = FillMethod::Simple;
@@ -76,6 +85,9 @@ class Image : public Graphic {
 
 class Text : public Graphic {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<Text>& t);
+
   enum class Alignment { Left, Center, Right };
   std::string text;
   int fontSize = 32;  // reference pixels
@@ -110,6 +122,9 @@ struct FieldTraits<std::vector<ButtonAction>> {
 
 class Button : public Component {
  public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<Button>& t);
+
   bool interactable = true;
   std::vector<ButtonAction> onClick;
   Color normalColor{1, 1, 1, 1};

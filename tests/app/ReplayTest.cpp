@@ -23,6 +23,7 @@ using tiderun::test::SceneTestContext;
 // Pushes the ball with the stick and a little random wind, so input and seed both matter.
 class Roller : public Component {
  public:
+  static void bindType(TypeBuilder<Roller>& t);
   void onFixedUpdate() override {
     Rigidbody* body = getComponent<Rigidbody>();
     Input& in = engine().input();
@@ -32,7 +33,7 @@ class Roller : public Component {
     if (in.getButtonDown("Jump")) body->addForce(Vec3{0, 4, 0}, ForceMode::Impulse);
   }
 };
-TIDERUN_REGISTER_COMPONENT(Roller) {}
+void Roller::bindType([[maybe_unused]] TypeBuilder<Roller>& t) {}
 
 namespace {
 
@@ -41,7 +42,13 @@ struct Outcome {
   Vec3 velocity;
 };
 
+// Types of this file only, registered by the tests that load scenes naming them.
+static void registerTestTypes() {
+  registerComponent<Roller>("Roller");
+}
+
 std::unique_ptr<SceneTestContext> ballScene() {
+  registerTestTypes();
   auto ctx = std::make_unique<SceneTestContext>();
   if (!ctx->loadFile(tiderun::test::appFixture("ball.json"))) return nullptr;
   ctx->object("Ball")->addComponent<Roller>();

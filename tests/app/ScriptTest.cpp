@@ -18,21 +18,23 @@ using tiderun::test::SceneTestContext;
 // Shows the object a button names.
 class PanelSwitch : public Component {
  public:
+  static void bindType(TypeBuilder<PanelSwitch>& t);
   void Show(GameObject* panel) {
     if (panel) panel->setActive(true);
     ++shows;
   }
   int shows = 0;
 };
-TIDERUN_REGISTER_COMPONENT(PanelSwitch) { t.op<GameObject*>("Show", &PanelSwitch::Show); }
+void PanelSwitch::bindType([[maybe_unused]] TypeBuilder<PanelSwitch>& t) { t.op<GameObject*>("Show", &PanelSwitch::Show); }
 
 // Counts pointer presses that reach a widget, to tell a routed click from a direct call.
 class PressCounter : public Component {
  public:
+  static void bindType(TypeBuilder<PressCounter>& t);
   void onPointerDown(const PointerEvent&) override { ++presses; }
   int presses = 0;
 };
-TIDERUN_REGISTER_COMPONENT(PressCounter) {}
+void PressCounter::bindType([[maybe_unused]] TypeBuilder<PressCounter>& t) {}
 
 namespace {
 
@@ -56,7 +58,14 @@ ScriptResult runScript(SceneTestContext& ctx, std::string_view text, int maxFram
   return {!s.failed() && s.finished(), s.failure(), frames};
 }
 
+// Types of this file only, registered by the tests that load scenes naming them.
+static void registerTestTypes() {
+  registerComponent<PanelSwitch>("PanelSwitch");
+  registerComponent<PressCounter>("PressCounter");
+}
+
 std::unique_ptr<SceneTestContext> clickScene() {
+  registerTestTypes();
   auto ctx = std::make_unique<SceneTestContext>();
   ctx->engine().input().setScreen(1280, 720);
   if (!ctx->loadFile(tiderun::test::appFixture("click.json"))) return nullptr;

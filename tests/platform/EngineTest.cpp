@@ -15,6 +15,7 @@ std::vector<std::string> g_calls;
 // Records every hook it receives, tagged with its name.
 class Recorder : public Component {
  public:
+  static void bindType(TypeBuilder<Recorder>& t);
   std::string label = "r";
   void onCreate() override { g_calls.push_back(label + ".create"); }
   void onEnable() override { g_calls.push_back(label + ".enable"); }
@@ -44,6 +45,7 @@ class UpdateOnly : public Component {
 
 class Waiter : public Component {
  public:
+  static void bindType(TypeBuilder<Waiter>& t);
   double scaledAt = -1, realAt = -1;
   int steps = 0;
   Routine scaled(float s) {
@@ -65,12 +67,19 @@ class Waiter : public Component {
 
 }  // namespace
 
-TIDERUN_REGISTER_COMPONENT(Recorder) { t.op("Ping", &Recorder::Ping); }
-TIDERUN_REGISTER_COMPONENT(Waiter) { t.op("Tick", &Waiter::Tick); }
+void Recorder::bindType([[maybe_unused]] TypeBuilder<Recorder>& t) { t.op("Ping", &Recorder::Ping); }
+void Waiter::bindType([[maybe_unused]] TypeBuilder<Waiter>& t) { t.op("Tick", &Waiter::Tick); }
+
+// Types of this file only, registered by the tests that load scenes naming them.
+static void registerTestTypes() {
+  registerComponent<Recorder>("Recorder");
+  registerComponent<Waiter>("Waiter");
+}
 
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    registerTestTypes();
     Log::setEcho(false);
     g_calls.clear();
   }

@@ -19,6 +19,7 @@ int g_receiverCreates = 0;
 
 class SceneReceiver : public Component {
  public:
+  static void bindType(TypeBuilder<SceneReceiver>& t);
   std::vector<std::string> calls;
   void onCreate() override { ++g_receiverCreates; }
   void Ping() { calls.push_back("Ping"); }
@@ -36,6 +37,7 @@ enum class Mode { Slow, Fast, Turbo };
 
 class SceneProbe : public Component {
  public:
+  static void bindType(TypeBuilder<SceneProbe>& t);
   struct Motion {
     Mode mode = Mode::Slow;
     float speed = 0;
@@ -69,7 +71,7 @@ void SceneReceiver::TakeProbe(SceneProbe* p) {
 
 }  // namespace
 
-TIDERUN_REGISTER_COMPONENT(SceneReceiver) {
+void SceneReceiver::bindType([[maybe_unused]] TypeBuilder<SceneReceiver>& t) {
   t.op("Ping", &SceneReceiver::Ping);
   t.op<int>("SetInt", &SceneReceiver::SetInt);
   t.op<float>("SetFloat", &SceneReceiver::SetFloat);
@@ -79,7 +81,7 @@ TIDERUN_REGISTER_COMPONENT(SceneReceiver) {
   t.op<SceneProbe*>("TakeProbe", &SceneReceiver::TakeProbe);
 }
 
-TIDERUN_REGISTER_COMPONENT(SceneProbe) {
+void SceneProbe::bindType([[maybe_unused]] TypeBuilder<SceneProbe>& t) {
   t.field("flag", &SceneProbe::flag);
   t.field("count", &SceneProbe::count);
   t.field("speed", &SceneProbe::speed);
@@ -104,11 +106,20 @@ TIDERUN_REGISTER_COMPONENT(SceneProbe) {
   t.field("spawn", &SceneProbe::spawn);
 }
 
+// Types of this file only, registered by the tests that load scenes naming them.
+static void registerTestTypes() {
+  registerComponent<SceneReceiver>("SceneReceiver");
+  registerComponent<SceneProbe>("SceneProbe");
+}
+
 namespace {
 
 class SceneLoaderTest : public ::testing::Test {
  protected:
-  SceneLoaderTest() : ctx(SceneTestContext::fixtureDirectory()) { Log::setEcho(false); }
+  SceneLoaderTest() : ctx(SceneTestContext::fixtureDirectory()) {
+    registerTestTypes();
+    Log::setEcho(false);
+  }
   ~SceneLoaderTest() override { Log::setEcho(true); }
   SceneTestContext ctx;
 };

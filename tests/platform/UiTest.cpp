@@ -16,11 +16,12 @@ namespace engine {
 // Counts clicks bound to it through a button action.
 class UiTestClicks : public Component {
  public:
+  static void bindType(TypeBuilder<UiTestClicks>& t);
   int clicks = 0;
   void count() { ++clicks; }
 };
 
-TIDERUN_REGISTER_COMPONENT(UiTestClicks) {
+void UiTestClicks::bindType([[maybe_unused]] TypeBuilder<UiTestClicks>& t) {
   t.field("clicks", &UiTestClicks::clicks);
   t.op("Count", &UiTestClicks::count);
 }
@@ -28,6 +29,7 @@ TIDERUN_REGISTER_COMPONENT(UiTestClicks) {
 // Records every pointer event it receives.
 class UiTestRecorder : public Component {
  public:
+  static void bindType(TypeBuilder<UiTestRecorder>& t);
   struct Event {
     char kind;  // 'd'own, 'm'ove (drag), 'u'p
     PointerEvent e;
@@ -43,10 +45,16 @@ class UiTestRecorder : public Component {
   }
 };
 
-TIDERUN_REGISTER_COMPONENT(UiTestRecorder) {}
+void UiTestRecorder::bindType([[maybe_unused]] TypeBuilder<UiTestRecorder>& t) {}
 
 static std::ostream& operator<<(std::ostream& os, const Rect& r) {
   return os << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+}
+
+// Types of this file only, registered by the tests that load scenes naming them.
+static void registerTestTypes() {
+  registerComponent<UiTestClicks>("UiTestClicks");
+  registerComponent<UiTestRecorder>("UiTestRecorder");
 }
 
 namespace {
@@ -56,6 +64,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 class UiTest : public ::testing::Test {
  protected:
   UiTest() {
+    registerTestTypes();
     engine.input().setScreen(1280, 720);
     canvasObject = &engine.createObject("Canvas");
     canvas = &canvasObject->addComponent<Canvas>();
@@ -499,6 +508,7 @@ TEST_F(UiTest, JoystickButtonHoldsItsVirtualButtonWhilePressed) {
 }
 
 TEST(UiScene, SceneFileWidgetsWorkEndToEnd) {
+  registerTestTypes();
   Engine engine;
   engine.input().setScreen(1280, 720);
   std::string error;

@@ -7,10 +7,12 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/scene/SceneLoader.h"
+#include "shell/GameTypes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = [] {
     engine::Log::setEcho(false);
+    registerGameTypes();
     return true;
   }();
   (void)quiet;

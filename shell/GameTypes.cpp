@@ -1,0 +1,40 @@
+#include "shell/GameTypes.h"
+
+#include "gameplay/Ball1.h"
+#include "gameplay/BallUserControl1.h"
+#include "gameplay/CameraRigs.h"
+#include "gameplay/ChaseCamera.h"
+#include "gameplay/CheckPoint.h"
+#include "gameplay/CollisionHandler.h"
+#include "gameplay/Effects.h"
+#include "gameplay/GameRecords.h"
+#include "gameplay/ObstacleController.h"
+#include "gameplay/ViewRigs.h"
+#include "shell/LevelManager.h"
+#include "platform/PlatformTypes.h"
+#include "platform/scene/TypeInfo.h"
+
+void registerGameTypes() {
+  engine::registerPlatformTypes();
+  engine::registerComponent<Ball1>("Ball1");
+  engine::registerComponent<BallUserControl1>("BallUserControl1");
+  engine::registerComponent<SmoothFollow_Custom>("SmoothFollow_Custom");
+  engine::registerComponent<CameraHolder>("CameraHolder");
+  engine::registerComponent<ChaseCamera>("ChaseCamera");
+  engine::registerComponent<CheckPointController>("CheckPointController");
+  engine::registerComponent<CheckPoint>("CheckPoint");
+  engine::registerComponent<LastCheckPoint>("LastCheckPoint");
+  engine::registerComponent<CollisionHandler>("CollisionHandler");
+  engine::registerComponent<BallParticle>("BallParticle");
+  engine::registerComponent<FadeControl>("FadeControl");
+  engine::registerComponent<self_Destruct>("self_Destruct");
+  engine::registerComponent<Level_Settings>("Level_Settings");
+  engine::registerComponent<MaterialList>("MaterialList");
+  engine::registerComponent<ObstacleController>("ObstacleController");
+  engine::registerComponent<HoodCameraRig>("HoodCameraRig");
+  engine::registerComponent<WheelCameraRig>("WheelCameraRig");
+  engine::registerComponent<FixedCameraRig>("FixedCameraRig");
+  engine::registerComponent<CinematicCameraRig>("CinematicCameraRig");
+  engine::registerComponent<CameraTargetSettings>("CameraTargetSettings");
+  engine::registerComponent<LevelManager>("LevelManager");
+}
