@@ -1,18 +1,18 @@
 #include "app/Game.h"
 
 #include "app/FocusPause.h"
-#include "platform/device/Device.h"
-#include "platform/core/Engine.h"
-#include "platform/input/Input.h"
-#include "platform/core/Log.h"
-#include "platform/core/Random.h"
-#include "platform/render/RenderBackend.h"
-#include "platform/playback/Replay.h"
-#include "platform/playback/Script.h"
-#include "platform/core/Transform.h"
 #include "platform/backend/MixerAudio.h"
 #include "platform/backend/SdlInput.h"
 #include "platform/backend/SdlWindow.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Transform.h"
+#include "platform/device/Device.h"
+#include "platform/input/Input.h"
+#include "platform/playback/Replay.h"
+#include "platform/playback/Script.h"
+#include "platform/render/RenderBackend.h"
 
 #include <nlohmann/json.hpp>
 

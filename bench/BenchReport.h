@@ -4,6 +4,7 @@
 // two benchmarks measured in the same run.
 
 #include "shell/GameTypes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <map>

@@ -1,12 +1,12 @@
 // One drawn frame of 300 lit meshes, water, particles and a full interface at 1280x720 on the
 // software rasteriser, against a frame that only clears and swaps, measured in the same run.
-#include "platform/scene/Assets.h"
-#include "platform/core/Engine.h"
-#include "platform/input/Input.h"
-#include "platform/core/Log.h"
-#include "platform/render/Rendering.h"
-#include "platform/ui/Ui.h"
 #include "platform/backend/GlRenderer.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/input/Input.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Assets.h"
+#include "platform/ui/Ui.h"
 
 #include "bench/BenchReport.h"
 #include <SDL2/SDL.h>

@@ -1,7 +1,7 @@
 // Key-value store: cost of the per-frame cached read against a plain hash map lookup, and the rate
 // of write-through writes to a file in /tmp.
-#include "platform/store/KeyValueStore.h"
 #include "platform/core/Log.h"
+#include "platform/store/KeyValueStore.h"
 
 #include "bench/BenchReport.h"
 #include <benchmark/benchmark.h>

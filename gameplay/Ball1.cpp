@@ -2,11 +2,11 @@
 
 #include "gameplay/CheckPoint.h"
 #include "gameplay/GameRecords.h"
-#include "platform/device/Device.h"
 #include "platform/core/Engine.h"
-#include "platform/store/KeyValueStore.h"
 #include "platform/core/Log.h"
+#include "platform/device/Device.h"
 #include "platform/render/Rendering.h"
+#include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 
 #include <string>

@@ -3,8 +3,8 @@
 #include "gameplay/GameRecords.h"
 #include "gameplay/ViewRigs.h"
 #include "platform/core/Engine.h"
-#include "platform/input/Input.h"
 #include "platform/core/Log.h"
+#include "platform/input/Input.h"
 #include "shell/LevelManager.h"
 
 #include <algorithm>

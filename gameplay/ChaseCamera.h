@@ -3,9 +3,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
+#include "platform/core/Transform.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
-#include "platform/core/Transform.h"
 #include "platform/ui/Ui.h"
 
 class HoodCameraRig;

@@ -3,9 +3,9 @@
 #include "gameplay/GameRecords.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/store/KeyValueStore.h"
 #include "platform/core/Log.h"
 #include "platform/render/Rendering.h"
+#include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 
 void BallParticle::onStart() {
@@ -45,7 +45,9 @@ void self_Destruct::ActiveFalse() {
 
 void self_Destruct::ActiveFalseDelay() { gameObject().setActive(false); }
 
-void BallParticle::bindType([[maybe_unused]] engine::TypeBuilder<BallParticle>& t) { t.op("DestroyMe", &BallParticle::DestroyMe); }
+void BallParticle::bindType([[maybe_unused]] engine::TypeBuilder<BallParticle>& t) {
+  t.op("DestroyMe", &BallParticle::DestroyMe);
+}
 
 void FadeControl::bindType([[maybe_unused]] engine::TypeBuilder<FadeControl>& t) {
   t.op("DisableMe", &FadeControl::DisableMe);

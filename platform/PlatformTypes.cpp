@@ -3,9 +3,9 @@
 #include "platform/audio/Audio.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
+#include "platform/scene/TypeInfo.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/Ui.h"
-#include "platform/scene/TypeInfo.h"
 
 namespace engine {
 

@@ -10,9 +10,9 @@
 #include "gameplay/GameRecords.h"
 #include "gameplay/ObstacleController.h"
 #include "gameplay/ViewRigs.h"
-#include "shell/LevelManager.h"
 #include "platform/PlatformTypes.h"
 #include "platform/scene/TypeInfo.h"
+#include "shell/LevelManager.h"
 
 void registerGameTypes() {
   engine::registerPlatformTypes();

@@ -2,10 +2,10 @@
 
 #include "gameplay/CheckPoint.h"
 #include "gameplay/GameRecords.h"
+#include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
-#include "platform/core/Log.h"
 #include "services/AnalyticsReporter.h"
 #include "shell/LevelManagerInternal.h"
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/scene/Asset.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Rendering.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Asset.h"
 #include "platform/ui/Ui.h"
 
 #include <memory>

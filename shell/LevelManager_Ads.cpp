@@ -1,5 +1,5 @@
-#include "platform/store/KeyValueStore.h"
 #include "platform/core/Log.h"
+#include "platform/store/KeyValueStore.h"
 #include "services/AdCommands.h"
 #include "services/AnalyticsReporter.h"
 #include "shell/LevelManager.h"

@@ -1,7 +1,7 @@
 #include "gameplay/GameRecords.h"
+#include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/store/KeyValueStore.h"
-#include "platform/core/Log.h"
 #include "shell/GameSettings.h"
 #include "shell/LevelManager.h"
 

@@ -1,7 +1,7 @@
 // Level selection: lock badges and the selection marker of the level buttons, paging between the
 // trays, choosing a level. The shop shares the refresh and the paging operations.
-#include "platform/store/KeyValueStore.h"
 #include "platform/core/Log.h"
+#include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 
 namespace {

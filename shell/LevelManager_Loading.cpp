@@ -1,6 +1,6 @@
 #include "gameplay/GameRecords.h"
-#include "platform/store/KeyValueStore.h"
 #include "platform/core/Log.h"
+#include "platform/store/KeyValueStore.h"
 #include "services/AnalyticsReporter.h"
 #include "shell/LevelManager.h"
 #include "shell/LevelManagerInternal.h"

@@ -1,9 +1,9 @@
 #include "gameplay/Ball1.h"
 #include "gameplay/CheckPoint.h"
 #include "gameplay/GameRecords.h"
-#include "platform/store/KeyValueStore.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
+#include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 
 void LevelManager::Continue() { startRoutine(ContinueWithDelay(), "ContinueWithDelay"); }

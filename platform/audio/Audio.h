@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
-
-#include "platform/scene/Asset.h"
 #include "platform/core/Component.h"
+#include "platform/scene/Asset.h"
+
+#include <memory>
 
 namespace engine {
 

@@ -1,15 +1,15 @@
 #include "platform/backend/GlRenderer.h"
 
-#include "platform/core/Engine.h"
-#include "platform/input/Input.h"
-#include "platform/core/Log.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Rendering.h"
 #include "platform/backend/GlMeshes.h"
 #include "platform/backend/GlShaders.h"
 #include "platform/backend/GlText.h"
 #include "platform/backend/GlTextures.h"
 #include "platform/backend/GlUiPainter.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Rendering.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>

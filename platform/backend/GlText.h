@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/core/Math.h"
 #include "platform/backend/GlTextures.h"
+#include "platform/core/Math.h"
 
 #include <cstdint>
 #include <string>

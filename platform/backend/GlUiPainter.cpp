@@ -1,10 +1,10 @@
 #include "platform/backend/GlUiPainter.h"
 
+#include "platform/backend/GlShaders.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiSystem.h"
-#include "platform/backend/GlShaders.h"
 
 #include <epoxy/gl.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/core/Math.h"
 #include "platform/backend/GlText.h"
 #include "platform/backend/GlTextures.h"
+#include "platform/core/Math.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "platform/backend/SdlInput.h"
 
-#include "platform/device/Device.h"
 #include "platform/core/Log.h"
+#include "platform/device/Device.h"
 
 #include <SDL.h>
 

@@ -1,8 +1,8 @@
 #include "platform/backend/SdlWindow.h"
 
-#include "platform/input/Input.h"
-#include "platform/core/Log.h"
 #include "platform/backend/SdlInput.h"
+#include "platform/core/Log.h"
+#include "platform/input/Input.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>

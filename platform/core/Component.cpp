@@ -1,11 +1,10 @@
 #include "platform/core/Component.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+
+#include <cstdlib>
+#include <cxxabi.h>
 
 namespace engine {
 
@@ -26,7 +25,6 @@ void Component::setEnabled(bool on) {
   if (m_owner && m_owner->engine()) m_owner->engine()->enabledChanged(*this);
 }
 
-
 uint64_t Component::startRoutine(Routine routine, std::string_view name) {
   return engine().startRoutine(*this, std::move(routine), name);
 }
@@ -36,7 +34,9 @@ void Component::stopAllRoutines() { engine().stopAllRoutines(*this); }
 void Component::invoke(std::string_view operation, float delay) {
   engine().invoke(*this, operation, delay);
 }
-void Component::cancelInvoke(std::string_view operation) { engine().cancelInvoke(*this, operation); }
+void Component::cancelInvoke(std::string_view operation) {
+  engine().cancelInvoke(*this, operation);
+}
 bool Component::isInvoking(std::string_view operation) const {
   return engine().isInvoking(*this, operation);
 }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+#include "platform/scene/TypeInfo.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <typeinfo>
-
-#include "platform/core/Object.h"
-#include "platform/core/Routine.h"
-#include "platform/scene/TypeInfo.h"
 
 namespace engine {
 
@@ -18,8 +18,8 @@ class Transform;
 struct Collision;
 struct PointerEvent;
 
-// Base of every component. Override the hooks you need, as public members; the engine calls only the
-// hooks a type overrides. All hooks run on the game thread.
+// Base of every component. Override the hooks you need, as public members; the engine calls only
+// the hooks a type overrides. All hooks run on the game thread.
 class Component : public Object {
  public:
   Component() = default;

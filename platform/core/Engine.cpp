@@ -1,18 +1,18 @@
 #include "platform/core/Engine.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <unordered_map>
-
 #include "platform/audio/Audio.h"
+#include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
-#include "platform/store/KeyValueStore.h"
-#include "platform/core/Log.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/RenderBackend.h"
 #include "platform/scene/SceneLoader.h"
+#include "platform/store/KeyValueStore.h"
 #include "platform/ui/UiSystem.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
 
 namespace engine {
 namespace {
@@ -60,7 +60,7 @@ Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
   m_audio = std::make_unique<AudioSystem>();
   m_device = std::make_unique<Device>();
   m_store = m_options.storeFile.empty() ? KeyValueStore::inMemory()
-                                         : std::make_unique<KeyValueStore>(m_options.storeFile);
+                                        : std::make_unique<KeyValueStore>(m_options.storeFile);
 }
 
 Engine::~Engine() {
@@ -263,7 +263,8 @@ void copyTree(const GameObject& original, Transform* parent,
   for (auto& comp : original.components()) {
     const TypeInfo& type = comp->type();
     if (!type.clone) {
-      Log::write("Instantiate: " + type.name + " on " + original.name + " cannot be copied; left out");
+      Log::write("Instantiate: " + type.name + " on " + original.name +
+                 " cannot be copied; left out");
       continue;
     }
     std::unique_ptr<Component> cc = type.clone(*comp);
@@ -381,7 +382,8 @@ void Engine::processDestroys() {
       GameObject* o = ref.get();
       if (o && o->m_engine && o->m_destroyPending) destroyNow(*o);
     }
-    std::erase_if(m_objects, [](const std::unique_ptr<GameObject>& o) { return o->m_engine == nullptr; });
+    std::erase_if(m_objects,
+                  [](const std::unique_ptr<GameObject>& o) { return o->m_engine == nullptr; });
   }
   std::erase_if(m_routines, [](const std::unique_ptr<RoutineEntry>& r) {
     if (r->finished && !r->running) {
@@ -461,14 +463,24 @@ void Engine::runRoutines(bool endOfFrame) {
       ready = p.wait == WaitKind::EndOfFrame;
     } else {
       switch (p.wait) {
-        case WaitKind::Seconds: ready = m_time.time() + kTimeEpsilon >= p.resumeAt; break;
+        case WaitKind::Seconds:
+          ready = m_time.time() + kTimeEpsilon >= p.resumeAt;
+          break;
         case WaitKind::RealSeconds:
           ready = m_time.realtimeSinceStartup() + kTimeEpsilon >= p.resumeAt;
           break;
-        case WaitKind::NextFrame: ready = m_time.frameCount() > p.frame; break;
-        case WaitKind::Until: ready = !p.predicate || p.predicate(); break;
-        case WaitKind::None: ready = true; break;
-        case WaitKind::EndOfFrame: ready = false; break;
+        case WaitKind::NextFrame:
+          ready = m_time.frameCount() > p.frame;
+          break;
+        case WaitKind::Until:
+          ready = !p.predicate || p.predicate();
+          break;
+        case WaitKind::None:
+          ready = true;
+          break;
+        case WaitKind::EndOfFrame:
+          ready = false;
+          break;
       }
     }
     if (!ready) continue;
@@ -625,7 +637,8 @@ std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(int index) {
   auto load = std::make_shared<AsyncLoad>();
   load->m_sceneIndex = index;
   if (index < 0 || index >= static_cast<int>(m_options.buildList.size())) {
-    load->m_error = "LoadSceneAsync: no scene with index " + std::to_string(index) + " in the build list";
+    load->m_error =
+        "LoadSceneAsync: no scene with index " + std::to_string(index) + " in the build list";
     Log::write(load->m_error);
     return load;
   }
@@ -645,7 +658,8 @@ void Engine::processSceneRequests() {
   // Background loads advance once a frame and activate when they reach 0.9.
   std::shared_ptr<AsyncLoad> activate;
   for (auto& load : m_asyncLoads) {
-    load->m_progress = std::min(0.9f, load->m_progress + 0.9f / static_cast<float>(m_options.asyncLoadFrames));
+    load->m_progress =
+        std::min(0.9f, load->m_progress + 0.9f / static_cast<float>(m_options.asyncLoadFrames));
     if (!activate && load->m_progress >= 0.9f - 1e-6f) activate = load;
   }
   if (m_pendingSceneIndex >= 0) {

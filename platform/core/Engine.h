@@ -1,15 +1,15 @@
 #pragma once
 
+#include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
+#include "platform/render/RenderSettings.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/core/GameObject.h"
-#include "platform/render/RenderSettings.h"
-#include "platform/core/Time.h"
 
 namespace engine {
 
@@ -23,7 +23,8 @@ class UiSystem;
 struct SceneLoadResult;
 struct StagedScene;
 
-// A background scene load. Progress runs from 0 to 0.9 while loading; done once the scene is active.
+// A background scene load. Progress runs from 0 to 0.9 while loading; done once the scene is
+// active.
 class AsyncLoad {
  public:
   float progress() const { return m_progress; }
@@ -41,10 +42,11 @@ class AsyncLoad {
 };
 
 struct EngineOptions {
-  std::filesystem::path contentDir;          // scenes, prefabs, pictures; default: the source tree's content/
-  std::filesystem::path storeFile;           // empty: an in-memory store
-  std::vector<std::string> buildList;        // scene files by index, relative to contentDir
-  int asyncLoadFrames = 10;                  // frames a background load takes to reach 0.9
+  std::filesystem::path
+      contentDir;  // scenes, prefabs, pictures; default: the source tree's content/
+  std::filesystem::path storeFile;     // empty: an in-memory store
+  std::vector<std::string> buildList;  // scene files by index, relative to contentDir
+  int asyncLoadFrames = 10;            // frames a background load takes to reach 0.9
 };
 
 // The world: scene objects, their components, the clocks, the frame loop and the subsystems.
@@ -65,7 +67,8 @@ class Engine {
   // deferred calls, after-frame steps, drawing, end-of-frame waits, destruction, scene changes.
   void step(float realSeconds);
   void stepFrames(int frames, float realSeconds = 1.0f / 60.0f);
-  void stepSeconds(float seconds, float realSeconds = 1.0f / 60.0f);  // whole frames covering seconds
+  void stepSeconds(float seconds,
+                   float realSeconds = 1.0f / 60.0f);  // whole frames covering seconds
 
   Time& time() { return m_time; }
   const Time& time() const { return m_time; }
@@ -119,9 +122,10 @@ class Engine {
   // Replaces the scene at the end of this frame. A bad file is logged and the scene stays.
   void loadScene(int index);
   std::shared_ptr<AsyncLoad> loadSceneAsync(int index);
-  // Replaces the scene now (start-up, tools, tests). On failure returns false, fills error and keeps
-  // the current scene untouched.
-  bool loadSceneFile(const std::filesystem::path& file, std::string* error = nullptr, int index = -1);
+  // Replaces the scene now (start-up, tools, tests). On failure returns false, fills error and
+  // keeps the current scene untouched.
+  bool loadSceneFile(const std::filesystem::path& file, std::string* error = nullptr,
+                     int index = -1);
   bool loadSceneText(std::string_view text, std::string_view label, std::string* error = nullptr);
   void setAsyncLoadFrames(int frames) { m_options.asyncLoadFrames = frames < 1 ? 1 : frames; }
   RenderSettings& renderSettings() { return m_renderSettings; }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Transform.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/core/Component.h"
-#include "platform/core/Object.h"
-#include "platform/core/Transform.h"
 
 namespace engine {
 
@@ -31,7 +31,8 @@ class GameObject : public Object {
 
   bool activeSelf() const { return m_active; }
   bool activeInHierarchy() const { return m_activeInHierarchy; }
-  // Shows or hides the object and its children; lifecycle hooks follow when it is part of the world.
+  // Shows or hides the object and its children; lifecycle hooks follow when it is part of the
+  // world.
   void setActive(bool active);
 
   // Adds a component; on an object already in the world its onCreate runs at once when active.
@@ -125,7 +126,7 @@ class GameObject : public Object {
   bool m_template = false;
   bool m_destroyPending = false;    // it or an ancestor is to be destroyed at the end of the frame
   bool m_destroyRequested = false;  // destroy() named this object itself
-  bool m_persistent = false;  // survives scene loads
+  bool m_persistent = false;        // survives scene loads
 };
 
 inline bool Component::isActiveAndEnabled() const {

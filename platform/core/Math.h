@@ -1,8 +1,8 @@
 #pragma once
 
-// World conventions: +X right, +Y up, +Z forward, left-handed; Euler angles in degrees applied Z, then X,
-// then Y; yaw 0 faces +Z. Quaternions are plain unit quaternions; only the view matrices care about
-// handedness.
+// World conventions: +X right, +Y up, +Z forward, left-handed; Euler angles in degrees applied Z,
+// then X, then Y; yaw 0 faces +Z. Quaternions are plain unit quaternions; only the view matrices
+// care about handedness.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -27,7 +27,9 @@ struct Color {
 struct Rect {
   float x = 0, y = 0, width = 0, height = 0;
   bool operator==(const Rect&) const = default;
-  bool contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
+  bool contains(Vec2 p) const {
+    return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height;
+  }
 };
 
 namespace math {

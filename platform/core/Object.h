@@ -47,8 +47,7 @@ class Ref {
   Ref(T* target) : m_id(target ? static_cast<const Object*>(target)->id() : ObjectId{}) {}
   Ref(T& target) : m_id(static_cast<const Object&>(target).id()) {}
   template <class U>
-    requires std::is_base_of_v<T, U>
-  Ref(const Ref<U>& other) : m_id(other.id()) {}
+  requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : m_id(other.id()) {}
 
   // The target, or nullptr when unassigned or destroyed.
   T* get() const { return static_cast<T*>(detail::resolve(m_id)); }

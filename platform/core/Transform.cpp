@@ -1,8 +1,8 @@
 #include "platform/core/Transform.h"
 
-#include <algorithm>
-
 #include "platform/core/GameObject.h"
+
+#include <algorithm>
 
 namespace engine {
 namespace {
@@ -31,8 +31,8 @@ void Transform::updateWorld() const {
     m_parent->updateWorld();
     m_worldScale = m_parent->m_worldScale * m_localScale;
     m_worldRotation = glm::normalize(m_parent->m_worldRotation * m_localRotation);
-    m_worldPosition =
-        m_parent->m_worldPosition + m_parent->m_worldRotation * (m_parent->m_worldScale * m_localPosition);
+    m_worldPosition = m_parent->m_worldPosition +
+                      m_parent->m_worldRotation * (m_parent->m_worldScale * m_localPosition);
   } else {
     m_worldScale = m_localScale;
     m_worldRotation = m_localRotation;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <string_view>
-#include <vector>
-
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+
+#include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -70,7 +70,8 @@ class Transform : public Object {
   // (from 0) of several children sharing a name.
   Transform* find(std::string_view path) const;
 
-  // Changes whenever this transform's world pose may have changed (its own or an ancestor's change).
+  // Changes whenever this transform's world pose may have changed (its own or an ancestor's
+  // change).
   uint64_t changeStamp() const { return m_changeStamp; }
 
  private:

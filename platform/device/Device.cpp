@@ -1,8 +1,8 @@
 #include "platform/device/Device.h"
 
-#include <cctype>
-
 #include "platform/core/Log.h"
+
+#include <cctype>
 
 namespace engine {
 namespace {

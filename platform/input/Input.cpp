@@ -23,7 +23,8 @@ bool Input::getButton(std::string_view name) const {
 }
 
 bool Input::getButtonDown(std::string_view name) const {
-  bool was = lookup(m_previous.buttons, name, false) || lookup(m_previousVirtualButtons, name, false);
+  bool was =
+      lookup(m_previous.buttons, name, false) || lookup(m_previousVirtualButtons, name, false);
   return getButton(name) && !was;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Math.h"
+
 #include <array>
 #include <map>
 #include <set>
@@ -7,12 +9,24 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/Math.h"
-
 namespace engine {
 
 enum class Key {
-  Escape, Space, Return, W, A, S, D, Up, Down, Left, Right, F11, F12, P, Tab,
+  Escape,
+  Space,
+  Return,
+  W,
+  A,
+  S,
+  D,
+  Up,
+  Down,
+  Left,
+  Right,
+  F11,
+  F12,
+  P,
+  Tab,
 };
 
 struct Touch {
@@ -23,13 +37,14 @@ struct Touch {
 
 // Everything an input device reports for one frame. Replays record exactly this.
 struct InputState {
-  std::map<std::string, float, std::less<>> axes;     // "Horizontal", "Vertical", "Horizontal_Camera", ...
-  std::map<std::string, bool, std::less<>> buttons;   // "Jump", ...
-  std::set<Key> keys;                                 // held keys
-  Vec2 pointer{0};                                    // pixels, origin bottom-left
-  std::array<bool, 3> pointerButtons{};               // left, right, middle
-  Vec2 pointerDelta{0};                               // pixels moved since last frame
-  float scroll = 0;                                   // wheel steps this frame, forward positive
+  std::map<std::string, float, std::less<>>
+      axes;  // "Horizontal", "Vertical", "Horizontal_Camera", ...
+  std::map<std::string, bool, std::less<>> buttons;  // "Jump", ...
+  std::set<Key> keys;                                // held keys
+  Vec2 pointer{0};                                   // pixels, origin bottom-left
+  std::array<bool, 3> pointerButtons{};              // left, right, middle
+  Vec2 pointerDelta{0};                              // pixels moved since last frame
+  float scroll = 0;                                  // wheel steps this frame, forward positive
   std::vector<Touch> touches;
   bool operator==(const InputState&) const = default;
 };
@@ -41,8 +56,8 @@ class InputSource {
   virtual void poll(InputState& state) = 0;
 };
 
-// Input as the game reads it. Device state comes from the source at the start of each frame; on-screen
-// widgets add virtual axes and buttons that persist until changed. Game thread only.
+// Input as the game reads it. Device state comes from the source at the start of each frame;
+// on-screen widgets add virtual axes and buttons that persist until changed. Game thread only.
 class Input {
  public:
   // Virtual axis in [-1, 1]: the stronger of device and on-screen values.
@@ -71,12 +86,16 @@ class Input {
   void setVirtualAxis(std::string_view name, float value);
   void setVirtualButton(std::string_view name, bool held);
 
-  // Tests and scripts set device state directly; it holds until changed or the source overwrites it.
+  // Tests and scripts set device state directly; it holds until changed or the source overwrites
+  // it.
   InputState& deviceState() { return m_next; }
   void setAxis(std::string_view name, float value) { m_next.axes[std::string(name)] = value; }
   void setButton(std::string_view name, bool held) { m_next.buttons[std::string(name)] = held; }
   void setKey(Key key, bool held) {
-    if (held) m_next.keys.insert(key); else m_next.keys.erase(key);
+    if (held)
+      m_next.keys.insert(key);
+    else
+      m_next.keys.erase(key);
   }
   void setPointer(Vec2 position, bool leftHeld) {
     m_next.pointerDelta = position - m_next.pointer;

@@ -2,10 +2,10 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/input/Input.h"
-#include "platform/store/KeyValueStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
+#include "platform/input/Input.h"
+#include "platform/store/KeyValueStore.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiSystem.h"
 

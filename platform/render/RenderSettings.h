@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "platform/scene/Asset.h"
+
+#include <memory>
 
 namespace engine {
 

@@ -1,11 +1,11 @@
 #include "platform/render/Rendering.h"
 
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
-
-#include "platform/core/Engine.h"
-#include "platform/input/Input.h"
 
 namespace engine {
 
@@ -105,7 +105,8 @@ void ParticleSystem::onUpdate() {
   if (!m_playing) return;
   m_elapsed += dt;
   // At the particle cap the debt would pile up and burst out later; keep at most one frame's worth.
-  m_emitDebt = std::min(m_emitDebt + rate * dt, std::max(1.0f, rate * dt) + static_cast<float>(burst));
+  m_emitDebt =
+      std::min(m_emitDebt + rate * dt, std::max(1.0f, rate * dt) + static_cast<float>(burst));
   Vec3 origin = transform().position();
   Vec3 up = transform().up();
   while (m_emitDebt >= 1.0f && m_particles.size() < 2000) {

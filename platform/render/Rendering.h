@@ -1,11 +1,11 @@
 #pragma once
 
-#include <memory>
-#include <vector>
-
-#include "platform/scene/Asset.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/scene/Asset.h"
+
+#include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -22,13 +22,13 @@ class Camera : public Component {
   // Fields and operations a scene file reaches; listed in the layer's register function.
   static void bindType(engine::TypeBuilder<Camera>& t);
 
-  float fieldOfView = 60;        // vertical, degrees
+  float fieldOfView = 60;  // vertical, degrees
   bool orthographic = false;
-  float orthographicSize = 5;    // half the view height in world units
+  float orthographicSize = 5;  // half the view height in world units
   float nearClip = 0.3f;
   float farClip = 1000;
   Color background{0.45f, 0.6f, 0.8f, 1};
-  int depth = 0;                 // higher draws later
+  int depth = 0;  // higher draws later
 
   static Camera* main(const Engine& engine);
   static Camera* main();
@@ -53,7 +53,10 @@ class MeshRenderer : public Component {
 
   std::shared_ptr<Material> material() const { return materials.empty() ? nullptr : materials[0]; }
   void setMaterial(std::shared_ptr<Material> m) {
-    if (materials.empty()) materials.push_back(std::move(m)); else materials[0] = std::move(m);
+    if (materials.empty())
+      materials.push_back(std::move(m));
+    else
+      materials[0] = std::move(m);
   }
 };
 
@@ -76,13 +79,13 @@ class ParticleSystem : public Component {
 
   bool playOnAwake = true;
   bool loop = false;
-  float duration = 1;        // seconds of emission
-  float rate = 40;           // particles per second
-  int burst = 0;             // particles at the start
+  float duration = 1;  // seconds of emission
+  float rate = 40;     // particles per second
+  int burst = 0;       // particles at the start
   float lifetime = 1;
   float speed = 3;
   float size = 0.15f;
-  float gravity = 1;         // multiples of world gravity
+  float gravity = 1;  // multiples of world gravity
   Color color{1, 1, 1, 1};
   Color colorEnd{1, 1, 1, 0};
   int seed = 1;

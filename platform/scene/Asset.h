@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/core/Math.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/core/Math.h"
 
 namespace engine {
 
@@ -24,8 +24,8 @@ class Material : public Asset {
  public:
   AssetKind kind() const override { return AssetKind::Material; }
   Color color;
-  std::string texture;     // path of a picture under content/, empty for none
-  std::string shader = "lit";  // "lit", "unlit", "water", "skybox"
+  std::string texture;                     // path of a picture under content/, empty for none
+  std::string shader = "lit";              // "lit", "unlit", "water", "skybox"
   Color colorBottom{0.6f, 0.7f, 0.8f, 1};  // sky box gradient bottom
   float smoothness = 0.2f;
 };
@@ -42,7 +42,7 @@ class Sprite : public Asset {
 class AudioClip : public Asset {
  public:
   AssetKind kind() const override { return AssetKind::AudioClip; }
-  std::string file;        // path under content/
+  std::string file;         // path under content/
   float lengthSeconds = 0;  // 0 when unknown
 };
 
@@ -51,7 +51,7 @@ class Mesh : public Asset {
  public:
   AssetKind kind() const override { return AssetKind::Mesh; }
   enum class Shape { Sphere, Box, Cylinder, Plane, Triangles } shape = Shape::Box;
-  std::vector<Vec3> vertices;    // Triangles only
+  std::vector<Vec3> vertices;     // Triangles only
   std::vector<uint32_t> indices;  // Triangles only
   std::vector<Vec3> normals;      // Triangles only, one per vertex (may be empty)
 };

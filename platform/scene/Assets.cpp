@@ -1,4 +1,5 @@
 #include "platform/scene/Assets.h"
+
 #include "platform/scene/JsonValues.h"
 
 #include <nlohmann/json.hpp>

@@ -3,13 +3,13 @@
 // Reading plain values out of JSON the same way everywhere content is read. For platform sources
 // only: it brings in the JSON library.
 
+#include "platform/core/Math.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>
 #include <string>
-
-#include "platform/core/Math.h"
 
 namespace engine::json_values {
 

@@ -1,7 +1,7 @@
 #include "platform/scene/SceneLoader.h"
-#include "platform/scene/JsonValues.h"
 
 #include "platform/scene/Assets.h"
+#include "platform/scene/JsonValues.h"
 
 #include <nlohmann/json.hpp>
 

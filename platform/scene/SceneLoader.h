@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/core/GameObject.h"
+#include "platform/render/RenderSettings.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/core/GameObject.h"
-#include "platform/render/RenderSettings.h"
 
 namespace engine {
 

@@ -1,10 +1,10 @@
 #include "platform/scene/TypeInfo.h"
 
-#include <map>
-
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+
+#include <map>
 
 namespace engine {
 namespace {
@@ -63,7 +63,8 @@ bool TypeInfo::is(const TypeInfo& base, const Component& self) const {
 
 void TypeInfo::addToRegistry(TypeInfo& info) {
   auto [it, inserted] = registry().emplace(info.name, &info);
-  if (!inserted && it->second != &info) Log::write("TypeInfo: two component types named " + info.name);
+  if (!inserted && it->second != &info)
+    Log::write("TypeInfo: two component types named " + info.name);
 }
 
 namespace detail {

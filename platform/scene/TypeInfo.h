@@ -13,6 +13,10 @@
 //
 //   engine::registerComponent<LevelManager>("LevelManager");
 
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/scene/Asset.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,10 +26,6 @@
 #include <variant>
 #include <vector>
 
-#include "platform/scene/Asset.h"
-#include "platform/core/Math.h"
-#include "platform/core/Object.h"
-
 namespace engine {
 
 class Component;
@@ -34,16 +34,29 @@ class Transform;
 class TypeInfo;
 
 enum class FieldKind {
-  Bool, Int, Float, String, Vec2, Vec3, Color, Enum, Object, Transform, Component, Asset, List, Actions
+  Bool,
+  Int,
+  Float,
+  String,
+  Vec2,
+  Vec3,
+  Color,
+  Enum,
+  Object,
+  Transform,
+  Component,
+  Asset,
+  List,
+  Actions
 };
 
 // Shape of a field's value, for the loader's checks and messages.
 struct FieldType {
   FieldKind kind = FieldKind::Int;
-  const FieldType* element = nullptr;      // List
-  const TypeInfo* component = nullptr;     // Component: the referenced type
-  AssetKind asset = AssetKind::Material;   // Asset
-  std::vector<std::string> enumNames;      // Enum: names by value
+  const FieldType* element = nullptr;     // List
+  const TypeInfo* component = nullptr;    // Component: the referenced type
+  AssetKind asset = AssetKind::Material;  // Asset
+  std::vector<std::string> enumNames;     // Enum: names by value
 };
 
 enum class ArgKind { None, Int, Float, String, Object };
@@ -56,8 +69,8 @@ struct OpArg {
   ObjectId object;  // a scene object
 };
 
-// A click action as a scene file states it: operation `operation` of the component named `component`
-// on object `target`, with an argument.
+// A click action as a scene file states it: operation `operation` of the component named
+// `component` on object `target`, with an argument.
 struct ActionValue {
   ObjectId target;
   std::string component;
@@ -156,7 +169,7 @@ struct IsVector<std::vector<T>> : std::true_type {
 template <class T>
 struct IsSharedAsset : std::false_type {};
 template <class T>
-  requires std::is_base_of_v<Asset, T>
+requires std::is_base_of_v<Asset, T>
 struct IsSharedAsset<std::shared_ptr<T>> : std::true_type {
   using Target = T;
 };
@@ -184,7 +197,9 @@ struct FieldTraits<int> {
 template <>
 struct FieldTraits<float> {
   static FieldType type() { return {FieldKind::Float}; }
-  static void set(float& m, const FieldValue& v) { m = static_cast<float>(std::get<double>(v.value)); }
+  static void set(float& m, const FieldValue& v) {
+    m = static_cast<float>(std::get<double>(v.value));
+  }
 };
 template <>
 struct FieldTraits<std::string> {
@@ -208,8 +223,7 @@ struct FieldTraits<Color> {
 };
 
 template <class T>
-  requires detail::IsRef<T>::value
-struct FieldTraits<T> {
+requires detail::IsRef<T>::value struct FieldTraits<T> {
   using Target = typename detail::IsRef<T>::Target;
   static FieldType type() {
     if constexpr (std::is_same_v<Target, GameObject>) {
@@ -227,8 +241,7 @@ struct FieldTraits<T> {
 };
 
 template <class T>
-  requires detail::IsSharedAsset<T>::value
-struct FieldTraits<T> {
+requires detail::IsSharedAsset<T>::value struct FieldTraits<T> {
   using Target = typename detail::IsSharedAsset<T>::Target;
   static FieldType type() {
     FieldType t{FieldKind::Asset};
@@ -241,8 +254,7 @@ struct FieldTraits<T> {
 };
 
 template <class T>
-  requires detail::IsVector<T>::value
-struct FieldTraits<T> {
+requires detail::IsVector<T>::value struct FieldTraits<T> {
   using Element = typename detail::IsVector<T>::Element;
   static FieldType type() {
     static const FieldType element = FieldTraits<Element>::type();
@@ -260,15 +272,14 @@ struct FieldTraits<T> {
       m.push_back(std::move(x));
     }
   }
-  static void remap(T& m, const std::function<ObjectId(ObjectId)>& f)
-    requires detail::IsRef<Element>::value
-  {
+  static void remap(
+      T& m, const std::function<ObjectId(ObjectId)>& f) requires detail::IsRef<Element>::value {
     for (auto& e : m) FieldTraits<Element>::remap(e, f);
   }
 };
 
 template <class T>
-  requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 struct FieldTraits<T> {
   static FieldType type() { return {FieldKind::Enum}; }
   static void set(T& m, const FieldValue& v) { m = static_cast<T>(std::get<int64_t>(v.value)); }
@@ -310,7 +321,7 @@ struct ArgTraits<GameObject*> {
   static GameObject* get(const OpArg& a) { return objectArg(a); }
 };
 template <class C>
-  requires std::is_base_of_v<Component, C>
+requires std::is_base_of_v<Component, C>
 struct ArgTraits<C*> {
   static constexpr ArgKind kind = ArgKind::Object;
   static C* get(const OpArg& a) { return static_cast<C*>(componentArg(a, TypeInfo::of<C>())); }
@@ -338,8 +349,7 @@ class TypeBuilder : public TypeBuilderBase {
 
   // A field set by name from scene files.
   template <class M, class Base>
-    requires std::is_base_of_v<Base, T>
-  TypeBuilder& field(std::string name, M Base::*member) {
+  requires std::is_base_of_v<Base, T> TypeBuilder& field(std::string name, M Base::*member) {
     return fieldAccess(std::move(name), [member](T& c) -> M& { return c.*member; });
   }
 
@@ -354,7 +364,7 @@ class TypeBuilder : public TypeBuilderBase {
     f.assign = [access](Component& c, const FieldValue& v) {
       FieldTraits<M>::set(access(static_cast<T&>(c)), v);
     };
-    if constexpr (requires(M& m, const std::function<ObjectId(ObjectId)>& fn) {
+    if constexpr (requires(M & m, const std::function<ObjectId(ObjectId)>& fn) {
                     FieldTraits<M>::remap(m, fn);
                   }) {
       f.remap = [access](Component& c, const std::function<ObjectId(ObjectId)>& fn) {
@@ -367,8 +377,8 @@ class TypeBuilder : public TypeBuilderBase {
 
   // An enum field whose scene value may be a name or a number.
   template <class E, class Base>
-    requires std::is_base_of_v<Base, T>
-  TypeBuilder& enumField(std::string name, E Base::*member, std::vector<std::string> names) {
+  requires std::is_base_of_v<Base, T> TypeBuilder& enumField(std::string name, E Base::*member,
+                                                             std::vector<std::string> names) {
     field(std::move(name), member);
     m_info.fields.back().type.enumNames = std::move(names);
     return *this;
@@ -376,8 +386,7 @@ class TypeBuilder : public TypeBuilderBase {
 
   // An operation without argument, for buttons and deferred calls.
   template <class Base>
-    requires std::is_base_of_v<Base, T>
-  TypeBuilder& op(std::string name, void (Base::*fn)()) {
+  requires std::is_base_of_v<Base, T> TypeBuilder& op(std::string name, void (Base::*fn)()) {
     Operation o;
     o.name = std::move(name);
     o.call = [fn](Component& c, const OpArg&) { (static_cast<T&>(c).*fn)(); };
@@ -387,8 +396,7 @@ class TypeBuilder : public TypeBuilderBase {
 
   // An operation with one argument: int, float, text, a scene object or a component.
   template <class A, class Base>
-    requires std::is_base_of_v<Base, T>
-  TypeBuilder& op(std::string name, void (Base::*fn)(A)) {
+  requires std::is_base_of_v<Base, T> TypeBuilder& op(std::string name, void (Base::*fn)(A)) {
     using Traits = detail::ArgTraits<A>;
     Operation o;
     o.name = std::move(name);
@@ -424,7 +432,8 @@ bool TypeInfo::registerType(const char* name, void (*build)(TypeBuilderBase&)) {
 template <class T>
 void registerComponent(const char* name) {
   if (TypeInfo::find(name) == &TypeInfo::of<T>()) return;
-  TypeInfo::registerType<T>(name, [](TypeBuilderBase& b) { T::bindType(static_cast<TypeBuilder<T>&>(b)); });
+  TypeInfo::registerType<T>(
+      name, [](TypeBuilderBase& b) { T::bindType(static_cast<TypeBuilder<T>&>(b)); });
 }
 
 }  // namespace engine

@@ -82,6 +82,8 @@ void Joystick::bindType([[maybe_unused]] engine::TypeBuilder<Joystick>& t) {
   t.field("handle", &Joystick::handle);
 }
 
-void JoystickButton::bindType([[maybe_unused]] engine::TypeBuilder<JoystickButton>& t) { t.field("buttonName", &JoystickButton::buttonName); }
+void JoystickButton::bindType([[maybe_unused]] engine::TypeBuilder<JoystickButton>& t) {
+  t.field("buttonName", &JoystickButton::buttonName);
+}
 
 }  // namespace engine

@@ -1,9 +1,9 @@
 #include "platform/ui/Ui.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/ui/UiSystem.h"
-#include "platform/core/Engine.h"
 
 #include <cmath>
 

@@ -1,14 +1,14 @@
 // Draws small scenes through the GL backend on a hidden window and compares the pictures.
 // Set TIDERUN_UPDATE_REFERENCE=1 to rewrite the reference pictures (tools/make_reference.sh).
-#include "platform/scene/Assets.h"
-#include "platform/core/Engine.h"
-#include "platform/input/Input.h"
-#include "platform/core/Log.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Rendering.h"
-#include "platform/ui/Ui.h"
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/GlTextures.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Rendering.h"
+#include "platform/scene/Assets.h"
+#include "platform/ui/Ui.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Recorded runs played back bit for bit, and damaged replay files.
 #include "platform/core/Engine.h"
-#include "platform/input/Input.h"
 #include "platform/core/Log.h"
-#include "platform/physics/Physics.h"
 #include "platform/core/Random.h"
-#include "platform/playback/Replay.h"
 #include "platform/core/Transform.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/playback/Replay.h"
 #include "platform/scene/TypeInfo.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/SceneTestContext.h"
@@ -43,9 +43,7 @@ struct Outcome {
 };
 
 // Types of this file only, registered by the tests that load scenes naming them.
-static void registerTestTypes() {
-  registerComponent<Roller>("Roller");
-}
+static void registerTestTypes() { registerComponent<Roller>("Roller"); }
 
 std::unique_ptr<SceneTestContext> ballScene() {
   registerTestTypes();

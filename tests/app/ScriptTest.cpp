@@ -1,11 +1,11 @@
 // Scripted runs: clicks go through real pointer routing; failures name their line.
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/input/Input.h"
-#include "platform/store/KeyValueStore.h"
 #include "platform/core/Log.h"
+#include "platform/input/Input.h"
 #include "platform/playback/Script.h"
 #include "platform/scene/TypeInfo.h"
+#include "platform/store/KeyValueStore.h"
 #include "platform/ui/Ui.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/SceneTestContext.h"
@@ -25,7 +25,9 @@ class PanelSwitch : public Component {
   }
   int shows = 0;
 };
-void PanelSwitch::bindType([[maybe_unused]] TypeBuilder<PanelSwitch>& t) { t.op<GameObject*>("Show", &PanelSwitch::Show); }
+void PanelSwitch::bindType([[maybe_unused]] TypeBuilder<PanelSwitch>& t) {
+  t.op<GameObject*>("Show", &PanelSwitch::Show);
+}
 
 // Counts pointer presses that reach a widget, to tell a routed click from a direct call.
 class PressCounter : public Component {

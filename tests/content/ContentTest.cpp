@@ -1,8 +1,8 @@
 // The shipped scenes and prefabs load cleanly and run.
 #include "gameplay/CheckPoint.h"
 #include "gameplay/ObstacleController.h"
-#include "platform/store/KeyValueStore.h"
 #include "platform/core/Log.h"
+#include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 #include "tests/support/SceneTestContext.h"
 

@@ -1,14 +1,14 @@
 // A whole level played headless, as a player would: countdown, rolling forward, the checkpoint, the
 // boat, the completion panel and the keys it writes.
-#include <gtest/gtest.h>
-
 #include "gameplay/CheckPoint.h"
 #include "gameplay/GameRecords.h"
+#include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
-#include "platform/core/Log.h"
 #include "shell/LevelManager.h"
 #include "tests/support/SceneTestContext.h"
+
+#include <gtest/gtest.h>
 
 using tiderun::test::SceneTestContext;
 

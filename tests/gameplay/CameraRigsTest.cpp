@@ -1,8 +1,8 @@
 #include "gameplay/CameraRigs.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/input/Input.h"
 #include "platform/core/Log.h"
+#include "platform/input/Input.h"
 
 #include <gtest/gtest.h>
 

@@ -8,14 +8,14 @@
 #include "gameplay/CheckPoint.h"
 #include "gameplay/GameRecords.h"
 #include "platform/audio/Audio.h"
-#include "platform/device/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/input/Input.h"
-#include "platform/store/KeyValueStore.h"
 #include "platform/core/Log.h"
+#include "platform/device/Device.h"
+#include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
+#include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 
 #include <memory>

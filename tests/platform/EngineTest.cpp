@@ -1,10 +1,10 @@
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/core/Engine.h"
-#include "platform/core/Log.h"
 
 using namespace engine;
 
@@ -67,7 +67,9 @@ class Waiter : public Component {
 
 }  // namespace
 
-void Recorder::bindType([[maybe_unused]] TypeBuilder<Recorder>& t) { t.op("Ping", &Recorder::Ping); }
+void Recorder::bindType([[maybe_unused]] TypeBuilder<Recorder>& t) {
+  t.op("Ping", &Recorder::Ping);
+}
 void Waiter::bindType([[maybe_unused]] TypeBuilder<Waiter>& t) { t.op("Tick", &Waiter::Tick); }
 
 // Types of this file only, registered by the tests that load scenes naming them.
@@ -235,9 +237,10 @@ TEST_F(EngineTest, CloneCopiesTheTreeAndPointsInnerReferencesAtTheCopy) {
     Ref<GameObject> target;
     int value = 0;
   };
-  static bool registered = TypeInfo::registerType<Holder>("EngineTestHolder", [](TypeBuilderBase& b) {
-    static_cast<TypeBuilder<Holder>&>(b).field("target", &Holder::target);
-  });
+  static bool registered =
+      TypeInfo::registerType<Holder>("EngineTestHolder", [](TypeBuilderBase& b) {
+        static_cast<TypeBuilder<Holder>&>(b).field("target", &Holder::target);
+      });
   (void)registered;
   GameObject& outside = engine.createObject("Outside");
   GameObject& root = engine.createObject("Root");

@@ -1,5 +1,5 @@
-#include "platform/store/KeyValueStore.h"
 #include "platform/core/Log.h"
+#include "platform/store/KeyValueStore.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

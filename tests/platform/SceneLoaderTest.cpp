@@ -1,6 +1,6 @@
-#include "platform/scene/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/scene/Assets.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/SceneTestContext.h"

@@ -1,7 +1,7 @@
 // Every test program starts here: the game's types are registered before any scene loads.
-#include <gtest/gtest.h>
-
 #include "shell/GameTypes.h"
+
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   registerGameTypes();

@@ -1,13 +1,13 @@
 // Feeds arbitrary bytes to the scene loader with every game component registered. The loader must
 // answer with a scene or one message, never crash, hang or leak.
-#include <cstddef>
-#include <cstdint>
-#include <string_view>
-
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/scene/SceneLoader.h"
 #include "shell/GameTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = [] {
