@@ -8,8 +8,8 @@
 #include "platform/scene/Assets.h"
 #include "platform/ui/Ui.h"
 
+#include "bench/BenchGl.h"
 #include "bench/BenchReport.h"
-#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,28 +24,8 @@ using namespace engine;
 const std::filesystem::path kContent = std::filesystem::path(TIDERUN_SOURCE_DIR) / "content";
 constexpr int kWidth = 1280, kHeight = 720;
 
-struct Gl {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  void (*finish)() = nullptr;
-};
-
-Gl& gl() {
-  static Gl g = [] {
-    Gl out;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return out;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    out.window =
-        SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (out.window) out.context = SDL_GL_CreateContext(out.window);
-    // Waits for the rasteriser threads so their work counts in the frame.
-    out.finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
-    return out;
-  }();
+bench::Gl& gl() {
+  static bench::Gl g = bench::makeGl(kWidth, kHeight);
   return g;
 }
 
@@ -156,7 +136,7 @@ void buildScene(Engine& e) {
 
 void runFrames(benchmark::State& state, bool full) {
   Log::setEcho(false);
-  Gl& g = gl();
+  bench::Gl& g = gl();
   if (!g.context) {
     state.SkipWithError("no GL 3.3 core context");
     return;
