@@ -17,51 +17,63 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
 namespace engine {
 namespace {
 
-constexpr int kMaxLights = 4;
+using gl::kMaxLights;
 
 // Uniform locations of one program; a name the program lacks reads -1, which GL ignores.
 struct Program {
   GLuint id = 0;
-  GLint model = -1, normalMat = -1, viewProj = -1, color = -1, tex = -1, smoothness = -1;
+  GLint model = -1, normalMat = -1, viewProj = -1, color = -1, tex = -1;
+  GLint shininess = -1, specular = -1;
   GLint time = -1, skyTop = -1, skyBottom = -1;
-  GLint ambient = -1, dirCount = -1, dirDir = -1, dirColor = -1;
-  GLint pointCount = -1, pointPos = -1, pointColor = -1, pointRange = -1;
+  GLint ambient = -1, dirDir = -1, dirColor = -1;
+  GLint pointPos = -1, pointColor = -1, pointInvRange = -1;
   GLint cameraPos = -1, fog = -1, fogColor = -1;
-  GLint invViewProj = -1, ortho = -1, top = -1, bottom = -1, hasTex = -1;
+  GLint invViewProj = -1, ortho = -1, top = -1, bottom = -1;
+  uint64_t frame = 0;  // the frame whose shared uniforms it holds
+  bool tried = false;  // a program that fails is logged once and skipped
 
   void load(const gl::ShaderSource& src) {
     id = gl::buildProgram(src);
     if (!id) return;
     auto at = [&](const char* n) { return glGetUniformLocation(id, n); };
     model = at("uModel"), normalMat = at("uNormalMat"), viewProj = at("uViewProj");
-    color = at("uColor"), tex = at("uTex"), smoothness = at("uSmoothness");
+    color = at("uColor"), tex = at("uTex");
+    shininess = at("uShininess"), specular = at("uSpecular");
     time = at("uTime"), skyTop = at("uSkyTop"), skyBottom = at("uSkyBottom");
-    ambient = at("uAmbient"), dirCount = at("uDirCount"), dirDir = at("uDirDir");
-    dirColor = at("uDirColor"), pointCount = at("uPointCount"), pointPos = at("uPointPos");
-    pointColor = at("uPointColor"), pointRange = at("uPointRange");
+    ambient = at("uAmbient"), dirDir = at("uDirDir"), dirColor = at("uDirColor");
+    pointPos = at("uPointPos"), pointColor = at("uPointColor");
+    pointInvRange = at("uPointInvRange");
     cameraPos = at("uCameraPos"), fog = at("uFog"), fogColor = at("uFogColor");
     invViewProj = at("uInvViewProj"), ortho = at("uOrtho"), top = at("uTop");
-    bottom = at("uBottom"), hasTex = at("uHasTex");
+    bottom = at("uBottom");
     glUseProgram(id);
     glUniform1i(tex, 0);
   }
 };
 
-enum class Pass { Lit, Unlit, Water };
+// Lights and fog as every program of one frame sees them.
+struct FrameLights {
+  int dirs = 0, points = 0;
+  Vec3 dirDir[kMaxLights], dirColor[kMaxLights];
+  Vec3 pointPos[kMaxLights], pointColor[kMaxLights];
+  float pointInvRange[kMaxLights] = {};
+};
 
 struct DrawItem {
   const gl::GpuMesh* mesh;
   const Material* material;
   GLuint texture;
-  Pass pass;
+  Program* program;
+  bool water;
   Mat4 model;
-  float distance;  // to the camera, for sorting see-through surfaces
+  float distance;  // to the camera: near first for opaque items, far first for see-through ones
 };
 
 struct ParticleVertex {
@@ -99,12 +111,17 @@ struct GlRenderer::State {
   gl::TextCache text;
   gl::MeshCache meshes;
   gl::UiPainter ui;
-  Program lit, unlit, water, sky, particle;
+  // Built on first use: a frame compiles only the variants it draws.
+  std::unordered_map<uint32_t, Program> meshPrograms;
+  Program sky[2];  // plain gradient, textured
+  Program particle;
   GLuint emptyVao = 0, particleVao = 0, particleVbo = 0;
   size_t particleCapacity = 0;
   Material fallback;  // for renderers without a material
   int drawCalls = 0;
   int width = 0, height = 0;
+  uint64_t frame = 0;
+  FrameLights frameLights;
   std::set<std::string> unknownShaders;
 
   // Reused every frame to keep the frame free of allocations once warm.
@@ -115,25 +132,25 @@ struct GlRenderer::State {
   std::vector<ParticleVertex> particleVerts;
 
   void collect(Engine& engine);
-  void setFrameUniforms(const Program& p, Engine& engine, Vec3 cameraPos, const Mat4& viewProj);
+  Program& meshProgram(const gl::MeshVariant& v);
+  Program& loaded(Program& p, const gl::ShaderSource& src) {
+    if (!p.tried) {
+      p.tried = true;
+      p.load(src);
+    }
+    return p;
+  }
+  void setFrameUniforms(Program& p, Engine& engine, Vec3 cameraPos, const Mat4& viewProj);
   void drawSky(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj);
   void buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos);
   void drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
                  const Mat4& viewProj);
   void drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine);
-  const Program& programFor(Pass pass) const {
-    return pass == Pass::Water ? water : pass == Pass::Unlit ? unlit : lit;
-  }
 };
 
 GlRenderer::GlRenderer(std::filesystem::path contentDir)
     : m_state(std::make_unique<State>(std::move(contentDir))) {
   State& s = *m_state;
-  s.lit.load(gl::litShader());
-  s.unlit.load(gl::unlitShader());
-  s.water.load(gl::waterShader());
-  s.sky.load(gl::skyboxShader());
-  s.particle.load(gl::particleShader());
   glGenVertexArrays(1, &s.emptyVao);
   glGenVertexArrays(1, &s.particleVao);
   glGenBuffers(1, &s.particleVbo);
@@ -157,7 +174,10 @@ GlRenderer::GlRenderer(std::filesystem::path contentDir)
 
 GlRenderer::~GlRenderer() {
   State& s = *m_state;
-  for (Program* p : {&s.lit, &s.unlit, &s.water, &s.sky, &s.particle}) {
+  for (auto& [key, p] : s.meshPrograms) {
+    if (p.id) glDeleteProgram(p.id);
+  }
+  for (Program* p : {&s.sky[0], &s.sky[1], &s.particle}) {
     if (p->id) glDeleteProgram(p->id);
   }
   glDeleteVertexArrays(1, &s.emptyVao);
@@ -184,43 +204,49 @@ void GlRenderer::State::collect(Engine& engine) {
       }
     }
   }
+  FrameLights& f = frameLights;
+  f.dirs = f.points = 0;
+  for (const Light* l : lights) {
+    Vec3 c = rgb(l->color) * l->intensity;
+    if (l->kind == Light::Kind::Directional && f.dirs < kMaxLights) {
+      f.dirDir[f.dirs] = -l->transform().forward();
+      f.dirColor[f.dirs++] = c;
+    } else if (l->kind == Light::Kind::Point && f.points < kMaxLights) {
+      f.pointPos[f.points] = l->transform().position();
+      f.pointInvRange[f.points] = 1.0f / std::max(l->range, 1e-3f);
+      f.pointColor[f.points++] = c;
+    }
+  }
 }
 
-void GlRenderer::State::setFrameUniforms(const Program& p, Engine& engine, Vec3 cameraPos,
+Program& GlRenderer::State::meshProgram(const gl::MeshVariant& v) {
+  Program& p = meshPrograms[v.key()];
+  return loaded(p, gl::meshShader(v));
+}
+
+void GlRenderer::State::setFrameUniforms(Program& p, Engine& engine, Vec3 cameraPos,
                                          const Mat4& viewProj) {
-  if (!p.id) return;
+  if (!p.id || p.frame == frame) return;
+  p.frame = frame;
   const RenderSettings& rs = engine.renderSettings();
   glUseProgram(p.id);
   glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
   glUniform3fv(p.cameraPos, 1, glm::value_ptr(cameraPos));
   glUniform3f(p.ambient, rs.ambient.r, rs.ambient.g, rs.ambient.b);
-  glUniform4f(p.fog, rs.fog ? 1.0f : 0.0f, rs.fogStart, rs.fogEnd, 0);
+  // Linear fog from start to end as one multiply-add on the distance; none is a zero factor.
+  float fogScale = rs.fog ? 1.0f / std::max(rs.fogEnd - rs.fogStart, 1e-3f) : 0.0f;
+  glUniform2f(p.fog, fogScale, -rs.fogStart * fogScale);
   glUniform3f(p.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
   glUniform1f(p.time, static_cast<float>(std::fmod(engine.time().time(), 3600.0)));
-  Vec3 dirDir[kMaxLights], dirColor[kMaxLights], pointPos[kMaxLights], pointColor[kMaxLights];
-  float pointRange[kMaxLights];
-  int dirs = 0, points = 0;
-  for (const Light* l : lights) {
-    Vec3 c = rgb(l->color) * l->intensity;
-    if (l->kind == Light::Kind::Directional && dirs < kMaxLights) {
-      dirDir[dirs] = l->transform().forward();
-      dirColor[dirs++] = c;
-    } else if (l->kind == Light::Kind::Point && points < kMaxLights) {
-      pointPos[points] = l->transform().position();
-      pointRange[points] = l->range;
-      pointColor[points++] = c;
-    }
+  const FrameLights& f = frameLights;
+  if (f.dirs) {
+    glUniform3fv(p.dirDir, f.dirs, glm::value_ptr(f.dirDir[0]));
+    glUniform3fv(p.dirColor, f.dirs, glm::value_ptr(f.dirColor[0]));
   }
-  glUniform1i(p.dirCount, dirs);
-  glUniform1i(p.pointCount, points);
-  if (dirs) {
-    glUniform3fv(p.dirDir, dirs, glm::value_ptr(dirDir[0]));
-    glUniform3fv(p.dirColor, dirs, glm::value_ptr(dirColor[0]));
-  }
-  if (points) {
-    glUniform3fv(p.pointPos, points, glm::value_ptr(pointPos[0]));
-    glUniform3fv(p.pointColor, points, glm::value_ptr(pointColor[0]));
-    glUniform1fv(p.pointRange, points, pointRange);
+  if (f.points) {
+    glUniform3fv(p.pointPos, f.points, glm::value_ptr(f.pointPos[0]));
+    glUniform3fv(p.pointColor, f.points, glm::value_ptr(f.pointColor[0]));
+    glUniform1fv(p.pointInvRange, f.points, f.pointInvRange);
   }
   // Water reflects the sky, or the fog or clear colour when there is none.
   Vec3 top(0.55f, 0.7f, 0.9f), bottom(0.8f, 0.88f, 0.95f);
@@ -236,23 +262,28 @@ void GlRenderer::State::setFrameUniforms(const Program& p, Engine& engine, Vec3 
 
 void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const Mat4& view,
                                 const Mat4& proj) {
-  if (!sky.id) return;
+  bool textured = !skyMat.texture.empty();
+  Program& p = loaded(sky[textured ? 1 : 0], gl::skyboxShader(textured));
+  if (!p.id) return;
   // Rotation only: the sky is infinitely far away.
   Mat4 rotView = Mat4(glm::mat3(view));
   Mat4 inv = glm::inverse(proj * rotView);
-  glDisable(GL_DEPTH_TEST);
+  // At the far plane behind everything drawn so far: covered pixels fail the depth test.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
-  glUseProgram(sky.id);
-  glUniformMatrix4fv(sky.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
-  glUniform1i(sky.ortho, cam.orthographic ? 1 : 0);
-  glUniform4f(sky.top, skyMat.color.r, skyMat.color.g, skyMat.color.b, 1);
-  glUniform4f(sky.bottom, skyMat.colorBottom.r, skyMat.colorBottom.g, skyMat.colorBottom.b, 1);
-  glUniform1i(sky.hasTex, skyMat.texture.empty() ? 0 : 1);
+  glUseProgram(p.id);
+  glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+  glUniform1f(p.ortho, cam.orthographic ? 1.0f : 0.0f);
+  glUniform4f(p.top, skyMat.color.r, skyMat.color.g, skyMat.color.b, 1);
+  glUniform4f(p.bottom, skyMat.colorBottom.r, skyMat.colorBottom.g, skyMat.colorBottom.b, 1);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, textures.get(skyMat.texture).id);
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++drawCalls;
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
 }
 
 void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos) {
@@ -301,29 +332,31 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     if (!visible) continue;
 
     const Material* mat = r->material() ? r->material().get() : &fallback;
-    Pass pass = Pass::Lit;
+    gl::MeshVariant v;
     if (mat->shader == "water") {
-      pass = Pass::Water;
+      v.surface = gl::MeshVariant::Surface::Water;
     } else if (mat->shader == "unlit" || mat->shader == "skybox") {
-      pass = Pass::Unlit;
+      v.surface = gl::MeshVariant::Surface::Unlit;
     } else if (mat->shader != "lit" && unknownShaders.insert(mat->shader).second) {
       Log::write("render: " + mat->path + ": unknown shader '" + mat->shader + "', drawn lit");
     }
     GLuint tex = textures.get(mat->texture).id;
-    DrawItem item{mesh, mat, tex, pass, model, glm::length(centre - cameraPos)};
-    if (pass == Pass::Water || mat->color.a < 0.999f) {
+    v.textured = tex != textures.white().id;
+    v.specular = v.surface == gl::MeshVariant::Surface::Lit && mat->smoothness > 0;
+    v.dirLights = static_cast<uint8_t>(frameLights.dirs);
+    v.pointLights = static_cast<uint8_t>(frameLights.points);
+    bool water = v.surface == gl::MeshVariant::Surface::Water;
+    DrawItem item{mesh,  mat,   tex, &meshProgram(v), water, model,
+                  glm::length(centre - cameraPos)};
+    if (water || mat->color.a < 0.999f) {
       blended.push_back(item);
     } else {
       opaque.push_back(item);
     }
   }
-  // Fewer state changes: group by program, then texture, then mesh; near first within a group.
-  std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-    if (a.pass != b.pass) return a.pass < b.pass;
-    if (a.texture != b.texture) return a.texture < b.texture;
-    if (a.mesh != b.mesh) return a.mesh < b.mesh;
-    return a.distance < b.distance;
-  });
+  // Near first, so what is hidden behind fails the depth test before it is shaded.
+  std::sort(opaque.begin(), opaque.end(),
+            [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
   std::sort(blended.begin(), blended.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
 }
@@ -336,12 +369,12 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
   int cull = -1;
   glActiveTexture(GL_TEXTURE0);
   for (const DrawItem& it : items) {
-    const Program& p = programFor(it.pass);
+    Program& p = *it.program;
     if (!p.id) continue;
     if (&p != current) {
       current = &p;
       setFrameUniforms(p, engine, camPos, viewProj);
-      boundTex = 0;
+      glUseProgram(p.id);
     }
     if (it.mesh != boundMesh) {
       glBindVertexArray(it.mesh->vao);
@@ -351,7 +384,7 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
       glBindTexture(GL_TEXTURE_2D, it.texture);
       boundTex = it.texture;
     }
-    int wantCull = it.mesh->cull && it.pass != Pass::Water ? 1 : 0;
+    int wantCull = it.mesh->cull && !it.water ? 1 : 0;
     if (wantCull != cull) {
       cull = wantCull;
       if (cull)
@@ -364,7 +397,9 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
     glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
     const Color& c = it.material->color;
     glUniform4f(p.color, c.r, c.g, c.b, c.a);
-    glUniform1f(p.smoothness, it.material->smoothness);
+    float smooth = math::clamp01(it.material->smoothness);
+    glUniform1f(p.shininess, math::lerp(4.0f, 96.0f, smooth));
+    glUniform1f(p.specular, it.material->smoothness * 0.6f);
     glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
     ++drawCalls;
   }
@@ -372,35 +407,37 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
 }
 
 void GlRenderer::State::drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine) {
-  if (!particle.id || systems.empty()) return;
+  if (systems.empty()) return;
+  Program& p = loaded(particle, gl::particleShader());
+  if (!p.id) return;
   particleVerts.clear();
   Vec3 right = cam.transform().right(), up = cam.transform().up();
   for (const ParticleSystem* ps : systems) {
     float half = ps->size * 0.5f;
     Vec3 r = right * half, u = up * half;
-    for (const ParticleSystem::Particle& p : ps->particles()) {
-      float t = p.lifetime > 0 ? math::clamp01(p.age / p.lifetime) : 1.0f;
+    for (const ParticleSystem::Particle& pt : ps->particles()) {
+      float t = pt.lifetime > 0 ? math::clamp01(pt.age / pt.lifetime) : 1.0f;
       Color c{
           math::lerp(ps->color.r, ps->colorEnd.r, t), math::lerp(ps->color.g, ps->colorEnd.g, t),
           math::lerp(ps->color.b, ps->colorEnd.b, t), math::lerp(ps->color.a, ps->colorEnd.a, t)};
       if (c.a <= 0.003f) continue;
-      ParticleVertex a{p.position - r - u, {-1, -1}, c};
-      ParticleVertex b{p.position + r - u, {1, -1}, c};
-      ParticleVertex d{p.position + r + u, {1, 1}, c};
-      ParticleVertex e{p.position - r + u, {-1, 1}, c};
+      ParticleVertex a{pt.position - r - u, {-1, -1}, c};
+      ParticleVertex b{pt.position + r - u, {1, -1}, c};
+      ParticleVertex d{pt.position + r + u, {1, 1}, c};
+      ParticleVertex e{pt.position - r + u, {-1, 1}, c};
       particleVerts.insert(particleVerts.end(), {a, b, d, a, d, e});
     }
   }
   if (particleVerts.empty()) return;
-  setFrameUniforms(particle, engine, cam.transform().position(), viewProj);
+  setFrameUniforms(p, engine, cam.transform().position(), viewProj);
+  glUseProgram(p.id);
   glBindVertexArray(particleVao);
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+  // A fresh store each frame: the driver need not wait for last frame's draw to finish with it.
   size_t bytes = particleVerts.size() * sizeof(ParticleVertex);
-  if (bytes > particleCapacity) {
-    particleCapacity = std::max(bytes, particleCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity), nullptr,
-                 GL_STREAM_DRAW);
-  }
+  particleCapacity = std::max(bytes, particleCapacity);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity), nullptr,
+               GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), particleVerts.data());
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
@@ -418,6 +455,7 @@ void GlRenderer::draw(Engine& engine) {
   if (w <= 0 || h <= 0) return;
   s.width = w;
   s.height = h;
+  ++s.frame;
   glViewport(0, 0, w, h);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
@@ -440,13 +478,13 @@ void GlRenderer::draw(Engine& engine) {
     Mat4 proj = cam->projectionMatrix(aspect);
     Mat4 viewProj = proj * view;
     Vec3 camPos = cam->transform().position();
-    if (rs.skybox) s.drawSky(*rs.skybox, *cam, view, proj);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     s.buildItems(engine, viewProj, camPos);
     s.drawItems(s.opaque, engine, camPos, viewProj);
+    if (rs.skybox) s.drawSky(*rs.skybox, *cam, view, proj);
     if (!s.blended.empty()) {
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -4,52 +4,71 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <string>
 
 namespace engine::gl {
 namespace {
 
-// Shared by the lit and water programs: directional and point lights, ambient and linear fog.
-#define TIDERUN_LIGHTING_GLSL                                                              \
-  "uniform vec3 uAmbient;\n"                                                               \
-  "uniform int uDirCount;\n"                                                               \
-  "uniform vec3 uDirDir[4];\n"                                                             \
-  "uniform vec3 uDirColor[4];\n"                                                           \
-  "uniform int uPointCount;\n"                                                             \
-  "uniform vec3 uPointPos[4];\n"                                                           \
-  "uniform vec3 uPointColor[4];\n"                                                         \
-  "uniform float uPointRange[4];\n"                                                        \
-  "uniform vec3 uCameraPos;\n"                                                             \
-  "uniform vec4 uFog;\n" /* x on, y start, z end */                                        \
-  "uniform vec3 uFogColor;\n"                                                              \
-  "vec3 lightAt(vec3 p, vec3 n, vec3 v, vec3 albedo, float shininess, float specular) {\n" \
-  "  vec3 sum = uAmbient * albedo;\n"                                                      \
-  "  for (int i = 0; i < uDirCount; ++i) {\n"                                              \
-  "    vec3 l = -uDirDir[i];\n"                                                            \
-  "    float d = max(dot(n, l), 0.0);\n"                                                   \
-  "    vec3 h = normalize(l + v);\n"                                                       \
-  "    float s = d > 0.0 ? pow(max(dot(n, h), 0.0), shininess) * specular : 0.0;\n"        \
-  "    sum += uDirColor[i] * (albedo * d + vec3(s));\n"                                    \
-  "  }\n"                                                                                  \
-  "  for (int i = 0; i < uPointCount; ++i) {\n"                                            \
-  "    vec3 toL = uPointPos[i] - p;\n"                                                     \
-  "    float dist = length(toL);\n"                                                        \
-  "    vec3 l = toL / max(dist, 1e-4);\n"                                                  \
-  "    float fall = clamp(1.0 - dist / max(uPointRange[i], 1e-3), 0.0, 1.0);\n"            \
-  "    fall *= fall;\n"                                                                    \
-  "    float d = max(dot(n, l), 0.0);\n"                                                   \
-  "    vec3 h = normalize(l + v);\n"                                                       \
-  "    float s = d > 0.0 ? pow(max(dot(n, h), 0.0), shininess) * specular : 0.0;\n"        \
-  "    sum += uPointColor[i] * fall * (albedo * d + vec3(s));\n"                           \
-  "  }\n"                                                                                  \
-  "  return sum;\n"                                                                        \
-  "}\n"                                                                                    \
-  "vec3 applyFog(vec3 c, vec3 p) {\n"                                                      \
-  "  if (uFog.x < 0.5) return c;\n"                                                        \
-  "  float d = length(p - uCameraPos);\n"                                                  \
-  "  float f = clamp((d - uFog.y) / max(uFog.z - uFog.y, 1e-3), 0.0, 1.0);\n"              \
-  "  return mix(c, uFogColor, f);\n"                                                       \
-  "}\n"
+// Every program is built for the lights and material it draws, so the rasteriser runs no loops
+// over lights and no branches on material flags: each light is written out in the source.
+
+std::string num(int i) { return std::to_string(i); }
+
+// Uniforms and helpers of the lit, water and particle programs: ambient, `dirs` directional and
+// `points` point lights, linear fog as one multiply-add on the distance (zero scale without fog).
+std::string lightingGlsl(int dirs, int points, bool specular) {
+  std::string s =
+      "uniform vec3 uAmbient;\n"
+      "uniform vec3 uCameraPos;\n"
+      "uniform vec2 uFog;\n"  // factor = distance * x + y
+      "uniform vec3 uFogColor;\n"
+      "uniform float uShininess;\n"
+      "uniform float uSpecular;\n";
+  if (dirs > 0) {
+    s += "uniform vec3 uDirDir[" + num(dirs) + "];\n";  // towards the light
+    s += "uniform vec3 uDirColor[" + num(dirs) + "];\n";
+  }
+  if (points > 0) {
+    s += "uniform vec3 uPointPos[" + num(points) + "];\n";
+    s += "uniform vec3 uPointColor[" + num(points) + "];\n";
+    s += "uniform float uPointInvRange[" + num(points) + "];\n";
+  }
+  s +=
+      "vec3 applyFog(vec3 c, vec3 p) {\n"
+      "  return mix(c, uFogColor, clamp(length(p - uCameraPos) * uFog.x + uFog.y, 0.0, 1.0));\n"
+      "}\n"
+      "float highlight(vec3 n, vec3 l, vec3 v, float d) {\n"
+      "  return d > 0.0 ? pow(max(dot(n, normalize(l + v)), 0.0), uShininess) : 0.0;\n"
+      "}\n"
+      "vec3 lightAt(vec3 p, vec3 n, vec3 v, vec3 albedo) {\n"
+      "  vec3 diffuse = uAmbient;\n"
+      "  vec3 spec = vec3(0.0);\n"
+      "  float d;\n";
+  for (int i = 0; i < dirs; ++i) {
+    std::string k = "[" + num(i) + "]";
+    s += "  d = max(dot(n, uDirDir" + k + "), 0.0);\n";
+    s += "  diffuse += uDirColor" + k + " * d;\n";
+    if (specular) s += "  spec += uDirColor" + k + " * highlight(n, uDirDir" + k + ", v, d);\n";
+  }
+  for (int i = 0; i < points; ++i) {
+    std::string k = "[" + num(i) + "]";
+    s += "  {\n";
+    s += "    vec3 toL = uPointPos" + k + " - p;\n";
+    s += "    float dist = length(toL);\n";
+    s += "    vec3 l = toL / max(dist, 1e-4);\n";
+    s += "    float fall = clamp(1.0 - dist * uPointInvRange" + k + ", 0.0, 1.0);\n";
+    s += "    vec3 c = uPointColor" + k + " * (fall * fall);\n";
+    s += "    d = max(dot(n, l), 0.0);\n";
+    s += "    diffuse += c * d;\n";
+    if (specular) s += "    spec += c * highlight(n, l, v, d);\n";
+    s += "  }\n";
+  }
+  s +=
+      "  return albedo * diffuse + spec * uSpecular;\n"
+      "}\n";
+  return s;
+}
 
 const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -70,26 +89,24 @@ void main() {
 }
 )";
 
-const char* kLitFragment = "#version 330 core\n" TIDERUN_LIGHTING_GLSL R"(
+const char* kLitMain = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 uniform vec4 uColor;
 uniform sampler2D uTex;
-uniform float uSmoothness;
 out vec4 fragColor;
 void main() {
-  vec4 albedo = uColor * texture(uTex, vUv);
+  vec4 albedo = uColor * TEXEL(vUv);
   vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
+  n = gl_FrontFacing ? n : -n;
   vec3 v = normalize(uCameraPos - vWorld);
-  float shininess = mix(4.0, 96.0, clamp(uSmoothness, 0.0, 1.0));
-  vec3 c = lightAt(vWorld, n, v, albedo.rgb, shininess, uSmoothness * 0.6);
+  vec3 c = lightAt(vWorld, n, v, albedo.rgb);
   fragColor = vec4(applyFog(c, vWorld), albedo.a);
 }
 )";
 
-const char* kUnlitFragment = "#version 330 core\n" TIDERUN_LIGHTING_GLSL R"(
+const char* kUnlitMain = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -97,7 +114,7 @@ uniform vec4 uColor;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
-  vec4 c = uColor * texture(uTex, vUv);
+  vec4 c = uColor * TEXEL(vUv);
   fragColor = vec4(applyFog(c.rgb, vWorld), c.a);
 }
 )";
@@ -139,7 +156,7 @@ void main() {
 }
 )";
 
-const char* kWaterFragment = "#version 330 core\n" TIDERUN_LIGHTING_GLSL R"(
+const char* kWaterMain = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -155,61 +172,80 @@ float ripple(vec2 p) {
 }
 void main() {
   // Fine ripples on top of the vertex waves break up the highlights into glints; they fade out
-  // where a pixel covers more than a ripple, which would only shimmer.
-  vec2 e = vec2(0.05, 0.0);
-  float r0 = ripple(vWorld.xz);
-  vec3 fine = vec3(ripple(vWorld.xz + e.xy) - r0, 0.0, ripple(vWorld.xz + e.yx) - r0) * 0.3;
-  float footprint = length(fwidth(vWorld.xz));
-  fine *= clamp(1.0 - footprint * 10.0, 0.0, 1.0);
+  // where a pixel covers more than a ripple, which would only shimmer, and are not computed there.
+  float fade = clamp(1.0 - length(fwidth(vWorld.xz)) * 10.0, 0.0, 1.0);
+  vec3 fine = vec3(0.0);
+  if (fade > 0.0) {
+    vec2 e = vec2(0.05, 0.0);
+    float r0 = ripple(vWorld.xz);
+    fine = vec3(ripple(vWorld.xz + e.xy) - r0, 0.0, ripple(vWorld.xz + e.yx) - r0) * (0.3 * fade);
+  }
   vec3 n = normalize(vNormal - fine);
   vec3 v = normalize(uCameraPos - vWorld);
-  float fresnel = 0.04 + 0.96 * pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 5.0);
-  vec3 deep = uColor.rgb * texture(uTex, vUv * 4.0 + vec2(uTime * 0.02, uTime * 0.013)).rgb;
-  vec3 body = lightAt(vWorld, n, v, deep, 8.0, 0.0);
+  float rim = 1.0 - clamp(dot(n, v), 0.0, 1.0);
+  float rim2 = rim * rim;
+  float fresnel = 0.04 + 0.96 * rim2 * rim2 * rim;
+  vec3 deep = uColor.rgb * TEXEL(vUv * 4.0 + vec2(uTime * 0.02, uTime * 0.013)).rgb;
+  vec3 body = lightAt(vWorld, n, v, deep);
   vec3 r = reflect(-v, n);
   vec3 sky = mix(uSkyBottom, uSkyTop, clamp(r.y * 1.5, 0.0, 1.0));
   vec3 c = mix(body, sky, clamp(fresnel * 0.85 + 0.1, 0.0, 1.0));
-  for (int i = 0; i < uDirCount; ++i) {
-    float g = pow(max(dot(r, -uDirDir[i]), 0.0), 600.0);
-    c += uDirColor[i] * (g * 4.0 + pow(max(dot(r, -uDirDir[i]), 0.0), 40.0) * 0.25);
-  }
+  GLINTS
   float alpha = clamp(uColor.a * (0.78 + 0.22 * fresnel), 0.0, 1.0);
   fragColor = vec4(applyFog(c, vWorld), alpha);
 }
 )";
 
-// A full-screen triangle at the far plane; the fragment turns its pixel back into a view ray.
+// The sun's glints on water, r^600 * 4 + r^40 / 4, by repeated squaring.
+std::string glintsGlsl(int dirs) {
+  std::string s;
+  for (int i = 0; i < dirs; ++i) {
+    std::string k = "[" + num(i) + "]";
+    s += "{\n";
+    s += "    float g = max(dot(r, uDirDir" + k + "), 0.0);\n";
+    s += "    float g2 = g * g, g4 = g2 * g2, g8 = g4 * g4, g16 = g8 * g8, g32 = g16 * g16;\n";
+    s += "    float g64 = g32 * g32, g128 = g64 * g64, g256 = g128 * g128, g512 = g256 * g256;\n";
+    s += "    c += uDirColor" + k + " * (g512 * g64 * g16 * g8 * 4.0 + g32 * g8 * 0.25);\n";
+    s += "  }\n  ";
+  }
+  return s;
+}
+
+// A full-screen triangle at the far plane, drawn after the opaque scene so only pixels nothing
+// covers are shaded. The view ray is linear across the screen, so the vertices carry it.
 const char* kSkyVertex = R"(#version 330 core
+uniform mat4 uInvViewProj;
 out vec2 vNdc;
+out vec3 vRay;
 void main() {
   vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
   vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+  vRay = b.xyz / b.w - a.xyz / a.w;
+  gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
-const char* kSkyFragment = R"(#version 330 core
+const char* kSkyFragment = R"(
 in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform int uOrtho;
+in vec3 vRay;
+uniform float uOrtho;
 uniform vec4 uTop;
 uniform vec4 uBottom;
-uniform int uHasTex;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
-  float h = uOrtho == 1 ? vNdc.y * 0.5 : dir.y;
-  if (uHasTex == 1) {
-    vec2 uv = vec2(atan(dir.x, dir.z) / 6.2831853 + 0.5, asin(clamp(dir.y, -1.0, 1.0)) / 3.1415927 + 0.5);
-    if (uOrtho == 1) uv = vNdc * 0.5 + 0.5;
-    fragColor = vec4(texture(uTex, uv).rgb * uTop.rgb, 1.0);
-    return;
-  }
+#ifdef TEXTURED
+  vec3 dir = normalize(vRay);
+  vec2 uv = vec2(atan(dir.x, dir.z) / 6.2831853 + 0.5, asin(clamp(dir.y, -1.0, 1.0)) / 3.1415927 + 0.5);
+  uv = mix(uv, vNdc * 0.5 + 0.5, uOrtho);
+  fragColor = vec4(texture(uTex, uv).rgb * uTop.rgb, 1.0);
+#else
+  float h = mix(vRay.y * inversesqrt(dot(vRay, vRay)), vNdc.y * 0.5, uOrtho);
   float t = smoothstep(-0.08, 0.45, h);
   fragColor = vec4(mix(uBottom.rgb, uTop.rgb, t), 1.0);
+#endif
 }
 )";
 
@@ -229,7 +265,7 @@ void main() {
 }
 )";
 
-const char* kParticleFragment = "#version 330 core\n" TIDERUN_LIGHTING_GLSL R"(
+const char* kParticleMain = R"(
 in vec2 vCorner;
 in vec4 vColor;
 in vec3 vWorld;
@@ -266,6 +302,13 @@ void main() {
 }
 )";
 
+std::string replaced(std::string s, const std::string& what, const std::string& with) {
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size())) {
+    s.replace(at, what.size(), with);
+  }
+  return s;
+}
+
 GLuint compile(GLenum stage, const char* text, const char* name, const char* stageName) {
   GLuint s = glCreateShader(stage);
   glShaderSource(s, 1, &text, nullptr);
@@ -284,34 +327,38 @@ GLuint compile(GLenum stage, const char* text, const char* name, const char* sta
 
 }  // namespace
 
-const ShaderSource& litShader() {
-  static const ShaderSource s{"lit", kMeshVertex, kLitFragment};
-  return s;
-}
-const ShaderSource& unlitShader() {
-  static const ShaderSource s{"unlit", kMeshVertex, kUnlitFragment};
-  return s;
-}
-const ShaderSource& waterShader() {
-  static const ShaderSource s{"water", kWaterVertex, kWaterFragment};
-  return s;
-}
-const ShaderSource& skyboxShader() {
-  static const ShaderSource s{"skybox", kSkyVertex, kSkyFragment};
-  return s;
-}
-const ShaderSource& particleShader() {
-  static const ShaderSource s{"particle", kParticleVertex, kParticleFragment};
-  return s;
-}
-const ShaderSource& uiShader() {
-  static const ShaderSource s{"ui", kUiVertex, kUiFragment};
-  return s;
+uint32_t MeshVariant::key() const {
+  return static_cast<uint32_t>(surface) | static_cast<uint32_t>(dirLights) << 2 |
+         static_cast<uint32_t>(pointLights) << 5 | (specular ? 1u << 8 : 0u) |
+         (textured ? 1u << 9 : 0u);
 }
 
+ShaderSource meshShader(const MeshVariant& v) {
+  int dirs = std::min<int>(v.dirLights, kMaxLights), points = std::min<int>(v.pointLights, kMaxLights);
+  bool water = v.surface == MeshVariant::Surface::Water;
+  bool lit = v.surface != MeshVariant::Surface::Unlit;
+  std::string fragment = "#version 330 core\n";
+  fragment += v.textured ? "#define TEXEL(uv) texture(uTex, uv)\n" : "#define TEXEL(uv) vec4(1.0)\n";
+  fragment += lightingGlsl(lit ? dirs : 0, lit ? points : 0, lit && !water && v.specular);
+  fragment += water ? replaced(kWaterMain, "GLINTS", glintsGlsl(dirs)) : lit ? kLitMain : kUnlitMain;
+  const char* names[] = {"lit", "unlit", "water"};
+  return {names[static_cast<int>(v.surface)], water ? kWaterVertex : kMeshVertex, fragment};
+}
+
+ShaderSource skyboxShader(bool textured) {
+  return {"skybox", kSkyVertex,
+          std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "") + kSkyFragment};
+}
+
+ShaderSource particleShader() {
+  return {"particle", kParticleVertex, "#version 330 core\n" + lightingGlsl(0, 0, false) + kParticleMain};
+}
+
+ShaderSource uiShader() { return {"ui", kUiVertex, kUiFragment}; }
+
 uint32_t buildProgram(const ShaderSource& source) {
-  GLuint vs = compile(GL_VERTEX_SHADER, source.vertex, source.name, "vertex");
-  GLuint fs = compile(GL_FRAGMENT_SHADER, source.fragment, source.name, "fragment");
+  GLuint vs = compile(GL_VERTEX_SHADER, source.vertex.c_str(), source.name.c_str(), "vertex");
+  GLuint fs = compile(GL_FRAGMENT_SHADER, source.fragment.c_str(), source.name.c_str(), "fragment");
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
@@ -328,7 +375,7 @@ uint32_t buildProgram(const ShaderSource& source) {
   if (!ok) {
     char log[2048] = {};
     glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    Log::write(std::string("render: shader ") + source.name + " (link): " + log);
+    Log::write("render: shader " + source.name + " (link): " + log);
     glDeleteProgram(p);
     return 0;
   }
