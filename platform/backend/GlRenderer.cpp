@@ -16,9 +16,11 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -36,6 +38,8 @@ struct Program {
   GLint pointPos = -1, pointColor = -1, pointInvRange = -1;
   GLint cameraPos = -1, fog = -1, fogColor = -1;
   GLint invViewProj = -1, ortho = -1, top = -1, bottom = -1;
+  GLint behindTop = -1, behindBottom = -1;
+  GLint pixelSize = -1;
   uint64_t frame = 0;  // the frame whose shared uniforms it holds
   bool tried = false;  // a program that fails is logged once and skipped
 
@@ -53,6 +57,8 @@ struct Program {
     cameraPos = at("uCameraPos"), fog = at("uFog"), fogColor = at("uFogColor");
     invViewProj = at("uInvViewProj"), ortho = at("uOrtho"), top = at("uTop");
     bottom = at("uBottom");
+    behindTop = at("uBehindTop"), behindBottom = at("uBehindBottom");
+    pixelSize = at("uPixelSize");
     glUseProgram(id);
     glUniform1i(tex, 0);
   }
@@ -64,6 +70,10 @@ struct FrameLights {
   Vec3 dirDir[kMaxLights], dirColor[kMaxLights];
   Vec3 pointPos[kMaxLights], pointColor[kMaxLights];
   float pointInvRange[kMaxLights] = {};
+  // What water drawn over nothing hides: the sky's gradient, or the clear colour.
+  Vec3 behindTop, behindBottom;
+  float ortho = 0;
+  Vec2 pixelSize;  // a pixel's size at distance d is d * x + y
 };
 
 struct DrawItem {
@@ -71,8 +81,10 @@ struct DrawItem {
   const Material* material;
   GLuint texture;
   Program* program;
+  Program* overNothing;  // water: the program drawing it where nothing lies under it
   bool water;
   Mat4 model;
+  Vec3 lo, hi;     // the mesh's bounds in its own space
   float distance;  // to the camera: near first for opaque items, far first for see-through ones
 };
 
@@ -81,6 +93,27 @@ struct ParticleVertex {
   Vec2 corner;
   Color color;
 };
+
+void localBounds(const Mesh& mesh, Vec3& lo, Vec3& hi) {
+  switch (mesh.shape) {
+    case Mesh::Shape::Sphere:
+    case Mesh::Shape::Box:
+      lo = Vec3(-0.5f), hi = Vec3(0.5f);
+      return;
+    case Mesh::Shape::Cylinder:
+      lo = Vec3(-0.5f, -1, -0.5f), hi = Vec3(0.5f, 1, 0.5f);
+      return;
+    case Mesh::Shape::Plane:
+      lo = Vec3(-5, 0, -5), hi = Vec3(5, 0, 5);
+      return;
+    case Mesh::Shape::Triangles:
+      break;
+  }
+  lo = hi = Vec3(0);
+  if (mesh.vertices.empty()) return;
+  lo = hi = mesh.vertices[0];
+  for (Vec3 v : mesh.vertices) lo = glm::min(lo, v), hi = glm::max(hi, v);
+}
 
 float boundingRadius(const Mesh& mesh) {
   switch (mesh.shape) {
@@ -128,7 +161,7 @@ struct GlRenderer::State {
   std::vector<const MeshRenderer*> renderers;
   std::vector<const Light*> lights;
   std::vector<const ParticleSystem*> systems;
-  std::vector<DrawItem> opaque, blended;
+  std::vector<DrawItem> opaque, water, blended;
   std::vector<ParticleVertex> particleVerts;
 
   void collect(Engine& engine);
@@ -144,8 +177,11 @@ struct GlRenderer::State {
   void drawSky(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj);
   void buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos);
   void drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
-                 const Mat4& viewProj);
+                 const Mat4& viewProj, bool overNothing = false);
+  bool hasStencil();
+  int stencilBits = -1;
   void drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine);
+  bool underWater(const Mat4& viewProj, int rect[4]) const;
 };
 
 GlRenderer::GlRenderer(std::filesystem::path contentDir)
@@ -258,6 +294,24 @@ void GlRenderer::State::setFrameUniforms(Program& p, Engine& engine, Vec3 camera
   }
   glUniform3fv(p.skyTop, 1, glm::value_ptr(top));
   glUniform3fv(p.skyBottom, 1, glm::value_ptr(bottom));
+  glUniform3fv(p.behindTop, 1, glm::value_ptr(f.behindTop));
+  glUniform3fv(p.behindBottom, 1, glm::value_ptr(f.behindBottom));
+  glUniform1f(p.ortho, f.ortho);
+  glUniform2f(p.pixelSize, f.pixelSize.x, f.pixelSize.y);
+}
+
+bool GlRenderer::State::hasStencil() {
+  if (stencilBits < 0) {
+    GLint type = GL_NONE, bits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_STENCIL,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_NONE) {
+      glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_STENCIL,
+                                            GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &bits);
+    }
+    stencilBits = bits;
+  }
+  return stencilBits > 0;
 }
 
 void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const Mat4& view,
@@ -288,6 +342,7 @@ void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const
 
 void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos) {
   opaque.clear();
+  water.clear();
   blended.clear();
   float alpha = engine.time().physicsAlpha();
   // Frustum planes (Gribb-Hartmann) for bounding-sphere culling.
@@ -346,9 +401,16 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     v.dirLights = static_cast<uint8_t>(frameLights.dirs);
     v.pointLights = static_cast<uint8_t>(frameLights.points);
     bool water = v.surface == gl::MeshVariant::Surface::Water;
-    DrawItem item{mesh,  mat,   tex, &meshProgram(v), water, model,
-                  glm::length(centre - cameraPos)};
-    if (water || mat->color.a < 0.999f) {
+    DrawItem item{mesh,  mat,   tex,     &meshProgram(v), nullptr,
+                  water, model, Vec3(0), Vec3(0),         glm::length(centre - cameraPos)};
+    if (water) {
+      v.overNothing = true;
+      item.overNothing = &meshProgram(v);
+    }
+    localBounds(*r->mesh, item.lo, item.hi);
+    if (water) {
+      this->water.push_back(item);
+    } else if (mat->color.a < 0.999f) {
       blended.push_back(item);
     } else {
       opaque.push_back(item);
@@ -357,19 +419,20 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
   // Near first, so what is hidden behind fails the depth test before it is shaded.
   std::sort(opaque.begin(), opaque.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
-  std::sort(blended.begin(), blended.end(),
-            [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+  auto farFirst = [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; };
+  std::sort(water.begin(), water.end(), farFirst);
+  std::sort(blended.begin(), blended.end(), farFirst);
 }
 
 void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
-                                  const Mat4& viewProj) {
+                                  const Mat4& viewProj, bool overNothing) {
   const Program* current = nullptr;
   const gl::GpuMesh* boundMesh = nullptr;
   GLuint boundTex = 0;
   int cull = -1;
   glActiveTexture(GL_TEXTURE0);
   for (const DrawItem& it : items) {
-    Program& p = *it.program;
+    Program& p = overNothing && it.overNothing ? *it.overNothing : *it.program;
     if (!p.id) continue;
     if (&p != current) {
       current = &p;
@@ -436,8 +499,7 @@ void GlRenderer::State::drawParticles(const Camera& cam, const Mat4& viewProj, E
   // A fresh store each frame: the driver need not wait for last frame's draw to finish with it.
   size_t bytes = particleVerts.size() * sizeof(ParticleVertex);
   particleCapacity = std::max(bytes, particleCapacity);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity), nullptr,
-               GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), particleVerts.data());
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
@@ -446,6 +508,44 @@ void GlRenderer::State::drawParticles(const Camera& cam, const Mat4& viewProj, E
   ++drawCalls;
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
+}
+
+// The screen rectangle (x, y, width, height) of everything opaque that reaches below the top of
+// the water, which shows through it; false when nothing does.
+bool GlRenderer::State::underWater(const Mat4& viewProj, int rect[4]) const {
+  float top = -std::numeric_limits<float>::infinity();
+  for (const DrawItem& w : water) top = std::max(top, w.model[3].y + 0.5f);  // waves rise 0.2
+  float x0 = 1, y0 = 1, x1 = -1, y1 = -1;  // in normalised device coordinates
+  bool any = false;
+  for (const DrawItem& it : opaque) {
+    Mat4 m = viewProj * it.model;
+    float lowest = std::numeric_limits<float>::infinity();
+    bool behind = false;
+    float ix0 = 1, iy0 = 1, ix1 = -1, iy1 = -1;
+    for (int c = 0; c < 8; ++c) {
+      Vec4 local((c & 1) ? it.hi.x : it.lo.x, (c & 2) ? it.hi.y : it.lo.y,
+                 (c & 4) ? it.hi.z : it.lo.z, 1);
+      lowest = std::min(lowest, (it.model * local).y);
+      Vec4 clip = m * local;
+      if (clip.w <= 1e-4f) {
+        behind = true;
+        continue;
+      }
+      ix0 = std::min(ix0, clip.x / clip.w), ix1 = std::max(ix1, clip.x / clip.w);
+      iy0 = std::min(iy0, clip.y / clip.w), iy1 = std::max(iy1, clip.y / clip.w);
+    }
+    if (lowest >= top) continue;
+    if (behind) ix0 = iy0 = -1, ix1 = iy1 = 1;  // reaches behind the camera: anywhere
+    any = true;
+    x0 = std::min(x0, ix0), y0 = std::min(y0, iy0), x1 = std::max(x1, ix1), y1 = std::max(y1, iy1);
+  }
+  if (!any) return false;
+  auto px = [](float ndc, int size) {
+    return std::clamp(static_cast<int>(std::floor((ndc * 0.5f + 0.5f) * size)), 0, size);
+  };
+  rect[0] = px(x0, width), rect[1] = px(y0, height);
+  rect[2] = px(x1, width) + 1 - rect[0], rect[3] = px(y1, height) + 1 - rect[1];
+  return rect[2] > 0 && rect[3] > 0;
 }
 
 void GlRenderer::draw(Engine& engine) {
@@ -469,7 +569,9 @@ void GlRenderer::draw(Engine& engine) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClearDepth(1.0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClearStencil(0);
+  glStencilMask(0xFF);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   if (cam) {
     s.collect(engine);
@@ -479,18 +581,59 @@ void GlRenderer::draw(Engine& engine) {
     Mat4 viewProj = proj * view;
     Vec3 camPos = cam->transform().position();
 
+    FrameLights& f = s.frameLights;
+    f.ortho = cam->orthographic ? 1.0f : 0.0f;
+    f.behindTop = f.behindBottom = rgb(bg);
+    f.pixelSize =
+        cam->orthographic
+            ? Vec2(0, 2 * cam->orthographicSize / static_cast<float>(h))
+            : Vec2(2 * std::tan(cam->fieldOfView * 0.5f * math::kDeg2Rad) / static_cast<float>(h),
+                   0);
+    if (rs.skybox) {
+      f.behindTop = rgb(rs.skybox->color);
+      f.behindBottom = rgb(rs.skybox->colorBottom);
+    }
+
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     s.buildItems(engine, viewProj, camPos);
-    s.drawItems(s.opaque, engine, camPos, viewProj);
-    if (rs.skybox) s.drawSky(*rs.skybox, *cam, view, proj);
-    if (!s.blended.empty()) {
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      s.drawItems(s.blended, engine, camPos, viewProj);
-      glDisable(GL_BLEND);
+    // Water hides most of the sky. Where nothing lies under it, it is drawn opaque with the sky's
+    // colour folded in, so those pixels are shaded once; over the scene it is blended. The stencil
+    // tells the two apart: the scene marks 1, water over nothing 2. A textured sky cannot be
+    // folded in and is drawn under the water.
+    bool split = !s.water.empty() && (!rs.skybox || rs.skybox->texture.empty()) && s.hasStencil();
+    if (split) {
+      glEnable(GL_STENCIL_TEST);
+      glStencilMask(0xFF);
+      glStencilFunc(GL_ALWAYS, 1, 0xFF);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     }
+    s.drawItems(s.opaque, engine, camPos, viewProj);
+    if (split) {
+      glStencilFunc(GL_EQUAL, 2, 0x01);  // nothing drawn there, or water
+      s.drawItems(s.water, engine, camPos, viewProj, true);
+      int rect[4];
+      if (s.underWater(viewProj, rect)) {
+        // Only what reaches below the surface shows through: the rest of the screen is skipped.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(rect[0], rect[1], rect[2], rect[3]);
+        glStencilFunc(GL_EQUAL, 1, 0x03);  // the scene only
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        s.drawItems(s.water, engine, camPos, viewProj);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+      }
+      glDisable(GL_STENCIL_TEST);
+    }
+    if (rs.skybox) s.drawSky(*rs.skybox, *cam, view, proj);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (!split) s.drawItems(s.water, engine, camPos, viewProj);
+    s.drawItems(s.blended, engine, camPos, viewProj);
+    glDisable(GL_BLEND);
     s.drawParticles(*cam, viewProj, engine);
     glDisable(GL_DEPTH_TEST);
   }

@@ -34,17 +34,17 @@ std::string lightingGlsl(int dirs, int points, bool specular) {
     s += "uniform vec3 uPointColor[" + num(points) + "];\n";
     s += "uniform float uPointInvRange[" + num(points) + "];\n";
   }
-  s +=
-      "vec3 applyFog(vec3 c, vec3 p) {\n"
-      "  return mix(c, uFogColor, clamp(length(p - uCameraPos) * uFog.x + uFog.y, 0.0, 1.0));\n"
-      "}\n"
-      "float highlight(vec3 n, vec3 l, vec3 v, float d) {\n"
-      "  return d > 0.0 ? pow(max(dot(n, normalize(l + v)), 0.0), uShininess) : 0.0;\n"
-      "}\n"
-      "vec3 lightAt(vec3 p, vec3 n, vec3 v, vec3 albedo) {\n"
-      "  vec3 diffuse = uAmbient;\n"
-      "  vec3 spec = vec3(0.0);\n"
-      "  float d;\n";
+  s += "vec3 fogAt(vec3 c, float dist) {\n"
+       "  return mix(c, uFogColor, clamp(dist * uFog.x + uFog.y, 0.0, 1.0));\n"
+       "}\n"
+       "vec3 applyFog(vec3 c, vec3 p) { return fogAt(c, length(p - uCameraPos)); }\n"
+       "float highlight(vec3 n, vec3 l, vec3 v, float d) {\n"
+       "  return d > 0.0 ? pow(max(dot(n, normalize(l + v)), 0.0), uShininess) : 0.0;\n"
+       "}\n"
+       "vec3 lightAt(vec3 p, vec3 n, vec3 v, vec3 albedo) {\n"
+       "  vec3 diffuse = uAmbient;\n"
+       "  vec3 spec = vec3(0.0);\n"
+       "  float d;\n";
   for (int i = 0; i < dirs; ++i) {
     std::string k = "[" + num(i) + "]";
     s += "  d = max(dot(n, uDirDir" + k + "), 0.0);\n";
@@ -64,9 +64,8 @@ std::string lightingGlsl(int dirs, int points, bool specular) {
     if (specular) s += "    spec += c * highlight(n, l, v, d);\n";
     s += "  }\n";
   }
-  s +=
-      "  return albedo * diffuse + spec * uSpecular;\n"
-      "}\n";
+  s += "  return albedo * diffuse + spec * uSpecular;\n"
+       "}\n";
   return s;
 }
 
@@ -128,9 +127,18 @@ layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform float uTime;
+uniform vec3 uCameraPos;
+uniform vec2 uFog;
+uniform vec2 uPixelSize;  // a pixel's size at distance d is d * x + y
+uniform float uOrtho;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+// What varies slowly over the surface goes per vertex: the fog, how far the fine ripples have
+// faded, and where the sky behind the water lies on its gradient.
+out float vFog;
+out float vFade;
+out float vBehind;
 const vec4 kWaves[4] = vec4[4](
   vec4(0.80, 0.60, 0.090, 1.10),   // direction xz, amplitude, wave number
   vec4(-0.40, 0.92, 0.060, 1.70),
@@ -153,6 +161,16 @@ void main() {
   vNormal = normalize(vec3(-slope.x, 1.0, -slope.y));
   vUv = aUv;
   gl_Position = uViewProj * w;
+  vec3 toCamera = uCameraPos - w.xyz;
+  float dist = length(toCamera);
+  vFog = clamp(dist * uFog.x + uFog.y, 0.0, 1.0);
+  // A pixel's footprint on the water grows with distance and with a grazing view; ripples
+  // smaller than it would only shimmer.
+  float grazing = max(abs(toCamera.y / dist), 1e-3);
+  float footprint = (dist * uPixelSize.x + uPixelSize.y) * sqrt(1.0 + 1.0 / (grazing * grazing));
+  vFade = clamp(1.0 - footprint * 10.0, 0.0, 1.0);
+  float up = mix(-toCamera.y / dist, gl_Position.y / gl_Position.w * 0.5, uOrtho);
+  vBehind = smoothstep(-0.08, 0.45, up);
 }
 )";
 
@@ -160,28 +178,42 @@ const char* kWaterMain = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
+in float vFog;
+in float vFade;
+in float vBehind;
 uniform vec4 uColor;
 uniform sampler2D uTex;
 uniform float uTime;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyBottom;
+uniform vec3 uBehindTop;
+uniform vec3 uBehindBottom;
 out vec4 fragColor;
-float ripple(vec2 p) {
-  return sin(p.x * 7.3 + uTime * 2.1) * sin(p.y * 6.1 - uTime * 1.7) +
-         0.5 * sin((p.x + p.y) * 13.7 - uTime * 3.3);
+// A sine within a thousandth, in a few multiplies: a parabola per half period, refined once.
+float fastSin(float x) {
+  float t = fract(x * 0.15915494 + 0.5) * 2.0 - 1.0;  // x as a share of a period, -1 to 1
+  float y = 4.0 * t * (1.0 - abs(t));
+  y = 0.225 * (y * abs(y) - y) + y;
+  return -y;
+}
+float fastCos(float x) { return fastSin(x + 1.5707963); }
+// Slope of sin(a) sin(b) + sin(c) / 2 over the surface, the fine ripples.
+vec2 rippleSlope(vec2 p) {
+  float a = p.x * 7.3 + uTime * 2.1;
+  float b = p.y * 6.1 - uTime * 1.7;
+  float c = 6.85 * fastCos((p.x + p.y) * 13.7 - uTime * 3.3);
+  return vec2(7.3 * fastCos(a) * fastSin(b) + c, 6.1 * fastSin(a) * fastCos(b) + c);
 }
 void main() {
-  // Fine ripples on top of the vertex waves break up the highlights into glints; they fade out
-  // where a pixel covers more than a ripple, which would only shimmer, and are not computed there.
-  float fade = clamp(1.0 - length(fwidth(vWorld.xz)) * 10.0, 0.0, 1.0);
+  vec3 v = normalize(uCameraPos - vWorld);
+  // Fine ripples on top of the vertex waves break up the highlights into glints; they are not
+  // computed where they have faded out.
   vec3 fine = vec3(0.0);
-  if (fade > 0.0) {
-    vec2 e = vec2(0.05, 0.0);
-    float r0 = ripple(vWorld.xz);
-    fine = vec3(ripple(vWorld.xz + e.xy) - r0, 0.0, ripple(vWorld.xz + e.yx) - r0) * (0.3 * fade);
+  if (vFade > 0.0) {
+    vec2 slope = rippleSlope(vWorld.xz) * (0.015 * vFade);
+    fine = vec3(slope.x, 0.0, slope.y);
   }
   vec3 n = normalize(vNormal - fine);
-  vec3 v = normalize(uCameraPos - vWorld);
   float rim = 1.0 - clamp(dot(n, v), 0.0, 1.0);
   float rim2 = rim * rim;
   float fresnel = 0.04 + 0.96 * rim2 * rim2 * rim;
@@ -192,7 +224,15 @@ void main() {
   vec3 c = mix(body, sky, clamp(fresnel * 0.85 + 0.1, 0.0, 1.0));
   GLINTS
   float alpha = clamp(uColor.a * (0.78 + 0.22 * fresnel), 0.0, 1.0);
-  fragColor = vec4(applyFog(c, vWorld), alpha);
+  vec3 surface = mix(c, uFogColor, vFog);
+#ifdef OVER_NOTHING
+  // Blended here with the sky it hides, the sky's own gradient along this pixel's view ray, and
+  // drawn opaque.
+  vec3 behind = mix(uBehindBottom, uBehindTop, vBehind);
+  fragColor = vec4(mix(behind, surface, alpha), 1.0);
+#else
+  fragColor = vec4(surface, alpha);
+#endif
 }
 )";
 
@@ -330,28 +370,35 @@ GLuint compile(GLenum stage, const char* text, const char* name, const char* sta
 uint32_t MeshVariant::key() const {
   return static_cast<uint32_t>(surface) | static_cast<uint32_t>(dirLights) << 2 |
          static_cast<uint32_t>(pointLights) << 5 | (specular ? 1u << 8 : 0u) |
-         (textured ? 1u << 9 : 0u);
+         (textured ? 1u << 9 : 0u) | (overNothing ? 1u << 10 : 0u);
 }
 
 ShaderSource meshShader(const MeshVariant& v) {
-  int dirs = std::min<int>(v.dirLights, kMaxLights), points = std::min<int>(v.pointLights, kMaxLights);
+  int dirs = std::min<int>(v.dirLights, kMaxLights),
+      points = std::min<int>(v.pointLights, kMaxLights);
   bool water = v.surface == MeshVariant::Surface::Water;
   bool lit = v.surface != MeshVariant::Surface::Unlit;
   std::string fragment = "#version 330 core\n";
-  fragment += v.textured ? "#define TEXEL(uv) texture(uTex, uv)\n" : "#define TEXEL(uv) vec4(1.0)\n";
+  fragment +=
+      v.textured ? "#define TEXEL(uv) texture(uTex, uv)\n" : "#define TEXEL(uv) vec4(1.0)\n";
+  if (water && v.overNothing) fragment += "#define OVER_NOTHING\n";
   fragment += lightingGlsl(lit ? dirs : 0, lit ? points : 0, lit && !water && v.specular);
-  fragment += water ? replaced(kWaterMain, "GLINTS", glintsGlsl(dirs)) : lit ? kLitMain : kUnlitMain;
+  fragment += water ? replaced(kWaterMain, "GLINTS", glintsGlsl(dirs))
+              : lit ? kLitMain
+                    : kUnlitMain;
   const char* names[] = {"lit", "unlit", "water"};
   return {names[static_cast<int>(v.surface)], water ? kWaterVertex : kMeshVertex, fragment};
 }
 
 ShaderSource skyboxShader(bool textured) {
-  return {"skybox", kSkyVertex,
-          std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "") + kSkyFragment};
+  return {
+      "skybox", kSkyVertex,
+      std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "") + kSkyFragment};
 }
 
 ShaderSource particleShader() {
-  return {"particle", kParticleVertex, "#version 330 core\n" + lightingGlsl(0, 0, false) + kParticleMain};
+  return {"particle", kParticleVertex,
+          "#version 330 core\n" + lightingGlsl(0, 0, false) + kParticleMain};
 }
 
 ShaderSource uiShader() { return {"ui", kUiVertex, kUiFragment}; }

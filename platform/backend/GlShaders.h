@@ -20,10 +20,11 @@ constexpr int kMaxLights = 4;  // of each kind
 struct MeshVariant {
   enum class Surface : uint8_t { Lit, Unlit, Water };
   Surface surface = Surface::Lit;
-  uint8_t dirLights = 0;    // up to kMaxLights
-  uint8_t pointLights = 0;  // up to kMaxLights
-  bool specular = false;    // a highlight (smooth lit surfaces)
-  bool textured = false;    // false: the material's colour alone
+  uint8_t dirLights = 0;     // up to kMaxLights
+  uint8_t pointLights = 0;   // up to kMaxLights
+  bool specular = false;     // a highlight (smooth lit surfaces)
+  bool textured = false;     // false: the material's colour alone
+  bool overNothing = false;  // water drawn opaque over the sky it hides
   uint32_t key() const;
 };
 
