@@ -82,16 +82,31 @@ int UiPainter::draw(Engine& engine, int width, int height) {
   glUseProgram(m_program);
   glUniform2f(m_screenLoc, static_cast<float>(width), static_cast<float>(height));
   glActiveTexture(GL_TEXTURE0);
-  glBindVertexArray(m_vao);
-  glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
   m_texture = 0;
+  m_batches.clear();
 
   Vec2 screen(static_cast<float>(width), static_cast<float>(height));
   for (GameObject* root : m_roots) {
     float scale = root->getComponent<Canvas>()->scaleFactor(screen);
     walk(*root, Rect{0, 0, screen.x, screen.y}, scale);
   }
-  flush();
+  use(0);
+  // One upload into a fresh store: rewriting a buffer that queued draws still read makes the
+  // driver finish them first.
+  glBindVertexArray(m_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+  size_t bytes = m_vertices.size() * sizeof(Vertex);
+  if (bytes > 0) {
+    m_vboCapacity = std::max(bytes, m_vboCapacity);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vboCapacity), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_vertices.data());
+  }
+  for (const Batch& b : m_batches) {
+    glBindTexture(GL_TEXTURE_2D, b.texture);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+    ++m_calls;
+  }
+  m_vertices.clear();
   glBindVertexArray(0);
   glDisable(GL_BLEND);
   return m_calls;
@@ -198,7 +213,8 @@ void UiPainter::drawText(const Text& text, Rect r, float scale) {
 
 void UiPainter::use(uint32_t texture) {
   if (texture == m_texture) return;
-  flush();
+  size_t first = m_batches.empty() ? 0 : m_batches.back().first + m_batches.back().count;
+  if (m_vertices.size() > first) m_batches.push_back({m_texture, first, m_vertices.size() - first});
   m_texture = texture;
 }
 
@@ -218,21 +234,6 @@ void UiPainter::triangle(Vec2 a, Vec2 b, Vec2 c, Rect r, Vec2 uv0, Vec2 uv1, Col
   m_vertices.push_back({a, uvOf(a), color});
   m_vertices.push_back({b, uvOf(b), color});
   m_vertices.push_back({c, uvOf(c), color});
-}
-
-void UiPainter::flush() {
-  if (m_vertices.empty()) return;
-  size_t bytes = m_vertices.size() * sizeof(Vertex);
-  if (bytes > m_vboCapacity) {
-    m_vboCapacity = std::max(bytes, m_vboCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vboCapacity), nullptr, GL_STREAM_DRAW);
-  }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_vertices.data());
-  // Rendering a new label uploads a texture, which rebinds the unit behind our back.
-  glBindTexture(GL_TEXTURE_2D, m_texture);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_vertices.size()));
-  ++m_calls;
-  m_vertices.clear();
 }
 
 }  // namespace engine::gl

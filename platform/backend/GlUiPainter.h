@@ -36,6 +36,11 @@ class UiPainter {
     Vec2 uv;
     Color color;
   };
+  // A run of vertices drawn with one texture.
+  struct Batch {
+    uint32_t texture;
+    size_t first, count;
+  };
 
   void walk(GameObject& object, Rect rect, float scale);
   void drawImage(const Image& image, Rect rect);
@@ -43,7 +48,6 @@ class UiPainter {
   void use(uint32_t texture);
   void quad(Rect r, Vec2 uv0, Vec2 uv1, Color c);
   void triangle(Vec2 a, Vec2 b, Vec2 c, Rect r, Vec2 uv0, Vec2 uv1, Color color);
-  void flush();
 
   TextureCache& m_textures;
   TextCache& m_text;
@@ -54,6 +58,7 @@ class UiPainter {
   uint32_t m_texture = 0;
   int m_calls = 0;
   std::vector<Vertex> m_vertices;
+  std::vector<Batch> m_batches;
   std::vector<GameObject*> m_roots;
 };
 
