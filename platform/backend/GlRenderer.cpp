@@ -16,6 +16,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -181,7 +182,8 @@ struct GlRenderer::State {
   bool hasStencil();
   int stencilBits = -1;
   void drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine);
-  bool underWater(const Mat4& viewProj, int rect[4]) const;
+  void underWater(const Mat4& viewProj);
+  std::vector<std::array<int, 4>> submerged;
 };
 
 GlRenderer::GlRenderer(std::filesystem::path contentDir)
@@ -355,8 +357,7 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
   for (Vec4& p : planes) p /= glm::length(Vec3(p));
 
   for (const MeshRenderer* r : renderers) {
-    const gl::GpuMesh* mesh = meshes.get(r->mesh);
-    if (!mesh) continue;
+    if (!r->mesh) continue;
     const Transform& t = r->transform();
     Mat4 model = t.localToWorldMatrix();
     // Bodies are drawn between their last two physics poses so motion stays smooth at any rate.
@@ -385,6 +386,8 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
       }
     }
     if (!visible) continue;
+    const gl::GpuMesh* mesh = meshes.get(r->mesh);
+    if (!mesh) continue;
 
     const Material* mat = r->material() ? r->material().get() : &fallback;
     gl::MeshVariant v;
@@ -510,42 +513,52 @@ void GlRenderer::State::drawParticles(const Camera& cam, const Mat4& viewProj, E
   glDepthMask(GL_TRUE);
 }
 
-// The screen rectangle (x, y, width, height) of everything opaque that reaches below the top of
-// the water, which shows through it; false when nothing does.
-bool GlRenderer::State::underWater(const Mat4& viewProj, int rect[4]) const {
+// Screen rectangles (x0, y0, x1, y1 in pixels) of everything opaque that reaches below the top of
+// the water and so shows through it; overlapping ones are merged.
+void GlRenderer::State::underWater(const Mat4& viewProj) {
+  submerged.clear();
   float top = -std::numeric_limits<float>::infinity();
   for (const DrawItem& w : water) top = std::max(top, w.model[3].y + 0.5f);  // waves rise 0.2
-  float x0 = 1, y0 = 1, x1 = -1, y1 = -1;  // in normalised device coordinates
-  bool any = false;
-  for (const DrawItem& it : opaque) {
-    Mat4 m = viewProj * it.model;
-    float lowest = std::numeric_limits<float>::infinity();
-    bool behind = false;
-    float ix0 = 1, iy0 = 1, ix1 = -1, iy1 = -1;
-    for (int c = 0; c < 8; ++c) {
-      Vec4 local((c & 1) ? it.hi.x : it.lo.x, (c & 2) ? it.hi.y : it.lo.y,
-                 (c & 4) ? it.hi.z : it.lo.z, 1);
-      lowest = std::min(lowest, (it.model * local).y);
-      Vec4 clip = m * local;
-      if (clip.w <= 1e-4f) {
-        behind = true;
-        continue;
-      }
-      ix0 = std::min(ix0, clip.x / clip.w), ix1 = std::max(ix1, clip.x / clip.w);
-      iy0 = std::min(iy0, clip.y / clip.w), iy1 = std::max(iy1, clip.y / clip.w);
-    }
-    if (lowest >= top) continue;
-    if (behind) ix0 = iy0 = -1, ix1 = iy1 = 1;  // reaches behind the camera: anywhere
-    any = true;
-    x0 = std::min(x0, ix0), y0 = std::min(y0, iy0), x1 = std::max(x1, ix1), y1 = std::max(y1, iy1);
-  }
-  if (!any) return false;
   auto px = [](float ndc, int size) {
     return std::clamp(static_cast<int>(std::floor((ndc * 0.5f + 0.5f) * size)), 0, size);
   };
-  rect[0] = px(x0, width), rect[1] = px(y0, height);
-  rect[2] = px(x1, width) + 1 - rect[0], rect[3] = px(y1, height) + 1 - rect[1];
-  return rect[2] > 0 && rect[3] > 0;
+  for (const DrawItem& it : opaque) {
+    // The item's bounds in the world, cut off at the water's top: only that part shows through.
+    Vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+    for (int c = 0; c < 8; ++c) {
+      Vec3 corner((c & 1) ? it.hi.x : it.lo.x, (c & 2) ? it.hi.y : it.lo.y,
+                  (c & 4) ? it.hi.z : it.lo.z);
+      Vec3 w(it.model * Vec4(corner, 1));
+      lo = glm::min(lo, w), hi = glm::max(hi, w);
+    }
+    if (lo.y >= top) continue;
+    hi.y = std::min(hi.y, top);
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;  // in normalised device coordinates
+    for (int c = 0; c < 8; ++c) {
+      Vec4 clip =
+          viewProj * Vec4((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z, 1);
+      if (clip.w <= 1e-4f) {  // reaches behind the camera: anywhere on screen
+        x0 = y0 = -1, x1 = y1 = 1;
+        break;
+      }
+      x0 = std::min(x0, clip.x / clip.w), x1 = std::max(x1, clip.x / clip.w);
+      y0 = std::min(y0, clip.y / clip.w), y1 = std::max(y1, clip.y / clip.w);
+    }
+    if (x1 < -1 || y1 < -1 || x0 > 1 || y0 > 1) continue;  // off screen
+    std::array<int, 4> r{px(x0, width), px(y0, height), px(x1, width) + 1, px(y1, height) + 1};
+    for (size_t i = 0; i < submerged.size();) {
+      const std::array<int, 4>& o = submerged[i];
+      if (o[0] <= r[2] && r[0] <= o[2] && o[1] <= r[3] && r[1] <= o[3]) {
+        r = {std::min(r[0], o[0]), std::min(r[1], o[1]), std::max(r[2], o[2]),
+             std::max(r[3], o[3])};
+        submerged.erase(submerged.begin() + static_cast<std::ptrdiff_t>(i));
+        i = 0;  // the grown rectangle may now meet one already passed
+      } else {
+        ++i;
+      }
+    }
+    submerged.push_back(r);
+  }
 }
 
 void GlRenderer::draw(Engine& engine) {
@@ -613,16 +626,18 @@ void GlRenderer::draw(Engine& engine) {
     if (split) {
       glStencilFunc(GL_EQUAL, 2, 0x01);  // nothing drawn there, or water
       s.drawItems(s.water, engine, camPos, viewProj, true);
-      int rect[4];
-      if (s.underWater(viewProj, rect)) {
-        // Only what reaches below the surface shows through: the rest of the screen is skipped.
+      // Only what reaches below the surface shows through: the rest of the screen is skipped.
+      s.underWater(viewProj);
+      if (!s.submerged.empty()) {
         glEnable(GL_SCISSOR_TEST);
-        glScissor(rect[0], rect[1], rect[2], rect[3]);
         glStencilFunc(GL_EQUAL, 1, 0x03);  // the scene only
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        s.drawItems(s.water, engine, camPos, viewProj);
+        for (const std::array<int, 4>& r : s.submerged) {
+          glScissor(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+          s.drawItems(s.water, engine, camPos, viewProj);
+        }
         glDisable(GL_BLEND);
         glDisable(GL_SCISSOR_TEST);
       }
