@@ -50,12 +50,20 @@ UiPainter::UiPainter(TextureCache& textures, TextCache& text) : m_textures(textu
                         reinterpret_cast<void*>(offsetof(Vertex, color)));
   glBindVertexArray(0);
   m_vertices.reserve(4096);
+  // Pictures lie flat on the screen at one scale, so one mipmap level per picture looks the same
+  // as blending two and costs half the texture reads.
+  glGenSamplers(1, &m_sampler);
+  glSamplerParameteri(m_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  glSamplerParameteri(m_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 UiPainter::~UiPainter() {
   if (m_program) glDeleteProgram(m_program);
   glDeleteBuffers(1, &m_vbo);
   glDeleteVertexArrays(1, &m_vao);
+  glDeleteSamplers(1, &m_sampler);
 }
 
 int UiPainter::draw(Engine& engine, int width, int height) {
@@ -101,11 +109,13 @@ int UiPainter::draw(Engine& engine, int width, int height) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vboCapacity), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_vertices.data());
   }
+  glBindSampler(0, m_sampler);
   for (const Batch& b : m_batches) {
     glBindTexture(GL_TEXTURE_2D, b.texture);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
     ++m_calls;
   }
+  glBindSampler(0, 0);
   m_vertices.clear();
   glBindVertexArray(0);
   glDisable(GL_BLEND);

@@ -54,6 +54,7 @@ class UiPainter {
   uint32_t m_program = 0;
   int m_screenLoc = -1;
   uint32_t m_vao = 0, m_vbo = 0;
+  uint32_t m_sampler = 0;
   size_t m_vboCapacity = 0;
   uint32_t m_texture = 0;
   int m_calls = 0;
