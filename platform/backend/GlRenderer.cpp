@@ -184,6 +184,7 @@ struct GlRenderer::State {
   void drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine);
   void underWater(const Mat4& viewProj);
   std::vector<std::array<int, 4>> submerged;
+  bool skyRows(const Mat4& viewProj, int rows[2]) const;
 };
 
 GlRenderer::GlRenderer(std::filesystem::path contentDir)
@@ -561,6 +562,76 @@ void GlRenderer::State::underWater(const Mat4& viewProj) {
   }
 }
 
+// The rows of the screen (first, end; bottom up) where the sky may show past opaque water; false
+// when water covers every row. Only rows that one water surface covers edge to edge are left out.
+bool GlRenderer::State::skyRows(const Mat4& viewProj, int rows[2]) const {
+  constexpr int kBand = 8;
+  constexpr float kWaves = 0.21f;  // how far waves move the surface up or down
+  // Each surface as a convex outline in pixels, once at the lowest and once at the highest the
+  // waves take it: a row is covered only if it lies inside both.
+  std::vector<std::vector<Vec2>> outlines;
+  for (const DrawItem& w : water) {
+    for (float dy : {-kWaves, kWaves}) {
+      std::array<Vec4, 4> quad;
+      for (int c = 0; c < 4; ++c) {
+        Vec4 p =
+            w.model * Vec4((c == 1 || c == 2) ? w.hi.x : w.lo.x, 0, c < 2 ? w.lo.z : w.hi.z, 1);
+        p.y += dy;
+        quad[c] = viewProj * p;
+      }
+      // Cut at the near and far planes so every corner left projects onto the screen.
+      std::vector<Vec4> poly(quad.begin(), quad.end());
+      for (float side : {1.0f, -1.0f}) {
+        std::vector<Vec4> cut;
+        for (size_t i = 0; i < poly.size(); ++i) {
+          const Vec4& a = poly[i];
+          const Vec4& b = poly[(i + 1) % poly.size()];
+          float da = a.w * 0.999f + side * a.z, db = b.w * 0.999f + side * b.z;
+          if (da >= 0) cut.push_back(a);
+          if ((da >= 0) != (db >= 0)) cut.push_back(a + (b - a) * (da / (da - db)));
+        }
+        poly = std::move(cut);
+      }
+      std::vector<Vec2> outline;
+      for (const Vec4& c : poly) {
+        if (c.w <= 1e-6f) break;
+        outline.emplace_back((c.x / c.w * 0.5f + 0.5f) * static_cast<float>(width),
+                             (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(height));
+      }
+      if (outline.size() != poly.size()) outline.clear();
+      outlines.push_back(std::move(outline));
+    }
+  }
+  auto inside = [](const std::vector<Vec2>& o, Vec2 p) {
+    if (o.size() < 3) return false;
+    int sign = 0;
+    for (size_t i = 0; i < o.size(); ++i) {
+      Vec2 a = o[i], b = o[(i + 1) % o.size()];
+      float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+      int sgn = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+      if (sgn == 0) continue;
+      if (sign != 0 && sgn != sign) return false;
+      sign = sgn;
+    }
+    return sign != 0;
+  };
+  rows[0] = height, rows[1] = 0;
+  for (int y = 0; y < height; y += kBand) {
+    float y0 = static_cast<float>(y) - 1, y1 = static_cast<float>(std::min(y + kBand, height)) + 1;
+    float x0 = -1, x1 = static_cast<float>(width) + 1;
+    bool covered = false;
+    for (size_t i = 0; i + 1 < outlines.size() && !covered; i += 2) {
+      covered = true;
+      for (const std::vector<Vec2>* o : {&outlines[i], &outlines[i + 1]}) {
+        covered = covered && inside(*o, {x0, y0}) && inside(*o, {x1, y0}) && inside(*o, {x0, y1}) &&
+                  inside(*o, {x1, y1});
+      }
+    }
+    if (!covered) rows[0] = std::min(rows[0], y), rows[1] = std::min(height, y + kBand);
+  }
+  return rows[0] < rows[1];
+}
+
 void GlRenderer::draw(Engine& engine) {
   State& s = *m_state;
   s.drawCalls = 0;
@@ -643,7 +714,16 @@ void GlRenderer::draw(Engine& engine) {
       }
       glDisable(GL_STENCIL_TEST);
     }
-    if (rs.skybox) s.drawSky(*rs.skybox, *cam, view, proj);
+    if (rs.skybox) {
+      // Opaque water hides the sky: it is drawn only over the rows water leaves open.
+      int rows[2] = {0, h};
+      if (!split || s.skyRows(viewProj, rows)) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, rows[0], w, rows[1] - rows[0]);
+        s.drawSky(*rs.skybox, *cam, view, proj);
+        glDisable(GL_SCISSOR_TEST);
+      }
+    }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     if (!split) s.drawItems(s.water, engine, camPos, viewProj);
