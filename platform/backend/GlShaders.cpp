@@ -197,12 +197,14 @@ float fastSin(float x) {
   return -y;
 }
 float fastCos(float x) { return fastSin(x + 1.5707963); }
-// Slope of sin(a) sin(b) + sin(c) / 2 over the surface, the fine ripples.
+// Slope of sin(a) sin(b) + sin(c) / 2 over the surface, the fine ripples. The products of sines
+// and cosines of a and b are written as sines of their sum and difference: two sines, not four.
 vec2 rippleSlope(vec2 p) {
   float a = p.x * 7.3 + uTime * 2.1;
   float b = p.y * 6.1 - uTime * 1.7;
   float c = 6.85 * fastCos((p.x + p.y) * 13.7 - uTime * 3.3);
-  return vec2(7.3 * fastCos(a) * fastSin(b) + c, 6.1 * fastSin(a) * fastCos(b) + c);
+  float sum = fastSin(a + b), diff = fastSin(b - a);
+  return vec2(3.65 * (sum + diff) + c, 3.05 * (sum - diff) + c);
 }
 void main() {
   vec3 v = normalize(uCameraPos - vWorld);
