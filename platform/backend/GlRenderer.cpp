@@ -185,6 +185,7 @@ struct GlRenderer::State {
   void underWater(const Mat4& viewProj);
   std::vector<std::array<int, 4>> submerged;
   bool skyRows(const Mat4& viewProj, int rows[2]) const;
+  GLsync lastFrame = nullptr;
 };
 
 GlRenderer::GlRenderer(std::filesystem::path contentDir)
@@ -222,6 +223,7 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(1, &s.emptyVao);
   glDeleteVertexArrays(1, &s.particleVao);
   glDeleteBuffers(1, &s.particleVbo);
+  if (s.lastFrame) glDeleteSync(s.lastFrame);
 }
 
 int GlRenderer::drawCalls() const { return m_state->drawCalls; }
@@ -737,8 +739,14 @@ void GlRenderer::draw(Engine& engine) {
   s.text.endFrame();
   glBindVertexArray(0);
   glUseProgram(0);
-  // Hand the frame to the driver now: a swap without a visible window (offscreen, minimised) may
-  // never render it, and software GL then keeps every queued frame's data alive.
+  // At most one frame queued behind this one. A swap that does not wait (offscreen, minimised,
+  // no vertical sync) would otherwise let the game run ahead of the rasteriser, and software GL
+  // keeps every queued frame's binned data alive: hundreds of megabytes at 1280x720.
+  if (s.lastFrame) {
+    glClientWaitSync(s.lastFrame, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+    glDeleteSync(s.lastFrame);
+  }
+  s.lastFrame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glFlush();
 }
 

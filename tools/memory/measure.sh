@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Peak memory of the windowed game over a session (menu, level selection, three courses) at
+# 1280x720 on the software rasteriser with one rasteriser thread, beside the same session run
+# headless in the same call. Usage: tools/memory/measure.sh [path/to/tiderun] [WIDTHxHEIGHT]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+game="${1:-$root/build/release/tiderun}"
+size="${2:-1280x720}"
+script="$root/tools/memory/session.txt"
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
+peak() {
+  rm -rf "$data"/*
+  /usr/bin/time -f "%M" -o "$data/peak" "$@" --script "$script" --data-dir "$data/store" \
+    >"$data/log" 2>&1 || { tail -5 "$data/log" >&2; return 1; }
+  echo $(($(cat "$data/peak") / 1024))
+}
+windowed=$(SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=1 peak "$game" --window "$size")
+headless=$(peak "$game" --headless)
+echo "memory: session peak at $size windowed $windowed MB, headless $headless MB, ratio $(
+  awk -v a="$windowed" -v b="$headless" 'BEGIN { printf "%.2f", a / b }')"
