@@ -10,14 +10,9 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-class Spinner : public engine::Component {
- public:
-  int ticks = 0;
-  void onUpdate() override { benchmark::DoNotOptimize(++ticks); }
-};
-
+// Outside an anonymous namespace, so the compiler cannot prove Plain is the only PlainBase and
+// turn the loop's calls into an inlined increment: the engine's own calls are real virtual calls.
+namespace bench {
 struct PlainBase {
   virtual ~PlainBase() = default;
   virtual void tick() = 0;
@@ -25,6 +20,18 @@ struct PlainBase {
 struct Plain : PlainBase {
   int ticks = 0;
   void tick() override { benchmark::DoNotOptimize(++ticks); }
+};
+}  // namespace bench
+
+namespace {
+
+using bench::Plain;
+using bench::PlainBase;
+
+class Spinner : public engine::Component {
+ public:
+  int ticks = 0;
+  void onUpdate() override { benchmark::DoNotOptimize(++ticks); }
 };
 
 void BM_EngineFrame(benchmark::State& state) {
