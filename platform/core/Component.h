@@ -93,6 +93,9 @@ class Component : public Object {
   bool m_started = false;
   bool m_enabledNotified = false;  // onEnable was called and onDisable not since
   bool m_destroyPending = false;
+  // Started, active and enabled: kept up to date by the engine so the frame's loops test one flag.
+  bool m_runnable = false;
+  inline void refreshRunnable();
 };
 
 namespace detail {

@@ -11,6 +11,7 @@
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -112,7 +113,7 @@ void Engine::step(float realSeconds) {
     t.m_fixedAccumulator -= Time::kFixedDeltaTime;
     t.m_inFixedStep = true;
     m_physics->beginStep();
-    runPhase(kListFixed, &Component::onFixedUpdate);
+    runPhase(kListFixed, [](Component* c) { c->onFixedUpdate(); });
     m_physics->simulate(Time::kFixedDeltaTime);
     t.m_inFixedStep = false;
   }
@@ -121,10 +122,10 @@ void Engine::step(float realSeconds) {
 
   runPendingStarts();
   m_ui->dispatch();
-  runPhase(kListUpdate, &Component::onUpdate);
+  runPhase(kListUpdate, [](Component* c) { c->onUpdate(); });
   runInvokes();
   runRoutines(false);
-  runPhase(kListLate, &Component::onLateUpdate);
+  runPhase(kListLate, [](Component* c) { c->onLateUpdate(); });
   if (m_render) m_render->draw(*this);
   runRoutines(true);
   processDestroys();
@@ -141,13 +142,17 @@ void Engine::stepSeconds(float seconds, float realSeconds) {
   stepFrames(frames, realSeconds);
 }
 
-void Engine::runPhase(uint32_t list, void (Component::*fn)()) {
+// The hook is called directly, not through a member pointer, so the loop is one virtual call a
+// component.
+template <class Call>
+void Engine::runPhase(uint32_t list, Call call) {
   auto& components = m_hookLists[list];
   // Components added during the phase wait for the next frame (they have not started yet).
   size_t n = components.size();
   for (size_t i = 0; i < n && i < components.size(); ++i) {
     Component* c = components[i];
-    if (c->m_started && c->isActiveAndEnabled()) (c->*fn)();
+    assert(c->m_runnable == (c->m_started && c->isActiveAndEnabled()));
+    if (c->m_runnable) call(c);
   }
 }
 
@@ -158,7 +163,9 @@ void Engine::runPendingStarts() {
     for (Component* c : batch) {
       if (c->m_started || c->m_destroyPending || !c->isActiveAndEnabled()) continue;
       c->m_started = true;
+      c->refreshRunnable();
       c->onStart();
+      c->refreshRunnable();
     }
   }
 }
@@ -179,6 +186,7 @@ void Engine::componentAttached(Component& c) {
 }
 
 void Engine::refreshComponent(Component& c) {
+  c.refreshRunnable();
   GameObject& owner = c.gameObject();
   if (!owner.m_engine || owner.m_template || c.m_destroyPending) return;
   if (owner.activeInHierarchy() && !c.m_created) {
@@ -194,6 +202,7 @@ void Engine::refreshComponent(Component& c) {
     c.m_enabledNotified = false;
     c.onDisable();
   }
+  c.refreshRunnable();
 }
 
 void Engine::refreshLifecycle(GameObject& object) {
@@ -319,6 +328,7 @@ void Engine::destroy(GameObject& object) {
     GameObject* o = stack.back();
     stack.pop_back();
     o->m_destroyPending = true;
+    for (auto& c : o->m_components) c->refreshRunnable();
     for (Transform* c : o->transform().children()) stack.push_back(&c->gameObject());
   }
   m_destroyObjects.emplace_back(&object);
@@ -327,6 +337,7 @@ void Engine::destroy(GameObject& object) {
 void Engine::destroy(Component& component) {
   if (component.m_destroyPending) return;
   component.m_destroyPending = true;
+  component.refreshRunnable();
   // Goes with its object; listing it too would leave a pointer to it once the object is freed.
   if (component.gameObject().m_destroyPending) return;
   m_destroyComponents.push_back(&component);
@@ -358,6 +369,7 @@ void Engine::destroyNow(GameObject& object) {
   for (size_t i = 0; i < object.m_components.size(); ++i) {
     Component& c = *object.m_components[i];
     c.m_destroyPending = true;
+    c.refreshRunnable();
     destroyComponentNow(c);
   }
   object.m_engine = nullptr;  // no more lifecycle for it

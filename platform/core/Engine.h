@@ -166,7 +166,8 @@ class Engine {
   void refreshLifecycle(GameObject& object);
   void refreshComponent(Component& c);
   void runPendingStarts();
-  void runPhase(uint32_t hook, void (Component::*fn)());
+  template <class Call>
+  void runPhase(uint32_t hook, Call call);
   void runRoutines(bool endOfFrame);
   void runInvokes();
   void processDestroys();

@@ -134,6 +134,8 @@ inline bool Component::isActiveAndEnabled() const {
          !m_owner->isDestroyPending();
 }
 
+inline void Component::refreshRunnable() { m_runnable = m_started && isActiveAndEnabled(); }
+
 template <class T>
 T* Component::getComponent() const {
   return m_owner->getComponent<T>();
