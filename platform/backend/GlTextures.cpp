@@ -84,6 +84,28 @@ PictureDiff comparePictures(const Picture& a, const Picture& b, int threshold) {
   return d;
 }
 
+Picture halved(const Picture& p) {
+  Picture out;
+  out.width = std::max(1, p.width / 2);
+  out.height = std::max(1, p.height / 2);
+  out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+  auto at = [&](int x, int y, int c) {
+    x = std::min(x, p.width - 1), y = std::min(y, p.height - 1);
+    return static_cast<unsigned>(p.rgba[(static_cast<size_t>(y) * p.width + x) * 4 + c]);
+  };
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                       at(2 * x + 1, 2 * y + 1, c);
+        out.rgba[(static_cast<size_t>(y) * out.width + x) * 4 + c] =
+            static_cast<uint8_t>((sum + 2) / 4);
+      }
+    }
+  }
+  return out;
+}
+
 Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels, bool mipmaps,
                       bool repeat) {
   Texture t;
@@ -100,7 +122,23 @@ Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels,
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   if (mipmaps) {
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // Made here rather than by glGenerateMipmap: a software driver builds and compiles a drawing
+    // pipeline for that, tens of milliseconds of start-up for a few small pictures.
+    Picture level;
+    level.width = width;
+    level.height = height;
+    level.rgba.resize(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+      std::copy_n(rgba + static_cast<size_t>(y) * rowPixels * 4, static_cast<size_t>(width) * 4,
+                  level.rgba.begin() + static_cast<std::ptrdiff_t>(y) * width * 4);
+    }
+    int n = 0;
+    while (level.width > 1 || level.height > 1) {
+      level = halved(level);
+      glTexImage2D(GL_TEXTURE_2D, ++n, GL_RGBA8, level.width, level.height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, level.rgba.data());
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, n);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   } else {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

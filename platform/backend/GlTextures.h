@@ -28,6 +28,10 @@ struct PictureDiff {
 };
 PictureDiff comparePictures(const Picture& a, const Picture& b, int threshold = 32);
 
+// The next mipmap level: half the size rounded down (at least one pixel), each pixel the mean of
+// the 2x2 it covers; a side one pixel long is counted twice.
+Picture halved(const Picture& p);
+
 struct Texture {
   uint32_t id = 0;
   int width = 0;

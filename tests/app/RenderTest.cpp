@@ -531,5 +531,43 @@ TEST_F(RenderTest, BodiesDrawBetweenPhysicsSteps) {
       << "drawn at the transform, not between physics poses";
 }
 
+// Mipmap levels are made on the CPU; a wrong mean or a dropped edge shows as a smeared or
+// darkened picture when it is drawn small.
+TEST(PictureMipmap, HalvesByTheMeanOfEachTwoByTwo) {
+  auto picture = [](int w, int h, std::vector<uint8_t> grey) {
+    gl::Picture p;
+    p.width = w, p.height = h;
+    for (uint8_t v : grey) p.rgba.insert(p.rgba.end(), {v, v, v, static_cast<uint8_t>(255 - v)});
+    return p;
+  };
+  struct Case {
+    const char* what;
+    gl::Picture in;
+    int width, height;
+    std::vector<uint8_t> grey;
+  };
+  const Case cases[] = {
+      {"2x2 to one mean, rounded", picture(2, 2, {1, 2, 2, 2}), 1, 1, {2}},
+      {"4x2 block by block", picture(4, 2, {0, 0, 200, 200, 0, 0, 200, 200}), 2, 1, {0, 200}},
+      {"odd width: the last column is not in the smaller level",
+       picture(3, 2, {0, 0, 90, 0, 0, 90}),
+       1,
+       1,
+       {0}},
+      {"one row halves across only", picture(4, 1, {10, 30, 50, 70}), 2, 1, {20, 60}},
+      {"one pixel stays", picture(1, 1, {77}), 1, 1, {77}},
+  };
+  for (const Case& c : cases) {
+    gl::Picture out = gl::halved(c.in);
+    ASSERT_EQ(out.width, c.width) << c.what;
+    ASSERT_EQ(out.height, c.height) << c.what;
+    ASSERT_EQ(out.rgba.size(), c.grey.size() * 4) << c.what;
+    for (size_t i = 0; i < c.grey.size(); ++i) {
+      EXPECT_EQ(out.rgba[i * 4], c.grey[i]) << c.what << " pixel " << i;
+      EXPECT_EQ(out.rgba[i * 4 + 3], 255 - c.grey[i]) << c.what << " alpha of pixel " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine
