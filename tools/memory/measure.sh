@@ -9,13 +9,14 @@ size="${2:-1280x720}"
 script="$root/tools/memory/session.txt"
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
+# A session that stops early (a step failed) still gives the peak of what it ran, marked so.
 peak() {
   rm -rf "$data"/*
+  local mark=""
   /usr/bin/time -f "%M" -o "$data/peak" "$@" --script "$script" --data-dir "$data/store" \
-    >"$data/log" 2>&1 || { tail -5 "$data/log" >&2; return 1; }
-  echo $(($(cat "$data/peak") / 1024))
+    >"$data/log" 2>&1 || mark=" (stopped early: $(grep -m1 '^tiderun: script' "$data/log" | cut -c1-120))"
+  echo "$(($(tail -1 "$data/peak") / 1024)) MB$mark"
 }
 windowed=$(SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=1 peak "$game" --window "$size")
 headless=$(peak "$game" --headless)
-echo "memory: session peak at $size windowed $windowed MB, headless $headless MB, ratio $(
-  awk -v a="$windowed" -v b="$headless" 'BEGIN { printf "%.2f", a / b }')"
+echo "memory: session peak at $size windowed $windowed; headless $headless"
