@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace engine {
 
@@ -19,8 +20,25 @@ struct ObjectId {
 class Object;
 
 namespace detail {
-// Resolves an id to its object, or nullptr once the object has been destroyed.
-Object* resolve(ObjectId id);
+struct Slot {
+  Object* object = nullptr;
+  uint32_t generation = 0;
+};
+// Every live object's slot; slot 0 stands for "none". Constant-initialised, so objects made
+// during static initialisation find it ready.
+struct SlotTable {
+  std::vector<Slot> slots;
+  std::vector<uint32_t> free;
+};
+extern constinit SlotTable g_slots;
+
+// Resolves an id to its object, or nullptr once the object has been destroyed. Inline: the
+// frame resolves references all the time.
+inline Object* resolve(ObjectId id) {
+  if (id.index == 0 || id.index >= g_slots.slots.size()) return nullptr;
+  const Slot& s = g_slots.slots[id.index];
+  return s.generation == id.generation ? s.object : nullptr;
+}
 }  // namespace detail
 
 // Base of everything a handle can point at: scene objects, transforms, components.
