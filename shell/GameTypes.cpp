@@ -12,6 +12,10 @@
 #include "gameplay/ViewRigs.h"
 #include "platform/PlatformTypes.h"
 #include "platform/scene/TypeInfo.h"
+#include "services/AdsCallingScript.h"
+#include "services/MobAdsNetwork.h"
+#include "services/ReportEvents.h"
+#include "services/RewardedVideo.h"
 #include "shell/LevelManager.h"
 
 void registerGameTypes() {
@@ -37,4 +41,8 @@ void registerGameTypes() {
   engine::registerComponent<CinematicCameraRig>("CinematicCameraRig");
   engine::registerComponent<CameraTargetSettings>("CameraTargetSettings");
   engine::registerComponent<LevelManager>("LevelManager");
+  engine::registerComponent<MobAdsNetwork>("MobAdsNetwork");
+  engine::registerComponent<RewardedVideo>("RewardedVideo");
+  engine::registerComponent<AdsCallingScript>("AdsCallingScript");
+  engine::registerComponent<ReportEvents>("ReportEvents");
 }
