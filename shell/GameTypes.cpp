@@ -16,6 +16,9 @@
 #include "services/MobAdsNetwork.h"
 #include "services/ReportEvents.h"
 #include "services/RewardedVideo.h"
+#include "services/ScaleIcons.h"
+#include "services/ServerIconAD.h"
+#include "services/TSIconAds.h"
 #include "shell/LevelManager.h"
 
 void registerGameTypes() {
@@ -45,4 +48,7 @@ void registerGameTypes() {
   engine::registerComponent<RewardedVideo>("RewardedVideo");
   engine::registerComponent<AdsCallingScript>("AdsCallingScript");
   engine::registerComponent<ReportEvents>("ReportEvents");
+  engine::registerComponent<ServerIconAD>("ServerIconAD");
+  engine::registerComponent<TSIconAds>("TSIconAds");
+  engine::registerComponent<ScaleIcons>("ScaleIcons");
 }
