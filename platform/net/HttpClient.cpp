@@ -154,6 +154,7 @@ void HttpClient::Impl::run() {
       if (stopping) break;
     }
     for (auto& r : fresh) begin(active, std::move(r));
+    fresh.clear();
     int running = 0;
     curl_multi_perform(multi, &running);
     int left = 0;

@@ -741,12 +741,86 @@ def resolve_self(o, path):
     return o
 
 
+# ------------------------------------------------------------------ ads and cross-promotion
+# Kept apart from the screens above: these functions add the process-wide services to a finished
+# scene, so the scene functions stay as they are.
+
+MORE_GAMES_ICONS = 6
+
+
+def build_settings():
+    with open(os.path.join(ROOT, "settings.json")) as f:
+        return json.load(f)
+
+
+def ad_manager(settings):
+    """The process-wide ad manager; a later scene's copy removes itself."""
+    return obj("MobAdsNetwork", [{
+        "type": "MobAdsNetwork", "BannerID": settings["adBannerId"],
+        "RewardedVideoId": settings["adRewardedId"],
+        "InterstitialIds": settings["adInterstitialIds"], "PackageName": settings["packageId"]}])
+
+
+def cross_promotion(settings):
+    """The process-wide cross-promotion fetcher. The menu's own panel shows its records through
+    icons that ask it by itself, so every visit to the menu finds them. The component is disabled:
+    it still fetches, but its back-key scene switch stays off, since on these screens the back key
+    opens the exit question."""
+    return obj("ServerIconAD", [{"type": "ServerIconAD", "enabled": False,
+                                 "fetchURL": settings["crossPromotionUrl"]}])
+
+
+def more_games_panel():
+    icons = []
+    for k in range(MORE_GAMES_ICONS):
+        col, row = k % 3, k // 3
+        icons.append(obj("Icon%d" % k, [
+            rect(pos=(-200 + 200 * col, 60 - 170 * row), size=(150, 150)),
+            image(None, (1, 1, 1, 1)),
+            {"type": "Button", "onClick": []},
+            {"type": "TSIconAds", "indexOfAd": k},
+        ]))
+    close = act("DisableObject", "Canvas/Panel_MoreGames", arg_type="object")
+    return panel("Panel_MoreGames", [
+        label("Title", "More games", 48, pos=(0, 230), size=(680, 70)),
+        obj("Icons", [rect(size=(700, 360))], children=icons),
+        button("All", "All our games", [act("MoreGames")], pos=(-160, -235), size=(300, 72),
+               color=(0.55, 0.6, 0.65, 1)),
+        button("Close", "Back", [close], pos=(160, -235), size=(220, 72)),
+    ], size=(820, 600))
+
+
+def find_child(o, name):
+    for c in o.get("children", []):
+        if c["name"] == name:
+            return c
+    raise KeyError(name)
+
+
+def with_menu_services(scene):
+    settings = build_settings()
+    scene["objects"] = [ad_manager(settings), cross_promotion(settings)] + scene["objects"]
+    ui = next(o for o in scene["objects"] if o["name"] == "Canvas")
+    # Under the loading panel, which must cover everything.
+    at = next(i for i, c in enumerate(ui["children"]) if c["name"] == "Panel_Loading")
+    ui["children"].insert(at, more_games_panel())
+    more = find_child(find_child(ui, "Panel_Menu"), "MoreGames")
+    more["components"][-1]["onClick"] = [
+        act("play_ClickSound"), act("EnableObject", "Canvas/Panel_MoreGames", arg_type="object")]
+    return scene
+
+
+def with_gameplay_services(scene):
+    scene["objects"] = [ad_manager(build_settings())] + scene["objects"]
+    return scene
+
+
 def main():
     for name, m in MATERIALS.items():
         write("materials/%s.json" % name, m)
     prefabs()
-    write("scenes/menu.json", menu_scene())
-    write("scenes/gameplay.json", gameplay_scene())
+    write("scenes/menu.json", with_menu_services(menu_scene()))
+    write("scenes/gameplay.json", with_gameplay_services(gameplay_scene()))
     write("scenes/skins.json", skins_scene())
     write("build.json", ["scenes/menu.json", "scenes/gameplay.json", "scenes/skins.json"])
 
