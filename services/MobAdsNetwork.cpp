@@ -110,17 +110,18 @@ void MobAdsNetwork::hook(std::vector<Hook>& hooks, const std::shared_ptr<Ad>& ad
               });
             }
           });
-  hooks.push_back({token, [weak, event, id] {
+  hooks.push_back({ad.get(), token, [weak, event, id] {
                      if (auto a = weak.lock()) ((*a).*event).disconnect(id);
                    }});
 }
 
-void MobAdsNetwork::unhook(std::vector<Hook>& hooks) {
-  for (Hook& h : hooks) {
+void MobAdsNetwork::unhook(std::vector<Hook>& hooks, const engine::AdObject* owner) {
+  std::erase_if(hooks, [&](Hook& h) {
+    if (owner && h.owner != owner) return false;
     h.disconnect();
     std::erase(m_liveTokens, h.token);
-  }
-  hooks.clear();
+    return true;
+  });
 }
 
 bool MobAdsNetwork::networkReachable() const { return engine().device().isNetworkReachable(); }
@@ -325,7 +326,7 @@ void MobAdsNetwork::HandleInterstitialLeftApplication(engine::AdObject&,
 void MobAdsNetwork::CreateAndLoadRewardedAd() {
   engine::AdSdk* sdk = engine::AdSdk::installed();
   if (!sdk) return;
-  unhook(m_rewardedHooks);
+  // A video still on screen keeps its handlers: its outcome reaches the latest caller.
   rewardedAd = sdk->createRewardedAd(RewardedVideoId);
   using R = engine::RewardedAd;
   hook(m_rewardedHooks, rewardedAd, &R::OnAdLoaded, &MobAdsNetwork::HandleRewardedAdLoaded);
@@ -359,15 +360,19 @@ void MobAdsNetwork::runRewardAction(bool success) {
   if (action) action();
 }
 
-void MobAdsNetwork::RemoveRewardedEvents() { unhook(m_rewardedHooks); }
+void MobAdsNetwork::RemoveRewardedEvents() {
+  if (rewardedAd) unhook(m_rewardedHooks, rewardedAd.get());
+}
 
 void MobAdsNetwork::HandleRewardedAdLoaded(engine::AdObject&, const engine::AdEventArgs&) {
   engine::Log::write("RewardedAdLoaded event received");
 }
 
-void MobAdsNetwork::HandleRewardedAdFailedToLoad(engine::AdObject&,
+// The handlers below detach the video that sent the event. That is the current one unless a
+// newer video was asked for while it was on screen, and then the newer one keeps its handlers.
+void MobAdsNetwork::HandleRewardedAdFailedToLoad(engine::AdObject& sender,
                                                  const engine::AdFailedToLoadEventArgs& args) {
-  RemoveRewardedEvents();
+  unhook(m_rewardedHooks, &sender);
   engine::Log::write("RewardedAdFailedToLoad event received with message: " + args.message);
 }
 
@@ -375,16 +380,16 @@ void MobAdsNetwork::HandleRewardedAdOpening(engine::AdObject&, const engine::AdE
   engine::Log::write("RewardedAdOpening event received");
 }
 
-void MobAdsNetwork::HandleRewardedAdFailedToShow(engine::AdObject&,
+void MobAdsNetwork::HandleRewardedAdFailedToShow(engine::AdObject& sender,
                                                  const engine::AdErrorEventArgs& args) {
-  RemoveRewardedEvents();
+  unhook(m_rewardedHooks, &sender);
   runRewardAction(false);
   CreateAndLoadRewardedAd();
   engine::Log::write("RewardedAdFailedToShow event received with message: " + args.message);
 }
 
-void MobAdsNetwork::HandleRewardedAdClosed(engine::AdObject&, const engine::AdEventArgs&) {
-  RemoveRewardedEvents();
+void MobAdsNetwork::HandleRewardedAdClosed(engine::AdObject& sender, const engine::AdEventArgs&) {
+  unhook(m_rewardedHooks, &sender);
   CreateAndLoadRewardedAd();
   engine::Log::write("RewardedAdClosed event received");
 }

@@ -96,6 +96,7 @@ class MobAdsNetwork : public engine::Component, public RewardedVideoProvider {
  private:
   // A handler connected to one event of one SDK object; live until unhooked.
   struct Hook {
+    const engine::AdObject* owner;
     uint64_t token;
     std::function<void()> disconnect;
   };
@@ -104,7 +105,8 @@ class MobAdsNetwork : public engine::Component, public RewardedVideoProvider {
   void hook(std::vector<Hook>& hooks, const std::shared_ptr<Ad>& ad,
             engine::AdEvent<Args> Base::*event,
             void (MobAdsNetwork::*handler)(engine::AdObject&, const Args&));
-  void unhook(std::vector<Hook>& hooks);
+  // Unhooks the handlers of `owner`, or all of them when it is nullptr.
+  void unhook(std::vector<Hook>& hooks, const engine::AdObject* owner = nullptr);
   void initializationComplete();
   bool networkReachable() const;
   // Runs one of the stored actions once and forgets both: one outcome per request.

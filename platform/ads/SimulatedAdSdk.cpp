@@ -12,14 +12,13 @@ namespace simulated {
 
 using Network = std::shared_ptr<SimulatedAdNetwork>;
 
-// Raises `event` of `ad` on the worker, `delay` seconds of real time from now.
+// Raises `event` of `ad` on the worker, `delay` seconds of real time from now. The ad lives until
+// its event has gone out.
 template <class Ad, class Base, class Args>
 void raiseLater(const Network& network, const std::shared_ptr<Ad>& ad, AdEvent<Args> Base::*event,
                 Args args, double delay = 0) {
-  std::weak_ptr<Ad> weak = ad;
-  network->schedule(delay, [weak, event, args = std::move(args)] {
-    if (auto self = weak.lock()) ((*self).*event).raise(*self, args);
-  });
+  network->schedule(delay,
+                    [ad, event, args = std::move(args)] { ((*ad).*event).raise(*ad, args); });
 }
 
 // Starts a load: the answer comes one latency later, drawn on the worker.
@@ -107,17 +106,17 @@ class SimulatedInterstitialAd : public InterstitialAd,
       Log::write("ad network: interstitial " + m_unit + " failed to show");
       return;
     }
-    std::weak_ptr<SimulatedInterstitialAd> weak = shared_from_this();
+    // The overlay holds the ad while it is on screen, as a phone's SDK does, so its events
+    // still come when the game has let go of it.
+    auto self = shared_from_this();
     Network network = m_network;
     AdOverlay::FullScreenAd ad;
     ad.unitId = m_unit;
-    ad.clicked = [weak, network] {
-      if (auto self = weak.lock())
-        raiseLater(network, self, &InterstitialAd::OnAdLeavingApplication, AdEventArgs{});
+    ad.clicked = [self, network] {
+      raiseLater(network, self, &InterstitialAd::OnAdLeavingApplication, AdEventArgs{});
     };
-    ad.closed = [weak, network] {
-      if (auto self = weak.lock())
-        raiseLater(network, self, &InterstitialAd::OnAdClosed, AdEventArgs{});
+    ad.closed = [self, network] {
+      raiseLater(network, self, &InterstitialAd::OnAdClosed, AdEventArgs{});
     };
     m_network->overlay().showFullScreen(std::move(ad));
     raiseLater(m_network, shared_from_this(), &InterstitialAd::OnAdOpening, AdEventArgs{});
@@ -165,18 +164,16 @@ class SimulatedRewardedAd : public RewardedAd,
                  AdErrorEventArgs{"The video could not be played"});
       return;
     }
-    std::weak_ptr<SimulatedRewardedAd> weak = self;
     Network network = m_network;
     AdOverlay::FullScreenAd ad;
     ad.rewarded = true;
     ad.unitId = m_unit;
     ad.seconds = m_network->settings().rewardedSeconds;
-    ad.earned = [weak, network] {
-      if (auto s = weak.lock())
-        raiseLater(network, s, &RewardedAd::OnUserEarnedReward, Reward{"coins", 1});
+    ad.earned = [self, network] {
+      raiseLater(network, self, &RewardedAd::OnUserEarnedReward, Reward{"coins", 1});
     };
-    ad.closed = [weak, network] {
-      if (auto s = weak.lock()) raiseLater(network, s, &RewardedAd::OnAdClosed, AdEventArgs{});
+    ad.closed = [self, network] {
+      raiseLater(network, self, &RewardedAd::OnAdClosed, AdEventArgs{});
     };
     m_network->overlay().showFullScreen(std::move(ad));
     raiseLater(m_network, self, &RewardedAd::OnAdOpening, AdEventArgs{});
