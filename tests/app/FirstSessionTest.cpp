@@ -2,6 +2,11 @@
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <string>
+#include <vector>
 
 using namespace tiderun::test;
 
@@ -15,4 +20,21 @@ TEST(FirstSession, PolicyMenuCourseChoiceTutorialAndTheFirstCourse) {
   EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
   EXPECT_NE((r.out + r.err).find("scene GamePlay"), std::string::npos)
       << "the run ends in the course";
+
+  // What the session reported, one JSON object a line in the data folder.
+  std::ifstream in(data / "analytics.jsonl");
+  ASSERT_TRUE(in) << "no analytics file";
+  std::vector<std::string> seen;
+  std::string line;
+  while (std::getline(in, line)) {
+    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << line;
+    ASSERT_EQ(j["parameters"].size(), 1u) << line;
+    seen.push_back(j["event"].get<std::string>() + " " + j["parameters"].begin().key() + "=" +
+                   j["parameters"].begin()->get<std::string>());
+  }
+  const std::vector<std::string> expected = {"MainMenu PlayButtonClicked=None",
+                                             "LevelsSelection LevelsSelected=0",
+                                             "GamePlay LevelCompleted=0"};
+  EXPECT_EQ(seen, expected);
 }
