@@ -44,14 +44,40 @@ void startLoad(const Network& network, const std::shared_ptr<Ad>& ad, const char
   });
 }
 
-class SimulatedBannerView : public BannerView,
-                            public std::enable_shared_from_this<SimulatedBannerView> {
+// What the three simulated formats share: their network, unit id and load state.
+template <class Format>
+class SimulatedFormat : public Format {
  public:
-  SimulatedBannerView(Network network, std::string unitId)
+  SimulatedFormat(Network network, std::string unitId)
       : m_network(std::move(network)), m_unit(std::move(unitId)) {}
   const std::string& unitId() const override { return m_unit; }
   void markLoaded(bool loaded) { m_loaded = loaded; }
   bool gone() const { return m_destroyed; }
+
+ protected:
+  // No events after this.
+  void forget() {
+    m_destroyed = true;
+    m_loaded = false;
+    this->OnAdLoaded.disconnectAll();
+    this->OnAdFailedToLoad.disconnectAll();
+    this->OnAdOpening.disconnectAll();
+    this->OnAdClosed.disconnectAll();
+    if constexpr (requires(Format & f) { f.OnAdLeavingApplication; }) {
+      this->OnAdLeavingApplication.disconnectAll();
+    }
+  }
+
+  Network m_network;
+  std::string m_unit;
+  std::atomic<bool> m_loaded{false};
+  std::atomic<bool> m_destroyed{false};
+};
+
+class SimulatedBannerView : public SimulatedFormat<BannerView>,
+                            public std::enable_shared_from_this<SimulatedBannerView> {
+ public:
+  using SimulatedFormat::SimulatedFormat;
   bool onScreen() const { return !m_destroyed && m_loaded && m_visible; }
 
   void loadAd(const AdRequest& request) override {
@@ -60,15 +86,7 @@ class SimulatedBannerView : public BannerView,
   }
   void show() override { m_visible = true; }
   void hide() override { m_visible = false; }
-  void destroy() override {
-    m_destroyed = true;
-    m_loaded = false;
-    OnAdLoaded.disconnectAll();
-    OnAdFailedToLoad.disconnectAll();
-    OnAdOpening.disconnectAll();
-    OnAdClosed.disconnectAll();
-    OnAdLeavingApplication.disconnectAll();
-  }
+  void destroy() override { forget(); }
   void clicked() {
     auto self = shared_from_this();
     raiseLater(m_network, self, &BannerView::OnAdOpening, AdEventArgs{});
@@ -78,21 +96,13 @@ class SimulatedBannerView : public BannerView,
   }
 
  private:
-  Network m_network;
-  std::string m_unit;
-  std::atomic<bool> m_loaded{false};
-  std::atomic<bool> m_destroyed{false};
   bool m_visible = true;  // a banner shows itself once loaded, until hidden
 };
 
-class SimulatedInterstitialAd : public InterstitialAd,
+class SimulatedInterstitialAd : public SimulatedFormat<InterstitialAd>,
                                 public std::enable_shared_from_this<SimulatedInterstitialAd> {
  public:
-  SimulatedInterstitialAd(Network network, std::string unitId)
-      : m_network(std::move(network)), m_unit(std::move(unitId)) {}
-  const std::string& unitId() const override { return m_unit; }
-  void markLoaded(bool loaded) { m_loaded = loaded; }
-  bool gone() const { return m_destroyed; }
+  using SimulatedFormat::SimulatedFormat;
 
   void loadAd(const AdRequest& request) override {
     if (m_destroyed) return;
@@ -119,33 +129,15 @@ class SimulatedInterstitialAd : public InterstitialAd,
       raiseLater(network, self, &InterstitialAd::OnAdClosed, AdEventArgs{});
     };
     m_network->overlay().showFullScreen(std::move(ad));
-    raiseLater(m_network, shared_from_this(), &InterstitialAd::OnAdOpening, AdEventArgs{});
+    raiseLater(m_network, self, &InterstitialAd::OnAdOpening, AdEventArgs{});
   }
-  void destroy() override {
-    m_destroyed = true;
-    m_loaded = false;
-    OnAdLoaded.disconnectAll();
-    OnAdFailedToLoad.disconnectAll();
-    OnAdOpening.disconnectAll();
-    OnAdClosed.disconnectAll();
-    OnAdLeavingApplication.disconnectAll();
-  }
-
- private:
-  Network m_network;
-  std::string m_unit;
-  std::atomic<bool> m_loaded{false};
-  std::atomic<bool> m_destroyed{false};
+  void destroy() override { forget(); }
 };
 
-class SimulatedRewardedAd : public RewardedAd,
+class SimulatedRewardedAd : public SimulatedFormat<RewardedAd>,
                             public std::enable_shared_from_this<SimulatedRewardedAd> {
  public:
-  SimulatedRewardedAd(Network network, std::string unitId)
-      : m_network(std::move(network)), m_unit(std::move(unitId)) {}
-  const std::string& unitId() const override { return m_unit; }
-  void markLoaded(bool loaded) { m_loaded = loaded; }
-  bool gone() const { return false; }
+  using SimulatedFormat::SimulatedFormat;
 
   void loadAd(const AdRequest& request) override {
     startLoad(m_network, shared_from_this(), "rewarded", request);
@@ -178,11 +170,6 @@ class SimulatedRewardedAd : public RewardedAd,
     m_network->overlay().showFullScreen(std::move(ad));
     raiseLater(m_network, self, &RewardedAd::OnAdOpening, AdEventArgs{});
   }
-
- private:
-  Network m_network;
-  std::string m_unit;
-  std::atomic<bool> m_loaded{false};
 };
 
 }  // namespace simulated

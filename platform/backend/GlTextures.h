@@ -15,7 +15,7 @@ struct Picture {
   std::vector<uint8_t> rgba;
 };
 
-// Decodes a PNG (or any format stb_image reads). False, with `error` set, when it cannot.
+// Decodes a PNG or JPEG file. False, with `error` set, when it cannot.
 bool readPicture(const std::filesystem::path& file, Picture& out, std::string& error);
 // Writes a PNG; creates missing parent folders. False, with `error` set, on failure.
 bool writePng(const std::filesystem::path& file, const Picture& picture, std::string& error);

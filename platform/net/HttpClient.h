@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Routine.h"
+#include "platform/render/PictureCodec.h"
 
 #include <atomic>
 #include <cstddef>
@@ -15,13 +16,6 @@ namespace engine {
 struct HttpLimits {
   size_t maxBytes = 1u << 20;
   float timeoutSeconds = 10;
-};
-
-// Pixels of a downloaded picture: rows top first, four bytes per pixel (RGBA).
-struct DecodedPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgba;
 };
 
 struct HttpResult {
@@ -75,16 +69,10 @@ class HttpClient {
   std::shared_ptr<HttpRequest> getText(std::string url, HttpLimits limits = {});
   std::shared_ptr<HttpRequest> getPicture(std::string url, HttpLimits limits = {});
 
-  // Pictures larger than this on a side are refused before decoding.
-  static constexpr int kMaxPictureSide = 4096;
-
  private:
   struct Impl;
   std::shared_ptr<HttpRequest> start(std::string url, HttpLimits limits, bool picture);
   std::unique_ptr<Impl> m_impl;
 };
-
-// Decodes a PNG or JPEG from memory. False, with `error` set, when it cannot.
-bool decodePicture(const std::string& bytes, DecodedPicture& out, std::string& error);
 
 }  // namespace engine

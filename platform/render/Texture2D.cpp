@@ -1,30 +1,13 @@
 #include "platform/render/Texture2D.h"
 
+#include "platform/render/PictureCodec.h"
 #include "platform/scene/Asset.h"
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#define STBI_WRITE_NO_STDIO
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 #include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace engine {
-namespace {
-void appendBytes(void* context, void* data, int size) {
-  auto* out = static_cast<std::string*>(context);
-  out->append(static_cast<const char*>(data), static_cast<size_t>(size));
-}
-}  // namespace
 
 Texture2D::Texture2D(int width, int height)
     : m_width(std::max(0, width)),
@@ -43,11 +26,8 @@ bool Texture2D::setPixels(const std::vector<uint8_t>& rgba) {
 
 bool Texture2D::apply() {
   if (m_width == 0 || m_height == 0) return false;
-  std::string png;
-  if (!stbi_write_png_to_func(appendBytes, &png, m_width, m_height, 4, m_pixels.data(),
-                              m_width * 4)) {
-    return false;
-  }
+  const std::string png = encodePng(m_width, m_height, m_pixels);
+  if (png.empty()) return false;
   // A fresh file each time: the renderer keeps what it read under the name it read it from.
   int fd = memfd_create("tiderun-texture", MFD_CLOEXEC);
   if (fd < 0) return false;

@@ -1,16 +1,20 @@
-#include "platform/net/HttpClient.h"
+#include "platform/render/PictureCodec.h"
 
-// File-local copies of the decoder: no extra link and no clash with the renderer's own copy.
+// File-local copies of the codecs: no extra link and no clash with the renderer's own copy.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STBI_WRITE_NO_STDIO
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #endif
 #include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -18,6 +22,24 @@
 #include <limits>
 
 namespace engine {
+namespace {
+void appendBytes(void* context, void* data, int size) {
+  static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                             static_cast<size_t>(size));
+}
+}  // namespace
+
+std::string encodePng(int width, int height, const std::vector<uint8_t>& rgba) {
+  std::string png;
+  if (width <= 0 || height <= 0 ||
+      rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+    return png;
+  }
+  if (!stbi_write_png_to_func(appendBytes, &png, width, height, 4, rgba.data(), width * 4)) {
+    png.clear();
+  }
+  return png;
+}
 
 bool decodePicture(const std::string& bytes, DecodedPicture& out, std::string& error) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
@@ -31,9 +53,9 @@ bool decodePicture(const std::string& bytes, DecodedPicture& out, std::string& e
     error = stbi_failure_reason() ? stbi_failure_reason() : "not a PNG or JPEG picture";
     return false;
   }
-  if (w <= 0 || h <= 0 || w > HttpClient::kMaxPictureSide || h > HttpClient::kMaxPictureSide) {
+  if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
     error = std::to_string(w) + "x" + std::to_string(h) + " is larger than " +
-            std::to_string(HttpClient::kMaxPictureSide) + " pixels a side";
+            std::to_string(kMaxPictureSide) + " pixels a side";
     return false;
   }
   stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
