@@ -54,7 +54,7 @@ Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
   if (m_options.contentDir.empty()) m_options.contentDir = defaultContentDir();
   m_previous = g_current;
   g_current = this;
-  m_physics = std::make_unique<PhysicsWorld>(*this);
+  m_physics = std::make_unique<PhysicsWorld>();
   m_input = std::make_unique<Input>();
   m_ui = std::make_unique<UiSystem>(*this);
   m_audio = std::make_unique<AudioSystem>();
