@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/ObjectPath.h"
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
@@ -10,13 +11,6 @@
 
 namespace engine {
 namespace {
-
-std::string pathOf(const GameObject& o) {
-  std::string p = o.name;
-  for (const Transform* t = o.transform().parent(); t; t = t->parent())
-    p = t->gameObject().name + "/" + p;
-  return p;
-}
 
 bool validTriangles(const Mesh& m) {
   if (m.vertices.empty() || m.indices.empty() || m.indices.size() % 3 != 0) return false;
@@ -89,7 +83,8 @@ bool buildShape(Collider& c, Collider::Shape& s, Vec3 scale, bool convexOnly) {
   auto* mc = dynamic_cast<MeshCollider*>(&c);
   if (!mc) return false;
   if (!mc->mesh) {
-    Log::write("MeshCollider on " + pathOf(c.gameObject()) + ": no mesh; the collider is ignored");
+    Log::write("MeshCollider on " + ObjectPath::of(c.gameObject()) +
+               ": no mesh; the collider is ignored");
     return false;
   }
   const Mesh& mesh = *mc->mesh;
@@ -114,7 +109,7 @@ bool buildShape(Collider& c, Collider::Shape& s, Vec3 scale, bool convexOnly) {
       break;
     case Mesh::Shape::Triangles:
       if (!validTriangles(mesh)) {
-        Log::write("MeshCollider on " + pathOf(c.gameObject()) + ": mesh '" + mesh.path +
+        Log::write("MeshCollider on " + ObjectPath::of(c.gameObject()) + ": mesh '" + mesh.path +
                    "' has no valid triangles; the collider is ignored");
         return false;
       }

@@ -1,5 +1,6 @@
 #include "platform/scene/SceneLoader.h"
 
+#include "platform/core/ObjectPath.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/JsonValues.h"
 #include "platform/scene/SceneJson.h"
@@ -33,7 +34,7 @@ constexpr size_t kMaxListLength = 100000;
 // Where paths resolve: the roots of one scene file or of one prefab instance.
 struct Scope {
   std::string file;
-  std::vector<std::pair<std::string, GameObject*>> roots;  // name as written in the file
+  std::vector<PathRoot> roots;  // named as written in the file
 };
 
 // A field value to convert once every object exists, so references can resolve.
@@ -78,7 +79,7 @@ class Builder {
       GameObject* g =
           buildObject(objects[i], scope, indexed("objects", i), nullptr, 0, 0, scene->objects);
       // Path lookups use the name a prefab instance was given here.
-      scope.roots.emplace_back(g->name, g);
+      scope.roots.push_back({g->name, g});
     }
     // Index loop: templates met on the way add jobs of their own.
     for (size_t i = 0; i < m_jobs.size(); ++i) {
@@ -173,7 +174,7 @@ class Builder {
       m_prefabStack.push_back(path);
       GameObject* g = buildObject(doc, inner, "", parent, depth, prefabDepth + 1, out);
       m_prefabStack.pop_back();
-      inner.roots.emplace_back(g->name, g);
+      inner.roots.push_back({g->name, g});
       if (j.contains("name")) {
         if (!j["name"].is_string())
           fail(file, join(where, "name"), "'name' expects a string, got " + describe(j["name"]));
@@ -354,22 +355,9 @@ class Builder {
 
   static bool color(const json& v, Color& out) { return json_values::readColor(v, out); }
 
-  GameObject* resolvePath(const Scope& scope, std::string_view path) const {
-    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-    if (path.empty()) return nullptr;
-    size_t slash = path.find('/');
-    std::string_view first = path.substr(0, slash);
-    for (const auto& [name, root] : scope.roots) {
-      if (name != first) continue;
-      if (slash == std::string_view::npos) return root;
-      if (Transform* t = root->transform().find(path.substr(slash + 1))) return &t->gameObject();
-    }
-    return nullptr;
-  }
-
   GameObject& objectAt(const Scope& scope, const std::string& path,
                        const std::string& where) const {
-    GameObject* g = resolvePath(scope, path);
+    GameObject* g = ObjectPath(path).findFrom(scope.roots);
     if (!g) fail(scope.file, where, "no object at path '" + path + "'");
     return *g;
   }
@@ -391,7 +379,7 @@ class Builder {
       throw;
     }
     m_prefabStack.clear();
-    inner.roots.emplace_back(root->name, root);
+    inner.roots.push_back({root->name, root});
     for (auto& o : built) m_scene->templates.push_back(std::move(o));
     m_templates.emplace(path, root);
     return *root;
