@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace engine;
 using tiderun::test::SceneTestContext;
 
@@ -225,6 +228,20 @@ TEST(ScriptRun, ExitStatusFollowsTheScript) {
       std::string::npos)
       << bad.err;
   EXPECT_EQ(bad.err.find("never reached"), std::string::npos);
+}
+
+TEST(ScriptRun, AHeadlessRunSkipsScreenshotsAndSaysWhy) {
+  tiderun::test::TempDir dir;
+  std::filesystem::path script = dir / "shot.script";
+  std::ofstream(script) << "screenshot " << (dir / "shot.png").string() << "\n";
+  auto r = tiderun::test::runTiderun({"--headless", "--scene-file",
+                                      tiderun::test::appFixture("panels.json").string(), "--script",
+                                      script.string(), "--data-dir", dir.path().string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("shot.script:1: screenshot skipped: a headless run draws nothing"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
 }
 
 // The shipped menu: a level button is one of five siblings of the same name in its tray.
