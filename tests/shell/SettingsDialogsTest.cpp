@@ -213,7 +213,6 @@ TEST(Dialogs, LinksOpenAfterAFifthOfASecondWithAnEscapedPackageId) {
 }
 
 TEST(Dialogs, SettingsFileMissingOrBadFallsBackWithALogLine) {
-  engine::Log::setEcho(false);
   engine::LogCapture log;
   const GameSettings defaults;
   auto missing = GameSettings::load("/nonexistent/settings.json");
@@ -238,7 +237,6 @@ TEST(Dialogs, SettingsFileMissingOrBadFallsBackWithALogLine) {
 }
 
 TEST(Dialogs, RepositorySettingsFileIsComplete) {
-  engine::Log::setEcho(false);
   engine::LogCapture log;
   auto settings =
       GameSettings::load(std::filesystem::path(TIDERUN_SOURCE_DIR) / "content/settings.json");
