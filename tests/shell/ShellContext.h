@@ -21,12 +21,6 @@ namespace shell_test {
 struct ShellContext : tiderun::test::SceneTestContext {
   LevelManager* lm = nullptr;
 
-  // A new inactive object, as most panels start.
-  engine::GameObject& hidden(const std::string& name, engine::Transform* parent = nullptr) {
-    engine::GameObject& g = add(name, parent);
-    g.setActive(false);
-    return g;
-  }
   // prefix0, prefix1, ... for the controller's lists.
   std::vector<engine::Ref<engine::GameObject>> objects(const std::string& prefix, int count,
                                                        bool active = false) {

@@ -45,6 +45,7 @@ class SceneTestContext {
   static void resetProcessRecords();
 
   engine::Engine& engine() { return *m_engine; }
+  const engine::Engine& engine() const { return *m_engine; }
   engine::Input& input() { return m_engine->input(); }
   engine::KeyValueStore& store() { return m_engine->store(); }
   engine::Device& device() { return m_engine->device(); }
@@ -65,6 +66,12 @@ class SceneTestContext {
   template <class T>
   T& add(const std::string& name, engine::Transform* parent = nullptr) {
     return add(name, parent).addComponent<T>();
+  }
+  // A new inactive object, as most panels start.
+  engine::GameObject& hidden(const std::string& name, engine::Transform* parent = nullptr) {
+    engine::GameObject& g = add(name, parent);
+    g.setActive(false);
+    return g;
   }
 
   void step(int frames = 1, float seconds = kFrame) { m_engine->stepFrames(frames, seconds); }
