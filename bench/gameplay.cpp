@@ -5,7 +5,7 @@
 #include "gameplay/BallUserControl1.h"
 #include "gameplay/ChaseCamera.h"
 #include "gameplay/CheckPoint.h"
-#include "gameplay/GameRecords.h"
+#include "gameplay/Game_Manager.h"
 #include "gameplay/ObstacleController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"

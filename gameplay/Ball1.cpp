@@ -1,7 +1,7 @@
 #include "gameplay/Ball1.h"
 
 #include "gameplay/CheckPoint.h"
-#include "gameplay/GameRecords.h"
+#include "gameplay/Game_Manager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"

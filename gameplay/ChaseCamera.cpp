@@ -1,6 +1,6 @@
 #include "gameplay/ChaseCamera.h"
 
-#include "gameplay/GameRecords.h"
+#include "gameplay/Level_Settings.h"
 #include "gameplay/ViewRigs.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"

@@ -1,6 +1,6 @@
 #include "gameplay/Effects.h"
 
-#include "gameplay/GameRecords.h"
+#include "gameplay/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"

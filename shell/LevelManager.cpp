@@ -1,7 +1,8 @@
 #include "shell/LevelManager.h"
 
 #include "gameplay/CheckPoint.h"
-#include "gameplay/GameRecords.h"
+#include "gameplay/Game_Manager.h"
+#include "gameplay/Level_Settings.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"

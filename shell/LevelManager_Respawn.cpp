@@ -1,6 +1,7 @@
 #include "gameplay/Ball1.h"
 #include "gameplay/CheckPoint.h"
-#include "gameplay/GameRecords.h"
+#include "gameplay/Game_Manager.h"
+#include "gameplay/Level_Settings.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
 #include "platform/store/KeyValueStore.h"

@@ -6,7 +6,7 @@
 #include "gameplay/Ball1.h"
 #include "gameplay/BallUserControl1.h"
 #include "gameplay/CheckPoint.h"
-#include "gameplay/GameRecords.h"
+#include "gameplay/Game_Manager.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"

@@ -1,6 +1,7 @@
 #include "gameplay/ChaseCamera.h"
 #include "gameplay/CollisionHandler.h"
 #include "gameplay/Effects.h"
+#include "gameplay/GameManager.h"
 #include "tests/gameplay/GameplayWorld.h"
 
 #include <gtest/gtest.h>

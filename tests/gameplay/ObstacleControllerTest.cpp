@@ -1,4 +1,4 @@
-#include "gameplay/GameRecords.h"
+#include "gameplay/Game_Manager.h"
 #include "gameplay/ObstacleController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"

@@ -4,7 +4,9 @@
 // null backends. Process-wide records are reset so tests do not leak into each other.
 
 #include "gameplay/CheckPoint.h"
-#include "gameplay/GameRecords.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/Game_Manager.h"
+#include "gameplay/Level_Settings.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
