@@ -1,6 +1,6 @@
 #include "gameplay/Ball1.h"
 
-#include "gameplay/CheckPoint.h"
+#include "gameplay/CheckPointController.h"
 #include "gameplay/Game_Manager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"

@@ -1,7 +1,11 @@
 #include "gameplay/ChaseCamera.h"
 
+#include "gameplay/CameraTargetSettings.h"
+#include "gameplay/CinematicCameraRig.h"
+#include "gameplay/FixedCameraRig.h"
+#include "gameplay/HoodCameraRig.h"
 #include "gameplay/Level_Settings.h"
-#include "gameplay/ViewRigs.h"
+#include "gameplay/WheelCameraRig.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"

@@ -25,14 +25,6 @@ void CheckPoint::onTriggerEnter(engine::Collider& other) {
   control->lastCheckPoint = gameObject();
 }
 
-void CheckPointController::bindType([[maybe_unused]] engine::TypeBuilder<CheckPointController>& t) {
-  t.field("lastCheckPoint", &CheckPointController::lastCheckPoint);
-}
-
 void CheckPoint::bindType([[maybe_unused]] engine::TypeBuilder<CheckPoint>& t) {
   t.field("checkPointControl", &CheckPoint::checkPointControl);
-}
-
-void LastCheckPoint::bindType([[maybe_unused]] engine::TypeBuilder<LastCheckPoint>& t) {
-  t.field("lastObjectHitted", &LastCheckPoint::lastObjectHitted);
 }

@@ -1,6 +1,6 @@
 #include "shell/LevelManager.h"
 
-#include "gameplay/CheckPoint.h"
+#include "gameplay/CheckPointController.h"
 #include "gameplay/Game_Manager.h"
 #include "gameplay/Level_Settings.h"
 #include "platform/core/Log.h"

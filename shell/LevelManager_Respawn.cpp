@@ -1,5 +1,5 @@
 #include "gameplay/Ball1.h"
-#include "gameplay/CheckPoint.h"
+#include "gameplay/CheckPointController.h"
 #include "gameplay/Game_Manager.h"
 #include "gameplay/Level_Settings.h"
 #include "platform/core/Log.h"

@@ -1,6 +1,6 @@
 // A whole level played headless, as a player would: countdown, rolling forward, the checkpoint, the
 // boat, the completion panel and the keys it writes.
-#include "gameplay/CheckPoint.h"
+#include "gameplay/CheckPointController.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/Game_Manager.h"
 #include "platform/core/Log.h"

@@ -1,4 +1,5 @@
-#include "gameplay/CameraRigs.h"
+#include "gameplay/CameraHolder.h"
+#include "gameplay/SmoothFollow_Custom.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"

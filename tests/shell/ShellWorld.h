@@ -3,7 +3,7 @@
 // A controller built in code with the panels a test names, on an engine with an in-memory store and
 // null backends. Process-wide records are reset so tests do not leak into each other.
 
-#include "gameplay/CheckPoint.h"
+#include "gameplay/CheckPointController.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/Game_Manager.h"
 #include "gameplay/Level_Settings.h"
