@@ -1,10 +1,10 @@
 #include "gameplay/CheckPoint.h"
 
+#include "gameplay/LevelPlay.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
-#include "shell/LevelManager.h"
 
 void CheckPoint::onTriggerEnter(engine::Collider& other) {
   if (!other.gameObject().compareTag("Player")) return;
@@ -20,7 +20,7 @@ void CheckPoint::onTriggerEnter(engine::Collider& other) {
   }
   // The first checkpoint of a level passes silently.
   if (control->lastCheckPoint) {
-    if (LevelManager* lm = LevelManager::Instance()) lm->Play_Audio(lm->Checkpoint_Sfx.get());
+    if (LevelPlay* lm = LevelPlay::current()) lm->Play_Audio(lm->Checkpoint_Sfx.get());
   }
   control->lastCheckPoint = gameObject();
 }

@@ -1,10 +1,10 @@
 #include "gameplay/FadeControl.h"
 
+#include "gameplay/LevelPlay.h"
 #include "platform/core/GameObject.h"
-#include "shell/LevelManager.h"
 
 void FadeControl::DisableMe() {
-  if (LevelManager* lm = LevelManager::Instance()) {
+  if (LevelPlay* lm = LevelPlay::current()) {
     lm->DisableObject(&gameObject());
   } else {
     gameObject().setActive(false);
