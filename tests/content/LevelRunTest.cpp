@@ -1,7 +1,7 @@
 // A whole level played headless, as a player would: countdown, rolling forward, the checkpoint, the
 // boat, the completion panel and the keys it writes.
-#include "gameplay/CheckPoint.h"
-#include "gameplay/GameRecords.h"
+#include "gameplay/CheckPointController.h"
+#include "gameplay/Game_Manager.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"

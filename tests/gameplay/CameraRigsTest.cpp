@@ -1,4 +1,5 @@
-#include "gameplay/CameraRigs.h"
+#include "gameplay/CameraHolder.h"
+#include "gameplay/SmoothFollow_Custom.h"
 #include "tests/gameplay/GameplayContext.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,8 @@
+#include "gameplay/CameraTargetSettings.h"
 #include "gameplay/ChaseCamera.h"
-#include "gameplay/ViewRigs.h"
+#include "gameplay/FixedCameraRig.h"
+#include "gameplay/HoodCameraRig.h"
+#include "gameplay/Level_Settings.h"
 #include "tests/gameplay/GameplayContext.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,9 @@
+#include "gameplay/BallParticle.h"
 #include "gameplay/ChaseCamera.h"
 #include "gameplay/CollisionHandler.h"
-#include "gameplay/Effects.h"
+#include "gameplay/FadeControl.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/self_Destruct.h"
 #include "tests/gameplay/GameplayContext.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "gameplay/Game_Manager.h"
 #include "tests/gameplay/GameplayContext.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,10 @@
 
 // The controller built in code with the panels a test names, on the scene test context.
 
-#include "gameplay/CheckPoint.h"
-#include "gameplay/GameRecords.h"
+#include "gameplay/CheckPointController.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/Game_Manager.h"
+#include "gameplay/Level_Settings.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Ui.h"

@@ -1,6 +1,7 @@
 #include "tests/support/SceneTestContext.h"
 
-#include "gameplay/GameRecords.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/Game_Manager.h"
 #include "platform/core/Random.h"
 #include "services/AdCommands.h"
 #include "services/AnalyticsReporter.h"
