@@ -3,9 +3,6 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 
-#include <ranges>
-#include <utility>
-
 namespace engine {
 namespace {
 
@@ -30,12 +27,13 @@ bool parseStep(std::string_view text, ObjectPath::Step& out) {
   return true;
 }
 
-using Candidate = std::pair<std::string_view, GameObject*>;
-
+// Calls visit(name, object) for each child of `parent` in order, until visit returns true.
 auto childrenOf(const GameObject& parent) {
-  return parent.transform().children() | std::views::transform([](Transform* t) {
-           return Candidate(t->gameObject().name, &t->gameObject());
-         });
+  return [&parent](auto&& visit) {
+    for (Transform* t : parent.transform().children()) {
+      if (visit(t->gameObject().name, &t->gameObject())) return;
+    }
+  };
 }
 
 }  // namespace
@@ -54,22 +52,22 @@ ObjectPath::ObjectPath(std::string_view text) {
   m_steps = std::move(steps);
 }
 
-template <class Candidates>
-GameObject* ObjectPath::firstOf(Candidates&& candidates, size_t step, bool activeOnly) const {
+template <class ForEach>
+GameObject* ObjectPath::firstOf(ForEach&& forEach, size_t step, bool activeOnly) const {
   const Step& s = m_steps[step];
   size_t seen = 0;
-  for (auto [name, object] : candidates) {
-    if (object->isDestroyPending() || name != s.name) continue;
+  GameObject* found = nullptr;
+  forEach([&](std::string_view name, GameObject* object) {
+    if (object->isDestroyPending() || name != s.name) return false;
     // An indexed step names one sibling; a plain one tries each of the name in turn.
-    if (s.indexed && seen++ != s.index) continue;
-    GameObject* found = nullptr;
+    if (s.indexed && seen++ != s.index) return false;
     if (!activeOnly || object->activeSelf()) {
       found =
           step + 1 == m_steps.size() ? object : firstOf(childrenOf(*object), step + 1, activeOnly);
     }
-    if (found || s.indexed) return found;
-  }
-  return nullptr;
+    return found != nullptr || s.indexed;
+  });
+  return found;
 }
 
 GameObject* ObjectPath::findIn(const std::vector<std::unique_ptr<GameObject>>& objects,
@@ -82,18 +80,22 @@ GameObject* ObjectPath::findIn(const std::vector<std::unique_ptr<GameObject>>& o
     }
     return nullptr;
   }
-  auto roots =
-      objects |
-      std::views::filter([](const auto& o) { return o->transform().parent() == nullptr; }) |
-      std::views::transform([](const auto& o) { return Candidate(o->name, o.get()); });
+  auto roots = [&objects](auto&& visit) {
+    for (const auto& o : objects) {
+      if (!o->transform().parent() && visit(o->name, o.get())) return;
+    }
+  };
   return firstOf(roots, 0, lookup.activeOnly);
 }
 
 GameObject* ObjectPath::findFrom(std::span<const PathRoot> roots, bool activeOnly) const {
   if (!valid()) return nullptr;
-  return firstOf(
-      roots | std::views::transform([](const PathRoot& r) { return Candidate(r.name, r.object); }),
-      0, activeOnly);
+  auto each = [roots](auto&& visit) {
+    for (const PathRoot& r : roots) {
+      if (visit(r.name, r.object)) return;
+    }
+  };
+  return firstOf(each, 0, activeOnly);
 }
 
 std::string ObjectPath::of(const GameObject& object) {

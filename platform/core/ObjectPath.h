@@ -54,10 +54,11 @@ class ObjectPath {
   static std::string of(const GameObject& object);
 
  private:
-  // The first of `candidates` ((name, object) pairs, siblings in order) that step `step` names and
-  // under which the rest of the path is found.
-  template <class Candidates>
-  GameObject* firstOf(Candidates&& candidates, size_t step, bool activeOnly) const;
+  // The first of some siblings that step `step` names and under which the rest of the path is
+  // found. forEach(visit) calls visit(name, object) for each sibling in order until it returns
+  // true.
+  template <class ForEach>
+  GameObject* firstOf(ForEach&& forEach, size_t step, bool activeOnly) const;
 
   std::vector<Step> m_steps;
 };
