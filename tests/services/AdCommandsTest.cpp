@@ -1,5 +1,5 @@
 // The controller's ad commands against the real ad manager and the simulated SDK.
-#include "gameplay/GameRecords.h"
+#include "gameplay/Game_Manager.h"
 #include "shell/LevelManager.h"
 #include "tests/services/AdWorld.h"
 

@@ -20,7 +20,7 @@
 
 namespace services_test {
 
-constexpr float kFrame = 0.02f;
+constexpr float kFrame = tiderun::test::SceneTestContext::kFrame;
 
 inline engine::AdNetworkSettings reliableNetwork() {
   engine::AdNetworkSettings s;
