@@ -38,3 +38,16 @@ TEST(FirstSession, PolicyMenuCourseChoiceTutorialAndTheFirstCourse) {
                                              "GamePlay LevelCompleted=0"};
   EXPECT_EQ(seen, expected);
 }
+
+TEST(FirstSession, AdTestPanelFromTheMenuSettings) {
+  TempDir data;
+  std::filesystem::path script =
+      std::filesystem::path(TIDERUN_SOURCE_DIR) / "tests/fixtures/scripts/ad_test_panel.txt";
+  RunResult r = runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
+                            "--ad-fill-rate", "1", "--ad-load-failure", "0", "--ad-show-failure",
+                            "0", "--script", script.string()});
+  const std::string all = r.out + r.err;
+  EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+  // The standalone video was made on the menu and watched to the end.
+  EXPECT_NE(all.find("onSuccess: MM"), std::string::npos);
+}

@@ -19,7 +19,7 @@ using tiderun::test::SceneTestContext;
 
 namespace {
 
-constexpr float kFrame = 0.02f;
+constexpr float kFrame = tiderun::test::SceneTestContext::kFrame;
 
 engine::AdNetworkSettings settings(float fill = 1, float failure = 0, float showFailure = 0) {
   engine::AdNetworkSettings s;

@@ -28,7 +28,7 @@ using tiderun::test::SceneTestContext;
 
 namespace {
 
-constexpr float kFrame = 0.02f;
+constexpr float kFrame = tiderun::test::SceneTestContext::kFrame;
 constexpr int kIcons = 3;
 
 std::string fixturePng() {

@@ -790,6 +790,40 @@ def more_games_panel():
     ], size=(820, 600))
 
 
+def ad_test_panel():
+    """Buttons that drive the ad manager, the standalone video and the rewarded counts; reached
+    from the menu's settings. The standalone video loads a second after the panel first opens, so
+    nothing is requested before the player has accepted the privacy policy."""
+    me = "Canvas/Panel_AdTest"
+    def call(op, component="AdsCallingScript"):
+        return act(op, target=me, component=component)
+    grey = (0.55, 0.6, 0.65, 1)
+    p = panel("Panel_AdTest", [
+        label("Title", "Ad test", 48, pos=(0, 230), size=(680, 70)),
+        button("Initialize", "Start ads", [call("InitializeAds")], pos=(-190, 130), size=(330, 76)),
+        button("ShowBanner", "Show banner", [call("ShowBanner")], pos=(190, 130), size=(330, 76)),
+        button("HideBanner", "Hide banner", [call("HideBanner")], pos=(190, 40), size=(330, 76)),
+        button("Interstitial", "Interstitial", [call("ShowIntersitial")], pos=(-190, 40),
+               size=(330, 76)),
+        button("Rewarded", "Rewarded video", [call("ShowRewardedAd")], pos=(-190, -50),
+               size=(330, 76)),
+        button("Standalone", "Standalone video", [call("ShowRewardedAd", "RewardedVideo")],
+               pos=(190, -50), size=(330, 76)),
+        label("SuccessLabel", "Rewarded", 28, pos=(-250, -140), size=(200, 44)),
+        label("successCount", "0", 36, pos=(-110, -140), size=(100, 44)),
+        label("FailLabel", "Failed", 28, pos=(90, -140), size=(200, 44)),
+        label("failCOunt", "0", 36, pos=(220, -140), size=(100, 44)),
+        button("Close", "Back", [act("DisableObject", me, arg_type="object")], pos=(0, -235),
+               size=(220, 72), color=grey),
+    ], size=(820, 600))
+    p["components"] += [
+        {"type": "AdsCallingScript", "successCount": me + "/Body/successCount",
+         "failCOunt": me + "/Body/failCOunt"},
+        {"type": "RewardedVideo", "activeScene": "MainMenu"},
+    ]
+    return p
+
+
 def find_child(o, name):
     for c in o.get("children", []):
         if c["name"] == name:
@@ -804,6 +838,12 @@ def with_menu_services(scene):
     # Under the loading panel, which must cover everything.
     at = next(i for i, c in enumerate(ui["children"]) if c["name"] == "Panel_Loading")
     ui["children"].insert(at, more_games_panel())
+    ui["children"].insert(at + 1, ad_test_panel())
+    settings = find_child(find_child(ui, "Panel_Settings"), "Body")
+    settings["children"].append(button(
+        "AdTest", "Ad test", [act("play_ClickSound"),
+                              act("EnableObject", "Canvas/Panel_AdTest", arg_type="object")],
+        pos=(290, -235), size=(150, 56), color=(0.55, 0.6, 0.65, 1)))
     more = find_child(find_child(ui, "Panel_Menu"), "MoreGames")
     more["components"][-1]["onClick"] = [
         act("play_ClickSound"), act("EnableObject", "Canvas/Panel_MoreGames", arg_type="object")]
