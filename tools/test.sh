@@ -9,9 +9,11 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 cmake --preset debug
 cmake --build --preset debug -j "$(nproc)"
 ctest --preset debug -j "$(nproc)"
-# The engine layer is what crosses threads (log sinks, the store, audio callbacks): run it once more
+# The engine layer is what crosses threads (log sinks, the store, audio callbacks, the ad network's
+# and the HTTP client's workers), and the services take those workers' answers: run both once more
 # under the thread sanitizer.
 cmake --preset tsan
-cmake --build --preset tsan -j "$(nproc)" --target test_platform
+cmake --build --preset tsan -j "$(nproc)" --target test_platform test_services
 ./build/tsan/tests/test_platform --gtest_brief=1
+./build/tsan/tests/test_services --gtest_brief=1
 bash tools/fuzz.sh
