@@ -19,6 +19,7 @@
 #include "platform/playback/Script.h"
 #include "platform/render/NullRenderBackend.h"
 #include "platform/render/RenderBackend.h"
+#include "shell/GameSettings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -204,6 +205,11 @@ int runGame(const Options& o) {
   if (o.offline) engine.device().setReachability(engine::Device::Reachability::NotReachable);
   const AppSettings app = appSettings(eo.contentDir);
   if (!app.packageId.empty()) engine.device().packageId = app.packageId;
+  if (!o.crossPromotionUrl.empty()) {
+    GameSettings settings = GameSettings::current();
+    settings.crossPromotionUrl = o.crossPromotionUrl;
+    GameSettings::setCurrent(std::move(settings));
+  }
 
   // The phone's services, each a stand-in; they go before the engine does.
   engine::SimulatedAdSdk ads(engine, adNetworkSettings(eo.contentDir, o), header.seed);

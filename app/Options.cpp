@@ -38,6 +38,9 @@ std::string usageText() {
                          (adNetwork.loadFailure)
   --ad-show-failure R    share of ad shows that fail, 0 to 1 (adNetwork.showFailure)
   --ad-offline           the ad servers cannot be reached; everything else stays online
+  --cross-promotion-url URL
+                         fetch the more-games list from URL (http or https) instead of
+                         content/settings.json's crossPromotionUrl
   --screenshot FILE      save a picture of the last frame (F12 saves one any time)
   --record FILE          record the run's input to FILE
   --replay FILE          play a recorded run back
@@ -82,6 +85,13 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.offline = true;
     } else if (a == "--ad-offline") {
       o.adOffline = true;
+    } else if (a == "--cross-promotion-url") {
+      if (!value(v)) return false;
+      if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+        error = a + ": expected an http or https address, found \"" + v + "\"";
+        return false;
+      }
+      o.crossPromotionUrl = v;
     } else if (a == "--ad-fill-rate" || a == "--ad-load-failure" || a == "--ad-show-failure" ||
                a == "--ad-latency") {
       if (!value(v)) return false;

@@ -29,6 +29,7 @@ struct Options {
   std::optional<float> adLoadFailure;
   std::optional<float> adShowFailure;
   bool adOffline = false;
+  std::string crossPromotionUrl;  // empty: the address of content/settings.json
   std::filesystem::path screenshot;
   std::filesystem::path record;
   std::filesystem::path replay;

@@ -1,6 +1,7 @@
 #include "services/IconAd.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/render/Texture2D.h"
 #include "platform/scene/Asset.h"
@@ -84,5 +85,8 @@ std::string IconAd::storePageUrl() const {
 }
 
 void IconAd::CallIcon() const {
-  if (engine::Engine::hasCurrent()) engine::Engine::current().device().openUrl(storePageUrl());
+  if (!engine::Engine::hasCurrent()) return;
+  const std::string url = storePageUrl();
+  engine::Log::write("ServerIconAD: opening " + url);
+  engine::Engine::current().device().openUrl(url);
 }

@@ -10,6 +10,7 @@
 #include "platform/render/Rendering.h"
 #include "platform/render/Texture2D.h"
 #include "platform/ui/Ui.h"
+#include "shell/GameSettings.h"
 
 #include <algorithm>
 #include <utility>
@@ -49,6 +50,7 @@ void ServerIconAD::onCreate() {
   for (ObjRef& p : iconsPlacements) {
     if (p) p->setActive(false);
   }
+  if (fetchURL.empty()) fetchURL = GameSettings::current().crossPromotionUrl;
   startRoutine(GetRequest(fetchURL), "GetRequest");
 }
 

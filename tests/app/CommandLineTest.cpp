@@ -29,6 +29,8 @@ TEST(CommandLine, BadArgumentsExitWithAMessage) {
       {{"--ad-load-failure", "-0.1"}, "--ad-load-failure: expected a share from 0 to 1"},
       {{"--ad-latency", "90"}, "--ad-latency: expected seconds from 0 to 60"},
       {{"--ad-show-failure"}, "--ad-show-failure needs a value"},
+      {{"--cross-promotion-url", "file:///etc/passwd"},
+       "--cross-promotion-url: expected an http or https address"},
   };
   for (const Case& c : cases) {
     auto r = runTiderun(c.args);

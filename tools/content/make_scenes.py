@@ -761,13 +761,13 @@ def ad_manager(settings):
         "InterstitialIds": settings["adInterstitialIds"], "PackageName": settings["packageId"]}])
 
 
-def cross_promotion(settings):
+def cross_promotion():
     """The process-wide cross-promotion fetcher. The menu's own panel shows its records through
     icons that ask it by itself, so every visit to the menu finds them. The component is disabled:
     it still fetches, but its back-key scene switch stays off, since on these screens the back key
-    opens the exit question."""
-    return obj("ServerIconAD", [{"type": "ServerIconAD", "enabled": False,
-                                 "fetchURL": settings["crossPromotionUrl"]}])
+    opens the exit question. With no fetchURL it asks the address of content/settings.json, which
+    the command line may replace."""
+    return obj("ServerIconAD", [{"type": "ServerIconAD", "enabled": False}])
 
 
 def more_games_panel():
@@ -833,7 +833,7 @@ def find_child(o, name):
 
 def with_menu_services(scene):
     settings = build_settings()
-    scene["objects"] = [ad_manager(settings), cross_promotion(settings)] + scene["objects"]
+    scene["objects"] = [ad_manager(settings), cross_promotion()] + scene["objects"]
     ui = next(o for o in scene["objects"] if o["name"] == "Canvas")
     # Under the loading panel, which must cover everything.
     at = next(i for i, c in enumerate(ui["children"]) if c["name"] == "Panel_Loading")
