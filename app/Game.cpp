@@ -13,6 +13,7 @@
 #include "platform/playback/Replay.h"
 #include "platform/playback/Script.h"
 #include "platform/render/RenderBackend.h"
+#include "platform/store/FolderLock.h"
 
 #include <nlohmann/json.hpp>
 
@@ -114,6 +115,26 @@ std::string timestamp() {
   return buf;
 }
 
+// True when writing `output` would destroy the progress store: the store itself or a file SQLite
+// or the store keeps beside it ("-wal", "-shm", "-journal", ".damaged-..."), by any name or link.
+bool overwritesStore(const fs::path& output, const fs::path& store) {
+  std::error_code ec;
+  fs::path out = fs::weakly_canonical(fs::absolute(output, ec), ec);
+  if (ec) out = fs::absolute(output, ec);
+  fs::path kept = fs::weakly_canonical(fs::absolute(store, ec), ec);
+  if (out.parent_path() == kept.parent_path() &&
+      out.filename().string().rfind(kept.filename().string(), 0) == 0) {
+    return true;
+  }
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    fs::path companion = store.string() + suffix;
+    if (fs::exists(output, ec) && fs::exists(companion, ec) &&
+        fs::equivalent(output, companion, ec))
+      return true;
+  }
+  return false;
+}
+
 int fail(const std::string& message, int code = kExitBadInput) {
   std::fprintf(stderr, "tiderun: %s\n", message.c_str());
   return code;
@@ -126,6 +147,27 @@ int runGame(const Options& o) {
   fs::path data = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
   fs::create_directories(data, ec);
   if (ec || !fs::is_directory(data)) return fail(data.string() + ": cannot create the data folder");
+  engine::FolderLock folderLock;
+  std::string lockError;
+  switch (folderLock.lock(data, &lockError)) {
+    case engine::FolderLock::Result::Locked:
+      break;
+    case engine::FolderLock::Result::Busy:
+      return fail(data.string() +
+                  ": the game is already running with this data folder (--data-dir DIR starts "
+                  "another game with its own progress)");
+    case engine::FolderLock::Result::Failed:
+      engine::Log::write(data.string() + ": cannot lock the data folder (" + lockError +
+                         "); another game on the same folder would not be noticed");
+      break;
+  }
+  const fs::path progressFile = data / "progress.db";
+  for (const fs::path* output : {&o.record, &o.screenshot}) {
+    if (!output->empty() && overwritesStore(*output, progressFile)) {
+      return fail(output->string() + ": refusing to write over the progress store " +
+                  progressFile.string() + " or a file kept beside it");
+    }
+  }
 
   // ---- what to start from ----
   engine::Replay replay;
@@ -134,7 +176,7 @@ int runGame(const Options& o) {
   if (replaying && !engine::readReplay(o.replay, replay, &error)) return fail(error);
 
   engine::ReplayHeader header;
-  fs::path storeFile = data / "progress.db";
+  fs::path storeFile = progressFile;
   if (replaying) {
     header = replay.header;
     // Replays start from the progress they were recorded with and never touch the real one.
@@ -246,6 +288,10 @@ int runGame(const Options& o) {
     };
   }
   script.setHooks({[&](const fs::path& file, std::string& why) {
+    if (overwritesStore(file, progressFile)) {
+      why = "it would write over the progress store";
+      return false;
+    }
     if (!renderer) {
       why = windowed ? "this build has no renderer" : "a headless run draws nothing";
       return false;
