@@ -115,6 +115,17 @@ std::string timestamp() {
   return buf;
 }
 
+// The scene file's path relative to the content folder, or empty when it lies outside.
+fs::path underContent(const fs::path& file) {
+  std::error_code ec;
+  fs::path content = fs::weakly_canonical(contentDir(), ec);
+  fs::path full = fs::weakly_canonical(fs::absolute(file, ec), ec);
+  if (ec) return {};
+  fs::path relative = full.lexically_relative(content);
+  if (relative.empty() || *relative.begin() == "..") return {};
+  return relative;
+}
+
 // True when writing `output` would destroy the progress store: the store itself or a file SQLite
 // or the store keeps beside it ("-wal", "-shm", "-journal", ".damaged-..."), by any name or link.
 bool overwritesStore(const fs::path& output, const fs::path& store) {
@@ -198,8 +209,15 @@ int runGame(const Options& o) {
     header.seed =
         o.seed ? *o.seed : std::random_device{}() ^ static_cast<uint64_t>(std::time(nullptr));
     header.frameTime = o.headless ? o.frameTime : 0.0f;
-    header.scene = o.sceneFile.empty() ? "index:" + std::to_string(o.scene)
-                                       : fs::absolute(o.sceneFile).string();
+    if (o.sceneFile.empty()) {
+      header.scene = "index:" + std::to_string(o.scene);
+    } else if (fs::path inContent = underContent(o.sceneFile); !inContent.empty()) {
+      header.scene = inContent.generic_string();
+    } else {
+      // A replay may only open files of the content folder; anything else travels inside it.
+      header.scene = fs::absolute(o.sceneFile).string();
+      header.sceneText = readBytes(o.sceneFile);
+    }
     header.store = readBytes(storeFile);
     header.storeWal = readBytes(storeFile.string() + "-wal");
   }
@@ -301,18 +319,22 @@ int runGame(const Options& o) {
   }});
 
   // ---- the first scene ----
-  std::string scene = header.scene;
   bool loaded;
-  if (scene.rfind("index:", 0) == 0) {
-    int index = std::atoi(scene.c_str() + 6);
+  int index = o.sceneFile.empty() ? o.scene : -1;
+  if (replaying) index = header.sceneIndex();
+  if (replaying && !header.sceneText.empty()) {
+    loaded = engine.loadSceneText(header.sceneText, header.scene, &error);
+  } else if (replaying && index < 0) {
+    loaded = engine.loadSceneFile(header.scene, &error);  // checked to lie under content/
+  } else if (!o.sceneFile.empty() && !replaying) {
+    loaded = engine.loadSceneFile(fs::absolute(o.sceneFile), &error);
+  } else {
     if (index < 0 || static_cast<size_t>(index) >= engine.buildList().size()) {
       return fail("no scene " + std::to_string(index) + " in " +
                   (eo.contentDir / "build.json").string() + " (" +
                   std::to_string(engine.buildList().size()) + " scenes)");
     }
     loaded = engine.loadSceneFile(engine.buildList()[static_cast<size_t>(index)], &error, index);
-  } else {
-    loaded = engine.loadSceneFile(scene, &error);
   }
   if (!loaded) return fail(error);
 
