@@ -5,6 +5,7 @@
 #include "platform/backend/SdlInput.h"
 #include "platform/backend/SdlWindow.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
@@ -14,6 +15,7 @@
 #include "platform/playback/Script.h"
 #include "platform/render/RenderBackend.h"
 #include "platform/store/FolderLock.h"
+#include "platform/store/KeyValueStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -338,6 +340,20 @@ int runGame(const Options& o) {
   }
   if (!loaded) return fail(error);
 
+  // Saved progress that cannot be written is shown, and the menu says it will not be saved: its
+  // scene holds the hidden notice, and every scene load brings a new one.
+  engine::Ref<engine::GameObject> notice;
+  auto showReadOnlyNotice = [&] {
+    if (!engine.store().readOnly() || notice) return;
+    for (const auto& object : engine.objects()) {
+      if (object->name != "Notice_ReadOnly") continue;
+      object->setActive(true);
+      notice = object.get();
+      return;
+    }
+  };
+  showReadOnlyNotice();
+
   // ---- recording: the requested file and always the last run ----
   std::vector<std::unique_ptr<engine::ReplayWriter>> writers;
   std::vector<fs::path> recordFiles;
@@ -398,6 +414,7 @@ int runGame(const Options& o) {
 
     engine.step(dt);
     ++frame;
+    showReadOnlyNotice();
 
     record.input = engine.input().state();
     for (auto& w : writers) w->add(record);

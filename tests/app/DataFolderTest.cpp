@@ -1,5 +1,7 @@
 // The data folder as the executable guards it: one game at a time, and no output over the store.
+#include "platform/core/Log.h"
 #include "platform/store/FolderLock.h"
+#include "platform/store/KeyValueStore.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +94,36 @@ TEST(DataFolder, ASecondGameOnTheSameFolderExitsTwo) {
   EXPECT_EQ(runTiderun(headless(other)).status, 0) << "another folder runs beside it";
   first = engine::FolderLock();
   EXPECT_EQ(runTiderun(headless(data)).status, 0) << "the folder is free once the first game ends";
+}
+
+TEST(DataFolder, AStoreThatCannotBeWrittenShowsItsProgressAndTheMenuSaysSo) {
+  TempDir data;
+  {
+    engine::LogCapture quiet;
+    engine::KeyValueStore store(data / "progress.db");
+    store.setInt("PolicyAccept", 1);
+    store.setInt("MyBalance", 345);
+  }
+  fs::create_directory(data / "progress.db-wal");  // in the way of the store's log
+  std::ofstream(data / "menu.script") << "until Canvas/Notice_ReadOnly shown 1\n"
+                                         "expect shown Canvas/Panel_Menu\n"
+                                         "expect text Canvas/Panel_Menu/Balance/MyBalance_Display "
+                                         "345\n";
+  auto r = runTiderun({"--headless", "--scene", "0", "--script", (data / "menu.script").string(),
+                       "--data-dir", data.path().string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  size_t first = r.err.find("progress will not be saved");
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("progress will not be saved", first + 1), std::string::npos)
+      << "said once: " << r.err;
+
+  // Once the store can be written again the notice stays hidden.
+  fs::remove(data / "progress.db-wal");
+  std::ofstream(data / "writable.script") << "wait 0.2\nexpect hidden Canvas/Notice_ReadOnly\n"
+                                             "expect key MyBalance 345\n";
+  auto w = runTiderun({"--headless", "--scene", "0", "--script",
+                       (data / "writable.script").string(), "--data-dir", data.path().string()});
+  EXPECT_EQ(w.status, 0) << w.err;
 }
 
 }  // namespace
