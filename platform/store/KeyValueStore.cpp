@@ -235,13 +235,15 @@ void KeyValueStore::open() {
                                     std::to_string(version) + ", " + std::to_string(objects) +
                                     " schema objects)"};
     }
-    if (!writing) {
-      if (empty) return {Outcome::Ok, {}};
-      rc = query(db, "SELECT key, kind, value FROM kv", [&](sqlite3_stmt* s) {
+    auto readValues = [&] {
+      return query(db, "SELECT key, kind, value FROM kv", [&](sqlite3_stmt* s) {
         cache.emplace(columnText(s, 0),
                       Value{sqlite3_column_int64(s, 1) == 1 ? Kind::Float : Kind::Int,
                             static_cast<std::int32_t>(sqlite3_column_int64(s, 2))});
       });
+    };
+    if (!writing) {
+      rc = empty ? SQLITE_OK : readValues();
       return rc == SQLITE_OK ? Attempt{Outcome::Ok, {}} : fail(db, rc);
     }
 
@@ -276,13 +278,7 @@ void KeyValueStore::open() {
       }
     }
 
-    rc = query(db, "SELECT key, kind, value FROM kv", [&](sqlite3_stmt* s) {
-      std::string key = columnText(s, 0);
-      sqlite3_int64 kind = sqlite3_column_int64(s, 1);
-      sqlite3_int64 value = sqlite3_column_int64(s, 2);
-      cache.emplace(std::move(key),
-                    Value{kind == 1 ? Kind::Float : Kind::Int, static_cast<std::int32_t>(value)});
-    });
+    rc = readValues();
     if (rc != SQLITE_OK) return fail(db, rc);
 
     constexpr std::string_view upsert =
