@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -140,7 +139,7 @@ struct Access {
     return SQLITE_OK;
   }
   static int shmLock(sqlite3_file*, int, int, int) { return SQLITE_OK; }
-  static void shmBarrier(sqlite3_file*) { std::atomic_thread_fence(std::memory_order_seq_cst); }
+  static void shmBarrier(sqlite3_file*) {}  // one thread: nothing to order
   static int shmUnmap(sqlite3_file* f, int deleteFlag) {
     CrashDisk::Handle& h = handle(f);
     if (deleteFlag && !dead(h)) {
