@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include "app/FocusPause.h"
+#include "platform/backend/GlRenderer.h"
 #include "platform/backend/MixerAudio.h"
 #include "platform/backend/SdlInput.h"
 #include "platform/backend/SdlWindow.h"
@@ -13,6 +14,7 @@
 #include "platform/input/Input.h"
 #include "platform/playback/Replay.h"
 #include "platform/playback/Script.h"
+#include "platform/render/NullRenderBackend.h"
 #include "platform/render/RenderBackend.h"
 #include "platform/store/FolderLock.h"
 #include "platform/store/KeyValueStore.h"
@@ -29,10 +31,6 @@
 #include <memory>
 #include <random>
 #include <sstream>
-#if __has_include("platform/backend/GlRenderer.h")
-#include "platform/backend/GlRenderer.h"
-#define TIDERUN_HAS_RENDERER 1
-#endif
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -267,14 +265,13 @@ int runGame(const Options& o) {
     }
     audio = std::make_unique<engine::MixerAudio>(engine.contentDir());
     if (audio->open()) engine.audio().setBackend(audio.get());
-#ifdef TIDERUN_HAS_RENDERER
     renderer = std::make_unique<engine::GlRenderer>(engine.contentDir());
-    engine.setRenderBackend(renderer.get());
-#endif
     window->pumpEvents(engine.input(), sdlInput.get());
   } else {
+    renderer = std::make_unique<engine::NullRenderBackend>();
     engine.input().setScreen(o.width, o.height);
   }
+  engine.setRenderBackend(renderer.get());
   if (replaying) engine.input().setSource(&replayInput);
 
   bool focusLost = false;
@@ -288,15 +285,13 @@ int runGame(const Options& o) {
   }
   std::vector<fs::path> pendingShots;
   auto takeShots = [&] {
-#ifdef TIDERUN_HAS_RENDERER
     for (const fs::path& p : pendingShots) {
-      if (static_cast<engine::GlRenderer*>(renderer.get())->screenshot(p)) {
+      if (renderer->screenshot(p)) {
         engine::Log::write("screenshot saved: " + p.string());
       } else {
         engine::Log::write(p.string() + ": cannot save the screenshot");
       }
     }
-#endif
     pendingShots.clear();
   };
   if (window) {
@@ -312,10 +307,7 @@ int runGame(const Options& o) {
       why = "it would write over the progress store";
       return false;
     }
-    if (!renderer) {
-      why = windowed ? "this build has no renderer" : "a headless run draws nothing";
-      return false;
-    }
+    if (!renderer->canScreenshot(why)) return false;
     pendingShots.push_back(file);
     return true;
   }});
@@ -420,7 +412,6 @@ int runGame(const Options& o) {
     for (auto& w : writers) w->add(record);
 
     if (window) {
-      if (!renderer) window->clear();
       takeShots();
       window->swap();
       if (!firstDrawn) {
@@ -438,14 +429,12 @@ int runGame(const Options& o) {
   if (scripted && !script.failed()) script.frame(engine);  // judge the last step
 
   if (!o.screenshot.empty()) {
-    if (renderer) {
+    if (std::string why; renderer->canScreenshot(why)) {
       renderer->draw(engine);
       pendingShots.push_back(o.screenshot);
       takeShots();
     } else {
-      engine::Log::write(
-          o.screenshot.string() + ": screenshot skipped: " +
-          (windowed ? "this build has no renderer" : "a headless run draws nothing"));
+      engine::Log::write(o.screenshot.string() + ": screenshot skipped: " + why);
     }
   }
   for (auto& w : writers) {
