@@ -1,5 +1,7 @@
 #include "platform/render/PictureCodec.h"
 
+#include "platform/scene/Assets.h"
+
 // File-local copies of the codecs: no extra link and no clash with the renderer's own copy.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -53,9 +55,10 @@ bool decodePicture(const std::string& bytes, DecodedPicture& out, std::string& e
     error = stbi_failure_reason() ? stbi_failure_reason() : "not a PNG or JPEG picture";
     return false;
   }
-  if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
-    error = std::to_string(w) + "x" + std::to_string(h) + " is larger than " +
-            std::to_string(kMaxPictureSide) + " pixels a side";
+  constexpr int most = Assets::kMaxPictureSide;
+  if (w <= 0 || h <= 0 || w > most || h > most) {
+    error = "declares " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
+            std::to_string(most) + "x" + std::to_string(most);
     return false;
   }
   stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);

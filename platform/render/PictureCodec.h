@@ -13,10 +13,8 @@ struct DecodedPicture {
   std::vector<uint8_t> rgba;
 };
 
-// Pictures larger than this on a side are refused before decoding.
-constexpr int kMaxPictureSide = 4096;
-
-// Decodes a PNG or JPEG from memory. False, with `error` set, when it cannot. Any thread.
+// Decodes a PNG or JPEG from memory. False, with `error` set, when it cannot or when its header
+// declares a side over Assets::kMaxPictureSide (checked before any pixel is decoded). Any thread.
 bool decodePicture(const std::string& bytes, DecodedPicture& out, std::string& error);
 // Encodes RGBA pixels as a PNG; empty when the size and the pixels do not match.
 std::string encodePng(int width, int height, const std::vector<uint8_t>& rgba);
