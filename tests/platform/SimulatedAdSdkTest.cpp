@@ -65,7 +65,6 @@ struct SdkWorld {
   SceneTestContext ctx;
   std::unique_ptr<engine::SimulatedAdSdk> sdk;
   explicit SdkWorld(engine::AdNetworkSettings s = settings(), uint64_t seed = 3) {
-    engine::Log::setEcho(false);
     sdk = std::make_unique<engine::SimulatedAdSdk>(ctx.engine(), s, seed);
   }
   void stepSeconds(float s) {

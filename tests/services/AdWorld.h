@@ -37,7 +37,6 @@ struct AdWorld {
   std::unique_ptr<engine::SimulatedAdSdk> sdk;  // goes before the engine
 
   explicit AdWorld(engine::AdNetworkSettings settings = reliableNetwork()) {
-    engine::Log::setEcho(false);
     sdk = std::make_unique<engine::SimulatedAdSdk>(ctx.engine(), settings, 7);
     engine::AdSdk::install(sdk.get());
   }

@@ -22,7 +22,6 @@ struct AnalyticsWorld {
   std::unique_ptr<engine::JsonLinesAnalytics> service;
 
   explicit AnalyticsWorld(bool onStartup = true) {
-    engine::Log::setEcho(false);
     dir = std::filesystem::temp_directory_path() /
           ("tiderun-reports-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir);

@@ -52,10 +52,8 @@ struct PromoWorld {
   engine::GameObject* moreButton = nullptr;
   std::vector<engine::GameObject*> icons;
 
-  PromoWorld() { engine::Log::setEcho(false); }
-  explicit PromoWorld(std::filesystem::path content) : ctx(std::move(content)) {
-    engine::Log::setEcho(false);
-  }
+  PromoWorld() = default;
+  explicit PromoWorld(std::filesystem::path content) : ctx(std::move(content)) {}
 
   engine::Engine& eng() { return ctx.engine(); }
   void step(int frames = 1) { eng().stepFrames(frames, kFrame); }
