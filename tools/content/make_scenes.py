@@ -787,6 +787,8 @@ def more_games_panel():
     close = act("DisableObject", "Canvas/Panel_MoreGames", arg_type="object")
     return panel("Panel_MoreGames", [
         label("Title", "More games", 48, pos=(0, 230), size=(680, 70)),
+        label("Hint", "Tap a game to see it in the store; games appear once downloaded.",
+              22, pos=(0, 178), size=(760, 36)),
         obj("Icons", [rect(size=(700, 360))], children=icons),
         button("All", "All our games", [act("MoreGames")], pos=(-160, -235), size=(300, 72),
                color=(0.55, 0.6, 0.65, 1)),
@@ -847,7 +849,7 @@ def with_menu_services(scene):
     settings["children"].append(button(
         "AdTest", "Ad test", [act("play_ClickSound"),
                               act("EnableObject", "Canvas/Panel_AdTest", arg_type="object")],
-        pos=(290, -235), size=(150, 56), color=(0.55, 0.6, 0.65, 1)))
+        pos=(280, -190), size=(150, 56), color=(0.55, 0.6, 0.65, 1)))
     more = find_child(find_child(ui, "Panel_Menu"), "MoreGames")
     more["components"][-1]["onClick"] = [
         act("play_ClickSound"), act("EnableObject", "Canvas/Panel_MoreGames", arg_type="object")]
