@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 
+#include <cctype>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,7 +13,10 @@ extern char** environ;
 namespace engine {
 
 bool openInBrowser(const std::string& url) {
-  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+  // Schemes are case-insensitive; a link the device accepted must not be refused here.
+  std::string scheme = url.substr(0, url.find(':'));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if ((scheme != "http" && scheme != "https") || url.find("://") != scheme.size()) {
     Log::write("browser: refused a link that is not an http or https address");
     return false;
   }

@@ -14,6 +14,7 @@ TEST(LinkOpening, OnlyPlainWebAddressesReachTheBrowser) {
   const Case cases[] = {
       {"https://store.example.com/details?id=com.a", true},
       {"http://example.com/", true},
+      {"HTTPS://EXAMPLE.COM/", true},
       {"file:///etc/passwd", false},
       {"javascript:alert(1)", false},
       {"intent://x#Intent;end", false},
