@@ -15,9 +15,9 @@ struct CommandWorld : AdWorld {
   engine::GameObject* privacy = nullptr;
   engine::GameObject* exitPanel = nullptr;
 
-  CommandWorld() {
+  explicit CommandWorld(bool withManager = true) {
     Game_Manager::Instance().IsPopup = false;
-    manager();
+    if (withManager) manager();
     menu = &eng().createObject("Menu");
     privacy = &eng().createObject("Privacy");
     exitPanel = &eng().createObject("Exit");
@@ -109,6 +109,54 @@ TEST(AdCommands, ShowRewardedAdContinuesTheLevelOnlyWhenWatchedToTheEnd) {
   w.lm->Ad_Handler("ShowRewardedAd");
   EXPECT_TRUE(noAd.activeSelf());
   EXPECT_EQ(w.lm->Attempt, 3);
+}
+
+TEST(AdCommands, DeferredCommandsWaitInScaledGameTime) {
+  CommandWorld w;
+  w.store().setInt("PolicyAccept", 1);
+  w.stepSeconds(1.5f);
+  MobAdsNetwork::instance()->HideBanner();
+  w.step();
+  ASSERT_FALSE(w.shown("Banner"));
+  w.eng().time().setTimeScale(0);
+  w.lm->Ad_Handler("ShowBanner");
+  w.stepSeconds(2);
+  EXPECT_FALSE(w.shown("Banner")) << "no scaled time has passed";
+  w.eng().time().setTimeScale(1);
+  w.stepSeconds(0.6f);
+  EXPECT_TRUE(w.shown("Banner"));
+
+  w.lm->Ad_Handler("EnterGamePlay");
+  w.stepSeconds(1.9f);
+  EXPECT_FALSE(w.shown("Interstitial"));
+  w.stepSeconds(0.2f);
+  EXPECT_TRUE(w.shown("Interstitial"));
+}
+
+TEST(AdCommands, WithoutAnAdManagerCommandsOnlyTouchTheirOwnPanelsAndKey) {
+  CommandWorld w(false);
+  engine::GameObject& watch = w.eng().createObject("WatchAd");
+  engine::GameObject& noAd = w.eng().createObject("NoAd");
+  watch.setActive(false);
+  noAd.setActive(false);
+  w.lm->Panel_WatchAd = &watch;
+  w.lm->Panel_NoAd_Available = &noAd;
+  w.step();
+  for (const char* command :
+       {"initialize", "ShowBanner", "HideBanner", "EnterGamePlay", "Success", "SomethingElse"}) {
+    w.lm->Ad_Handler(command);
+  }
+  w.stepSeconds(3);
+  EXPECT_EQ(w.store().getInt("ConsentSet"), 1);
+  EXPECT_EQ(w.sdk->initializeCalls(), 0);
+  EXPECT_TRUE(w.sdk->loads().empty());
+
+  w.lm->Ad_Handler("AdPopup");
+  EXPECT_TRUE(watch.activeSelf());
+  w.lm->Ad_Handler("ShowRewardedAd");
+  w.stepSeconds(1);
+  EXPECT_FALSE(watch.activeSelf());
+  EXPECT_FALSE(noAd.activeSelf()) << "with no manager neither action runs";
 }
 
 }  // namespace
