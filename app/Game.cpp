@@ -1,18 +1,28 @@
 #include "app/Game.h"
 
 #include "app/FocusPause.h"
+#include "platform/ads/AdNetworkSettings.h"
+#include "platform/ads/SimulatedAdSdk.h"
+#include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/backend/GlRenderer.h"
 #include "platform/backend/MixerAudio.h"
 #include "platform/backend/SdlInput.h"
 #include "platform/backend/SdlWindow.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
+#include "platform/device/Browser.h"
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/playback/Replay.h"
 #include "platform/playback/Script.h"
+#include "platform/render/NullRenderBackend.h"
 #include "platform/render/RenderBackend.h"
+#include "platform/store/FolderLock.h"
+#include "platform/store/KeyValueStore.h"
+#include "shell/GameSettings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,10 +36,6 @@
 #include <memory>
 #include <random>
 #include <sstream>
-#if __has_include("platform/backend/GlRenderer.h")
-#include "platform/backend/GlRenderer.h"
-#define TIDERUN_HAS_RENDERER 1
-#endif
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -114,6 +120,68 @@ std::string timestamp() {
   return buf;
 }
 
+// The simulated ad network as content/settings.json and the command line set it.
+engine::AdNetworkSettings adNetworkSettings(const fs::path& content, const Options& o) {
+  engine::AdNetworkSettings s =
+      engine::AdNetworkSettings::load((content / "settings.json").string());
+  if (o.adFillRate) s.fillRate = *o.adFillRate;
+  if (o.adLatency) s.loadLatencySeconds = *o.adLatency;
+  if (o.adLoadFailure) s.loadFailureRate = *o.adLoadFailure;
+  if (o.adShowFailure) s.showFailureRate = *o.adShowFailure;
+  if (o.adOffline || o.offline) s.offline = true;
+  return s;
+}
+
+// The app's identity and the analytics switch from content/settings.json.
+struct AppSettings {
+  std::string packageId;
+  bool analyticsOnStartup = true;
+};
+AppSettings appSettings(const fs::path& content) {
+  AppSettings a;
+  std::ifstream in(content / "settings.json");
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (!j.is_object()) return a;  // the shell's own settings reader reports a bad file
+  if (auto it = j.find("packageId"); it != j.end() && it->is_string()) a.packageId = *it;
+  if (auto it = j.find("analytics"); it != j.end() && it->is_object()) {
+    if (auto on = it->find("initializeOnStartup"); on != it->end() && on->is_boolean()) {
+      a.analyticsOnStartup = *on;
+    }
+  }
+  return a;
+}
+
+// The scene file's path relative to the content folder, or empty when it lies outside.
+fs::path underContent(const fs::path& file) {
+  std::error_code ec;
+  fs::path content = fs::weakly_canonical(contentDir(), ec);
+  fs::path full = fs::weakly_canonical(fs::absolute(file, ec), ec);
+  if (ec) return {};
+  fs::path relative = full.lexically_relative(content);
+  if (relative.empty() || *relative.begin() == "..") return {};
+  return relative;
+}
+
+// True when writing `output` would destroy the progress store: the store itself or a file SQLite
+// or the store keeps beside it ("-wal", "-shm", "-journal", ".damaged-..."), by any name or link.
+bool overwritesStore(const fs::path& output, const fs::path& store) {
+  std::error_code ec;
+  fs::path out = fs::weakly_canonical(fs::absolute(output, ec), ec);
+  if (ec) out = fs::absolute(output, ec);
+  fs::path kept = fs::weakly_canonical(fs::absolute(store, ec), ec);
+  if (out.parent_path() == kept.parent_path() &&
+      out.filename().string().rfind(kept.filename().string(), 0) == 0) {
+    return true;
+  }
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    fs::path companion = store.string() + suffix;
+    if (fs::exists(output, ec) && fs::exists(companion, ec) &&
+        fs::equivalent(output, companion, ec))
+      return true;
+  }
+  return false;
+}
+
 int fail(const std::string& message, int code = kExitBadInput) {
   std::fprintf(stderr, "tiderun: %s\n", message.c_str());
   return code;
@@ -126,6 +194,27 @@ int runGame(const Options& o) {
   fs::path data = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
   fs::create_directories(data, ec);
   if (ec || !fs::is_directory(data)) return fail(data.string() + ": cannot create the data folder");
+  engine::FolderLock folderLock;
+  std::string lockError;
+  switch (folderLock.lock(data, &lockError)) {
+    case engine::FolderLock::Result::Locked:
+      break;
+    case engine::FolderLock::Result::Busy:
+      return fail(data.string() +
+                  ": the game is already running with this data folder (--data-dir DIR starts "
+                  "another game with its own progress)");
+    case engine::FolderLock::Result::Failed:
+      engine::Log::write(data.string() + ": cannot lock the data folder (" + lockError +
+                         "); another game on the same folder would not be noticed");
+      break;
+  }
+  const fs::path progressFile = data / "progress.db";
+  for (const fs::path* output : {&o.record, &o.screenshot}) {
+    if (!output->empty() && overwritesStore(*output, progressFile)) {
+      return fail(output->string() + ": refusing to write over the progress store " +
+                  progressFile.string() + " or a file kept beside it");
+    }
+  }
 
   // ---- what to start from ----
   engine::Replay replay;
@@ -134,7 +223,7 @@ int runGame(const Options& o) {
   if (replaying && !engine::readReplay(o.replay, replay, &error)) return fail(error);
 
   engine::ReplayHeader header;
-  fs::path storeFile = data / "progress.db";
+  fs::path storeFile = progressFile;
   if (replaying) {
     header = replay.header;
     // Replays start from the progress they were recorded with and never touch the real one.
@@ -156,8 +245,15 @@ int runGame(const Options& o) {
     header.seed =
         o.seed ? *o.seed : std::random_device{}() ^ static_cast<uint64_t>(std::time(nullptr));
     header.frameTime = o.headless ? o.frameTime : 0.0f;
-    header.scene = o.sceneFile.empty() ? "index:" + std::to_string(o.scene)
-                                       : fs::absolute(o.sceneFile).string();
+    if (o.sceneFile.empty()) {
+      header.scene = "index:" + std::to_string(o.scene);
+    } else if (fs::path inContent = underContent(o.sceneFile); !inContent.empty()) {
+      header.scene = inContent.generic_string();
+    } else {
+      // A replay may only open files of the content folder; anything else travels inside it.
+      header.scene = fs::absolute(o.sceneFile).string();
+      header.sceneText = readBytes(o.sceneFile);
+    }
     header.store = readBytes(storeFile);
     header.storeWal = readBytes(storeFile.string() + "-wal");
   }
@@ -169,6 +265,27 @@ int runGame(const Options& o) {
   if (!readBuildList(eo.contentDir, eo.buildList, error)) return fail(error);
   engine::Engine engine(eo);
   if (o.offline) engine.device().setReachability(engine::Device::Reachability::NotReachable);
+  const AppSettings app = appSettings(eo.contentDir);
+  if (!app.packageId.empty()) engine.device().packageId = app.packageId;
+  if (!o.crossPromotionUrl.empty()) {
+    GameSettings settings = GameSettings::current();
+    settings.crossPromotionUrl = o.crossPromotionUrl;
+    GameSettings::setCurrent(std::move(settings));
+  }
+
+  // The phone's services, each a stand-in; they go before the engine does.
+  engine::SimulatedAdSdk ads(engine, adNetworkSettings(eo.contentDir, o), header.seed);
+  engine::AdSdk::install(&ads);
+  // A replay must not add to the player's analytics.
+  std::unique_ptr<engine::JsonLinesAnalytics> analytics;
+  if (!replaying) {
+    analytics = std::make_unique<engine::JsonLinesAnalytics>(data / "analytics.jsonl",
+                                                             app.analyticsOnStartup);
+  }
+  engine::Analytics::install(analytics.get());
+  struct Uninstall {
+    ~Uninstall() { engine::Analytics::install(nullptr); }
+  } uninstall;
 
   engine::ScriptRunner script;
   bool scripted = !o.script.empty();
@@ -199,20 +316,21 @@ int runGame(const Options& o) {
     if (!window->open(wo, &error))
       return fail(error + " (try --headless, or SDL_VIDEODRIVER=offscreen)", kExitNoWindow);
     if (!replaying && !scripted) {
+      // Links open in the desktop's browser only when a person plays.
+      engine.device().onOpenUrl = [](const std::string& url) { engine::openInBrowser(url); };
       sdlInput = std::make_unique<engine::SdlInput>();
       sdlInput->attach(engine.device());
       engine.input().setSource(sdlInput.get());
     }
     audio = std::make_unique<engine::MixerAudio>(engine.contentDir());
     if (audio->open()) engine.audio().setBackend(audio.get());
-#ifdef TIDERUN_HAS_RENDERER
     renderer = std::make_unique<engine::GlRenderer>(engine.contentDir());
-    engine.setRenderBackend(renderer.get());
-#endif
     window->pumpEvents(engine.input(), sdlInput.get());
   } else {
+    renderer = std::make_unique<engine::NullRenderBackend>();
     engine.input().setScreen(o.width, o.height);
   }
+  engine.setRenderBackend(renderer.get());
   if (replaying) engine.input().setSource(&replayInput);
 
   bool focusLost = false;
@@ -226,15 +344,13 @@ int runGame(const Options& o) {
   }
   std::vector<fs::path> pendingShots;
   auto takeShots = [&] {
-#ifdef TIDERUN_HAS_RENDERER
     for (const fs::path& p : pendingShots) {
-      if (static_cast<engine::GlRenderer*>(renderer.get())->screenshot(p)) {
+      if (renderer->screenshot(p)) {
         engine::Log::write("screenshot saved: " + p.string());
       } else {
         engine::Log::write(p.string() + ": cannot save the screenshot");
       }
     }
-#endif
     pendingShots.clear();
   };
   if (window) {
@@ -246,29 +362,48 @@ int runGame(const Options& o) {
     };
   }
   script.setHooks({[&](const fs::path& file, std::string& why) {
-    if (!renderer) {
-      why = windowed ? "this build has no renderer" : "a headless run draws nothing";
+    if (overwritesStore(file, progressFile)) {
+      why = "it would write over the progress store";
       return false;
     }
+    if (!renderer->canScreenshot(why)) return false;
     pendingShots.push_back(file);
     return true;
   }});
 
   // ---- the first scene ----
-  std::string scene = header.scene;
   bool loaded;
-  if (scene.rfind("index:", 0) == 0) {
-    int index = std::atoi(scene.c_str() + 6);
+  int index = o.sceneFile.empty() ? o.scene : -1;
+  if (replaying) index = header.sceneIndex();
+  if (replaying && !header.sceneText.empty()) {
+    loaded = engine.loadSceneText(header.sceneText, header.scene, &error);
+  } else if (replaying && index < 0) {
+    loaded = engine.loadSceneFile(header.scene, &error);  // checked to lie under content/
+  } else if (!o.sceneFile.empty() && !replaying) {
+    loaded = engine.loadSceneFile(fs::absolute(o.sceneFile), &error);
+  } else {
     if (index < 0 || static_cast<size_t>(index) >= engine.buildList().size()) {
       return fail("no scene " + std::to_string(index) + " in " +
                   (eo.contentDir / "build.json").string() + " (" +
                   std::to_string(engine.buildList().size()) + " scenes)");
     }
     loaded = engine.loadSceneFile(engine.buildList()[static_cast<size_t>(index)], &error, index);
-  } else {
-    loaded = engine.loadSceneFile(scene, &error);
   }
   if (!loaded) return fail(error);
+
+  // Saved progress that cannot be written is shown, and the menu says it will not be saved: its
+  // scene holds the hidden notice, and every scene load brings a new one.
+  engine::Ref<engine::GameObject> notice;
+  auto showReadOnlyNotice = [&] {
+    if (!engine.store().readOnly() || notice) return;
+    for (const auto& object : engine.objects()) {
+      if (object->name != "Notice_ReadOnly") continue;
+      object->setActive(true);
+      notice = object.get();
+      return;
+    }
+  };
+  showReadOnlyNotice();
 
   // ---- recording: the requested file and always the last run ----
   std::vector<std::unique_ptr<engine::ReplayWriter>> writers;
@@ -330,12 +465,12 @@ int runGame(const Options& o) {
 
     engine.step(dt);
     ++frame;
+    showReadOnlyNotice();
 
     record.input = engine.input().state();
     for (auto& w : writers) w->add(record);
 
     if (window) {
-      if (!renderer) window->clear();
       takeShots();
       window->swap();
       if (!firstDrawn) {
@@ -353,14 +488,12 @@ int runGame(const Options& o) {
   if (scripted && !script.failed()) script.frame(engine);  // judge the last step
 
   if (!o.screenshot.empty()) {
-    if (renderer) {
+    if (std::string why; renderer->canScreenshot(why)) {
       renderer->draw(engine);
       pendingShots.push_back(o.screenshot);
       takeShots();
     } else {
-      engine::Log::write(
-          o.screenshot.string() + ": screenshot skipped: " +
-          (windowed ? "this build has no renderer" : "a headless run draws nothing"));
+      engine::Log::write(o.screenshot.string() + ": screenshot skipped: " + why);
     }
   }
   for (auto& w : writers) {

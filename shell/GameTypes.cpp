@@ -1,17 +1,34 @@
 #include "shell/GameTypes.h"
 
 #include "gameplay/Ball1.h"
+#include "gameplay/BallParticle.h"
 #include "gameplay/BallUserControl1.h"
-#include "gameplay/CameraRigs.h"
+#include "gameplay/CameraHolder.h"
+#include "gameplay/CameraTargetSettings.h"
 #include "gameplay/ChaseCamera.h"
 #include "gameplay/CheckPoint.h"
+#include "gameplay/CheckPointController.h"
+#include "gameplay/CinematicCameraRig.h"
 #include "gameplay/CollisionHandler.h"
-#include "gameplay/Effects.h"
-#include "gameplay/GameRecords.h"
+#include "gameplay/FadeControl.h"
+#include "gameplay/FixedCameraRig.h"
+#include "gameplay/HoodCameraRig.h"
+#include "gameplay/LastCheckPoint.h"
+#include "gameplay/Level_Settings.h"
+#include "gameplay/MaterialList.h"
 #include "gameplay/ObstacleController.h"
-#include "gameplay/ViewRigs.h"
+#include "gameplay/SmoothFollow_Custom.h"
+#include "gameplay/WheelCameraRig.h"
+#include "gameplay/self_Destruct.h"
 #include "platform/PlatformTypes.h"
 #include "platform/scene/TypeInfo.h"
+#include "services/AdsCallingScript.h"
+#include "services/MobAdsNetwork.h"
+#include "services/ReportEvents.h"
+#include "services/RewardedVideo.h"
+#include "services/ScaleIcons.h"
+#include "services/ServerIconAD.h"
+#include "services/TSIconAds.h"
 #include "shell/LevelManager.h"
 
 void registerGameTypes() {
@@ -37,4 +54,11 @@ void registerGameTypes() {
   engine::registerComponent<CinematicCameraRig>("CinematicCameraRig");
   engine::registerComponent<CameraTargetSettings>("CameraTargetSettings");
   engine::registerComponent<LevelManager>("LevelManager");
+  engine::registerComponent<MobAdsNetwork>("MobAdsNetwork");
+  engine::registerComponent<RewardedVideo>("RewardedVideo");
+  engine::registerComponent<AdsCallingScript>("AdsCallingScript");
+  engine::registerComponent<ReportEvents>("ReportEvents");
+  engine::registerComponent<ServerIconAD>("ServerIconAD");
+  engine::registerComponent<TSIconAds>("TSIconAds");
+  engine::registerComponent<ScaleIcons>("ScaleIcons");
 }

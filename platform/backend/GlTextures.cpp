@@ -2,17 +2,13 @@
 
 #include <epoxy/gl.h>
 
-// Debian also ships a prebuilt libstb, but compiling the implementations here as file-local
+// Debian also ships a prebuilt libstb, but compiling the writer here as file-local
 // functions needs no extra link and cannot clash with another copy.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include "platform/core/Log.h"
+#include "platform/render/PictureCodec.h"
 
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -28,23 +24,16 @@ bool readPicture(const std::filesystem::path& file, Picture& out, std::string& e
     error = "cannot open";
     return false;
   }
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.empty() || bytes.size() > (1u << 30)) {
     error = "empty or too large";
     return false;
   }
-  int w = 0, h = 0, channels = 0;
-  unsigned char* pixels =
-      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-  if (!pixels) {
-    error = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode";
-    return false;
-  }
-  out.width = w;
-  out.height = h;
-  out.rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  stbi_image_free(pixels);
+  DecodedPicture decoded;
+  if (!decodePicture(bytes, decoded, error)) return false;
+  out.width = decoded.width;
+  out.height = decoded.height;
+  out.rgba = std::move(decoded.rgba);
   return true;
 }
 
@@ -156,19 +145,34 @@ void releaseTexture(Texture& t) {
 TextureCache::TextureCache(std::filesystem::path contentDir) : m_contentDir(std::move(contentDir)) {
   const uint8_t white[4] = {255, 255, 255, 255};
   m_white = uploadTexture(white, 1, 1, 1, false, true);
+  // Magenta and black squares: a broken picture is plain to see, never mistaken for artwork.
+  constexpr int kSide = 8;
+  std::vector<uint8_t> checker(kSide * kSide * 4);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      bool lit = ((x / 2) + (y / 2)) % 2 == 0;
+      uint8_t* p = &checker[static_cast<size_t>((y * kSide + x) * 4)];
+      p[0] = lit ? 255 : 0;
+      p[1] = 0;
+      p[2] = lit ? 255 : 0;
+      p[3] = 255;
+    }
+  }
+  m_missing = uploadTexture(checker.data(), kSide, kSide, kSide, false, true);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
 TextureCache::~TextureCache() {
   releaseTexture(m_white);
-  for (auto& [path, t] : m_textures) {
-    if (t.id != m_white.id) releaseTexture(t);
-  }
+  releaseTexture(m_missing);
+  for (auto& [path, t] : m_textures) releaseTexture(t);
 }
 
 const Texture& TextureCache::get(const std::string& path) {
   if (path.empty()) return m_white;
   auto it = m_textures.find(path);
-  if (it != m_textures.end()) return it->second.id ? it->second : m_white;
+  if (it != m_textures.end()) return it->second.id ? it->second : m_missing;
   Picture pic;
   std::string error;
   Texture t;
@@ -178,7 +182,7 @@ const Texture& TextureCache::get(const std::string& path) {
     Log::write("render: " + (m_contentDir / path).string() + ": texture: " + error);
   }
   auto& slot = m_textures[path] = t;
-  return slot.id ? slot : m_white;
+  return slot.id ? slot : m_missing;
 }
 
 }  // namespace engine::gl
