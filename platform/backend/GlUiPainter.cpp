@@ -109,8 +109,9 @@ int UiPainter::draw(Engine& engine, int width, int height) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vboCapacity), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_vertices.data());
   }
-  glBindSampler(0, m_sampler);
   for (const Batch& b : m_batches) {
+    // The missing-picture squares keep their own sharp sampling.
+    glBindSampler(0, b.texture == m_textures.placeholder().id ? 0 : m_sampler);
     glBindTexture(GL_TEXTURE_2D, b.texture);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
     ++m_calls;
