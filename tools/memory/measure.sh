@@ -14,6 +14,7 @@ peak() {
   rm -rf "$data"/*
   local mark=""
   /usr/bin/time -f "%M" -o "$data/peak" "$@" --script "$script" --data-dir "$data/store" \
+    --ad-fill-rate 1 --ad-load-failure 0 --ad-show-failure 0 \
     >"$data/log" 2>&1 || mark=" (stopped early: $(grep -m1 '^tiderun: script' "$data/log" | cut -c1-120))"
   echo "$(($(tail -1 "$data/peak") / 1024)) MB$mark"
 }
