@@ -28,7 +28,9 @@ struct MeshData {
 MeshData makeSphere(int slices = 32, int stacks = 20);
 MeshData makeBox();
 MeshData makeCylinder(int slices = 32);
-MeshData makePlane(int cells = 48);
+// 32 cells a side: finer, and far away each cell covers a few pixels, so the rasteriser shades
+// their part-covered edge blocks several times over.
+MeshData makePlane(int cells = 32);
 // A file mesh. Normals are averaged from the faces when the asset has none (or the wrong count);
 // indices past the vertex list are dropped. Texture coordinates are the XZ position.
 MeshData makeTriangles(const Mesh& mesh);
