@@ -1,6 +1,7 @@
 #include "platform/PlatformTypes.h"
 
 #include "platform/audio/Audio.h"
+#include "platform/games/GamesServiceScreen.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/TypeInfo.h"
@@ -26,6 +27,7 @@ void registerPlatformTypes() {
   registerComponent<Image>("Image");
   registerComponent<Text>("Text");
   registerComponent<Button>("Button");
+  registerComponent<GamesServiceScreen>("GamesServiceScreen");
 }
 
 }  // namespace engine
