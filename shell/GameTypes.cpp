@@ -12,6 +12,12 @@
 #include "gameplay/ViewRigs.h"
 #include "platform/PlatformTypes.h"
 #include "platform/scene/TypeInfo.h"
+#include "progression/BallUnlockController.h"
+#include "progression/BallUnlockScript.h"
+#include "progression/LeaderBoardManager.h"
+#include "progression/SafeAreaDetection.h"
+#include "progression/SafeAreaPanel.h"
+#include "progression/Script_ModeSelection.h"
 #include "shell/LevelManager.h"
 
 void registerGameTypes() {
@@ -37,4 +43,10 @@ void registerGameTypes() {
   engine::registerComponent<CinematicCameraRig>("CinematicCameraRig");
   engine::registerComponent<CameraTargetSettings>("CameraTargetSettings");
   engine::registerComponent<LevelManager>("LevelManager");
+  engine::registerComponent<BallUnlockScript>("BallUnlockScript");
+  engine::registerComponent<BallUnlockController>("BallUnlockController");
+  engine::registerComponent<Script_ModeSelection>("Script_ModeSelection");
+  engine::registerComponent<LeaderBoardManager>("LeaderBoardManager");
+  engine::registerComponent<SafeAreaDetection>("SafeAreaDetection");
+  engine::registerComponent<SafeAreaPanel>("SafeAreaPanel");
 }
