@@ -45,23 +45,18 @@ void BallUnlockScript::showOwned() {
   setShown(tickBox, true);
 }
 
-void BallUnlockScript::SelectedBall() {
+void BallUnlockScript::markOwned(bool isSelected) {
   auto& store = engine().store();
   store.setInt(prefName, 1);
-  store.setInt(selectedKey(), 1);
-  selected = true;
+  store.setInt(selectedKey(), isSelected ? 1 : 0);
+  selected = isSelected;
   showOwned();
   setShown(tick, store.getInt(selectedKey()) == 1);
 }
 
-void BallUnlockScript::DeSelectedBall() {
-  auto& store = engine().store();
-  store.setInt(prefName, 1);
-  store.setInt(selectedKey(), 0);
-  selected = false;
-  showOwned();
-  setShown(tick, store.getInt(selectedKey()) == 1);
-}
+void BallUnlockScript::SelectedBall() { markOwned(true); }
+
+void BallUnlockScript::DeSelectedBall() { markOwned(false); }
 
 void BallUnlockScript::UnlockME() {
   auto& store = engine().store();

@@ -33,4 +33,5 @@ class BallUnlockScript : public engine::Component {
  private:
   std::string selectedKey() const { return prefName + "Selected"; }
   void showOwned();
+  void markOwned(bool isSelected);
 };
