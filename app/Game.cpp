@@ -9,6 +9,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/device/Device.h"
+#include "platform/games/LocalGamesService.h"
 #include "platform/input/Input.h"
 #include "platform/playback/Replay.h"
 #include "platform/playback/Script.h"
@@ -169,6 +170,10 @@ int runGame(const Options& o) {
   if (!readBuildList(eo.contentDir, eo.buildList, error)) return fail(error);
   engine::Engine engine(eo);
   if (o.offline) engine.device().setReachability(engine::Device::Reachability::NotReachable);
+  engine::LocalGamesSettings games =
+      engine::LocalGamesSettings::load(eo.contentDir / "settings.json");
+  if (auto answer = engine::LocalGamesSettings::signInNamed(o.signIn)) games.signIn = *answer;
+  engine.setGames(std::make_unique<engine::LocalGamesService>(engine, games));
 
   engine::ScriptRunner script;
   bool scripted = !o.script.empty();
@@ -213,6 +218,7 @@ int runGame(const Options& o) {
   } else {
     engine.input().setScreen(o.width, o.height);
   }
+  if (o.notch > 0) engine.input().setSafeAreaInsets({static_cast<float>(o.notch), 0, 0, 0});
   if (replaying) engine.input().setSource(&replayInput);
 
   bool focusLost = false;

@@ -31,6 +31,9 @@ std::string usageText() {
   --frames N             stop after N frames
   --seed N               seed of every random draw (default: from the clock)
   --offline              report the network as unreachable
+  --sign-in ask|accept|refuse
+                         how the games service answers a sign-in (default: ask the player)
+  --notch PX             cover PX pixels at the screen's left edge, as a phone's notch does
   --screenshot FILE      save a picture of the last frame (F12 saves one any time)
   --record FILE          record the run's input to FILE
   --replay FILE          play a recorded run back
@@ -128,6 +131,19 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         return false;
       }
       o.seed = s;
+    } else if (a == "--sign-in") {
+      if (!value(v)) return false;
+      if (v != "ask" && v != "accept" && v != "refuse") {
+        error = "--sign-in: expected ask, accept or refuse, found \"" + v + "\"";
+        return false;
+      }
+      o.signIn = v;
+    } else if (a == "--notch") {
+      if (!value(v)) return false;
+      if (!parseNumber(v, o.notch) || o.notch < 0 || o.notch > 1000) {
+        error = "--notch: expected pixels from 0 to 1000, found \"" + v + "\"";
+        return false;
+      }
     } else if (a == "--screenshot") {
       if (!value(v)) return false;
       o.screenshot = v;

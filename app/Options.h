@@ -23,6 +23,8 @@ struct Options {
   int64_t frames = -1;  // -1: no limit
   std::optional<uint64_t> seed;
   bool offline = false;
+  std::string signIn;  // empty: as content/settings.json says
+  int notch = 0;       // pixels covered at the screen's left edge
   std::filesystem::path screenshot;
   std::filesystem::path record;
   std::filesystem::path replay;

@@ -7,8 +7,12 @@
 #include "platform/games/GamesServiceScreen.h"
 #include "platform/store/KeyValueStore.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <utility>
 
@@ -23,6 +27,54 @@ GamesServiceScreen* screenOf(const Ref<GameObject>& object) {
   return g ? g->getComponent<GamesServiceScreen>() : nullptr;
 }
 }  // namespace
+
+std::optional<LocalGamesSettings::SignIn> LocalGamesSettings::signInNamed(const std::string& name) {
+  if (name == "ask") return SignIn::Ask;
+  if (name == "accept") return SignIn::Accept;
+  if (name == "refuse") return SignIn::Refuse;
+  return std::nullopt;
+}
+
+LocalGamesSettings LocalGamesSettings::load(const std::filesystem::path& settingsFile) {
+  LocalGamesSettings settings;
+  std::ifstream in(settingsFile);
+  if (!in) return settings;
+  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("gamesService")) return settings;
+  const std::string where = settingsFile.string() + ": gamesService";
+  const nlohmann::json& games = doc["gamesService"];
+  if (!games.is_object()) {
+    Log::write(where + ": expected an object; using the defaults");
+    return settings;
+  }
+  if (auto it = games.find("signIn"); it != games.end()) {
+    auto answer = it->is_string() ? signInNamed(it->get<std::string>()) : std::nullopt;
+    if (answer) {
+      settings.signIn = *answer;
+    } else {
+      Log::write(where + ".signIn: expected \"ask\", \"accept\" or \"refuse\"; asking");
+    }
+  }
+  if (auto it = games.find("latencySeconds"); it != games.end()) {
+    const double v = it->is_number() ? it->get<double>() : -1;
+    if (v >= 0 && v <= 10) {
+      settings.latencySeconds = static_cast<float>(v);
+    } else {
+      Log::write(where + ".latencySeconds: expected seconds from 0 to 10; using " +
+                 std::to_string(settings.latencySeconds));
+    }
+  }
+  if (auto it = games.find("playerName"); it != games.end()) {
+    const std::string name = it->is_string() ? it->get<std::string>() : std::string();
+    if (!name.empty() && name.size() <= 24) {
+      settings.playerName = name;
+    } else {
+      Log::write(where + ".playerName: expected a text of 1 to 24 characters; using " +
+                 settings.playerName);
+    }
+  }
+  return settings;
+}
 
 LocalGamesService::LocalGamesService(Engine& engine, Settings settings)
     : m_engine(engine), m_settings(std::move(settings)) {}

@@ -3,7 +3,9 @@
 #include "platform/core/Object.h"
 #include "platform/games/GamesService.h"
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,14 @@ struct LocalGamesSettings {
   SignIn signIn = SignIn::Ask;  // Ask: the player answers a question on screen
   float latencySeconds = 0.4f;  // real time before the service answers
   std::string playerName = "You";
+
+  // The "gamesService" object of a settings file: {"signIn": "ask" | "accept" | "refuse",
+  // "latencySeconds": 0..10, "playerName": text of 1..24 characters}. A missing file or object
+  // keeps the defaults; a bad entry is logged as `file: gamesService.key: problem` and keeps its
+  // default.
+  static LocalGamesSettings load(const std::filesystem::path& settingsFile);
+  // "ask", "accept" or "refuse"; nothing for any other text.
+  static std::optional<SignIn> signInNamed(const std::string& name);
 };
 
 // The games service of this machine: sign-in asks the player on screen (or answers as set), scores

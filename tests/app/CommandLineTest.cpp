@@ -25,6 +25,8 @@ TEST(CommandLine, BadArgumentsExitWithAMessage) {
       {{"--replay", "a", "--script", "b"}, "--replay and --script cannot be combined"},
       {{"--replay", "a", "--seed", "1"}, "--replay takes its scene and seed from the replay file"},
       {{"--headless", "--frames", "1", "--screenshot", "a.png"}, "--screenshot needs a window"},
+      {{"--sign-in", "maybe"}, "--sign-in: expected ask, accept or refuse"},
+      {{"--notch", "-4"}, "--notch: expected pixels from 0 to 1000"},
   };
   for (const Case& c : cases) {
     auto r = runTiderun(c.args);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -154,6 +156,32 @@ TEST(LocalGamesService, TheLeaderboardScreenListsTheKeptScoresWhenSignedIn) {
   EXPECT_EQ(textAt("GamesService_Leaderboard/Body/Row1/Score"), "25");
   EXPECT_EQ(g.eng.find("GamesService_Leaderboard/Body/Row2"), nullptr);
   EXPECT_TRUE(g.eng.ui().isShownOnScreen(*g.eng.find("GamesService_Leaderboard/Body/Close")));
+}
+
+TEST(LocalGamesSettings, ReadFromTheSettingsFileWithBadEntriesLoggedAndLeftAtTheirDefaults) {
+  const auto file = std::filesystem::temp_directory_path() / "tiderun_games_settings.json";
+  auto load = [&](const std::string& text) {
+    std::ofstream(file) << text;
+    return LocalGamesSettings::load(file);
+  };
+  LocalGamesSettings good =
+      load(R"({"gamesService": {"signIn": "refuse", "latencySeconds": 0, "playerName": "Ana"}})");
+  EXPECT_EQ(good.signIn, LocalGamesSettings::SignIn::Refuse);
+  EXPECT_EQ(good.latencySeconds, 0.0f);
+  EXPECT_EQ(good.playerName, "Ana");
+
+  LogCapture log;
+  LocalGamesSettings bad =
+      load(R"({"gamesService": {"signIn": "yes", "latencySeconds": 99, "playerName": ""}})");
+  EXPECT_EQ(bad.signIn, LocalGamesSettings::SignIn::Ask);
+  EXPECT_EQ(bad.latencySeconds, LocalGamesSettings{}.latencySeconds);
+  EXPECT_EQ(bad.playerName, "You");
+  for (const char* key :
+       {"gamesService.signIn", "gamesService.latencySeconds", "gamesService.playerName"}) {
+    EXPECT_TRUE(log.contains(file.string() + ": " + key + ": ")) << key;
+  }
+  EXPECT_EQ(load("not json").signIn, LocalGamesSettings::SignIn::Ask);
+  std::filesystem::remove(file);
 }
 
 }  // namespace
