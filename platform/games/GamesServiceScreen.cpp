@@ -71,13 +71,12 @@ GameObject& frame(Engine& e, const std::string& name, LocalGamesService& service
 
 }  // namespace
 
-GameObject& GamesServiceScreen::buildSignIn(Engine& e, LocalGamesService& service,
-                                            const std::string& playerName) {
+GameObject& GamesServiceScreen::buildSignIn(Engine& e, LocalGamesService& service) {
   GameObject* body = nullptr;
   GameObject& root = frame(e, "GamesService_SignIn", service, Kind::SignIn, {680, 360}, body);
   label(e, "Title", *body, "Games service", {0, 120}, {600, 60}, 44);
-  label(e, "Question", *body, "Sign in as " + playerName + " to keep your scores?", {0, 30},
-        {640, 50}, 28);
+  label(e, "Question", *body, "Sign in to put your scores on the leaderboard?", {0, 30}, {640, 50},
+        28);
   button(e, "SignIn", *body, root, "Sign in", "SignIn", {-140, -100}, {0.2f, 0.65f, 0.35f, 1});
   button(e, "NotNow", *body, root, "Not now", "NotNow", {140, -100}, {0.55f, 0.6f, 0.65f, 1});
   return root;

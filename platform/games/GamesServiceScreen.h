@@ -22,8 +22,7 @@ class GamesServiceScreen : public Component {
   enum class Kind { SignIn, Leaderboard };
 
   // Root "GamesService_SignIn" with Body/Title, Body/Question, Body/SignIn and Body/NotNow.
-  static GameObject& buildSignIn(Engine& engine, LocalGamesService& service,
-                                 const std::string& playerName);
+  static GameObject& buildSignIn(Engine& engine, LocalGamesService& service);
   // Root "GamesService_Leaderboard" with Body/Title, Body/Row<k> (Rank, Name, Score) or Body/Empty,
   // and Body/Close.
   static GameObject& buildLeaderboard(Engine& engine, LocalGamesService& service,

@@ -128,7 +128,7 @@ void LocalGamesService::authenticate(std::function<void(bool success)> done) {
       return finish(false, "the player declined");
     case SignIn::Ask:
       m_signInDone = std::move(done);
-      m_question = &GamesServiceScreen::buildSignIn(m_engine, *this, m_settings.playerName);
+      m_question = &GamesServiceScreen::buildSignIn(m_engine, *this);
       debug("asking the player to sign in");
       return;
   }

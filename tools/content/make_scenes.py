@@ -5,6 +5,7 @@ The courses are built from a handful of segment kinds (bridges, moving platforms
 lifts) in a fixed, seeded order, so the same script always writes the same files. Run by hand after
 changing a course or a screen; the output is committed.
 """
+import copy
 import json
 import math
 import os
@@ -31,6 +32,8 @@ MATERIALS = {
     "ball_blue": {"color": [0.2, 0.5, 1.0, 1], "smoothness": 0.6},
     "ball_green": {"color": [0.3, 0.85, 0.35, 1], "smoothness": 0.6},
     "ball_pink": {"color": [1.0, 0.4, 0.7, 1], "smoothness": 0.6},
+    "ball_gold": {"color": [1.0, 0.8, 0.2, 1], "smoothness": 0.85},
+    "ball_purple": {"color": [0.55, 0.35, 0.85, 1], "smoothness": 0.6},
     "sand": {"color": [0.93, 0.83, 0.6, 1]},
     "wood": {"color": [0.62, 0.42, 0.25, 1]},
     "stone": {"color": [0.6, 0.62, 0.66, 1]},
@@ -680,17 +683,81 @@ def menu_scene():
     }
 
 
+# ------------------------------------------------------------------ ball skins (scene 2)
+
+# Tile name, material, shown name, owned from the start.
+SKINS = [
+    ("Sunset", "ball_default", "Sunset", True),
+    ("Lagoon", "ball_blue", "Lagoon", True),
+    ("Palm", "ball_green", "Palm", False),
+    ("Coral", "ball_pink", "Coral", False),
+    ("Treasure", "ball_gold", "Treasure", False),
+    ("Dusk", "ball_purple", "Dusk", False),
+]
+
+
+def skin_action(op, arg=None):
+    return act(op, arg, target="Screen", component="BallUnlockController")
+
+
+def skin_tile(k, name, material, shown_name, owned):
+    path = "Canvas/Tiles/" + name
+    return obj(name, [
+        rect(pos=(-375 + 150 * k, 40), size=(130, 130)),
+        image("circle", MATERIALS[material]["color"]),
+        {"type": "Button", "onClick": [skin_action("ClickedButton", {"object": path})]},
+        {"type": "BallUnlockScript", "prefName": "Skin_" + name, "locked": not owned,
+         "videoAdsIcon": path + "/Video", "tickBox": path + "/TickBox",
+         "tick": path + "/TickBox/Tick", "attachedMaterial": "materials/" + material},
+    ], children=[
+        label("Name", shown_name, 26, (1, 1, 1, 1), pos=(0, -100), size=(150, 36)),
+        obj("TickBox", [rect((1, 0), pos=(-16, 16), size=(48, 48)),
+                        image("circle", (1, 1, 1, 0.95), raycast=False)], children=[
+            obj("Tick", [rect(size=(40, 40)), image("tick", raycast=False)])]),
+        # The video badge covers a locked tile and asks for the video that unlocks it.
+        obj("Video", [rect(size=(100, 100)), image("circle", (0.05, 0.2, 0.35, 0.85)),
+                      {"type": "Button", "onClick": [skin_action("UnlockBall", {"object": path + "/Video"})]}],
+            children=[obj("Icon", [rect(size=(50, 50)), image("play", raycast=False)])]),
+    ])
+
+
 def skins_scene():
-    # The screen between choosing a course and playing it.
+    # After a course is chosen: pick the ball, or let each course pick one of those you own.
     ui = canvas([
         obj("Backdrop", [rect(**STRETCH), image("white", (0.05, 0.35, 0.55, 1))]),
-        label("Title", "Ready?", 64, (1, 1, 1, 1), anchor_min=(0.5, 1), pos=(0, -120), size=(800, 90)),
-        button("Next", "Roll out", [act("LoadScene", 1)], pos=(0, -120), size=(340, 100),
-               color=(0.95, 0.6, 0.1, 1)),
-        button("Back", "Back", [act("LoadScene", 0)], anchor=(0, 1), pos=(120, -70), size=(180, 72),
-               color=(0.55, 0.6, 0.65, 1)),
+        label("Title", "Choose your ball", 60, (1, 1, 1, 1), anchor_min=(0.5, 1), pos=(0, -90),
+              size=(900, 90)),
+        label("Hint", "Tap a ball to roll with it; watch a video to unlock a new one.", 28,
+              (0.85, 0.93, 1, 1), anchor_min=(0.5, 1), pos=(0, -160), size=(1000, 44)),
+        obj("Tiles", [rect(**STRETCH)], children=[skin_tile(k, *s) for k, s in enumerate(SKINS)]),
+        button("Random", None, [skin_action("SelectAllRandom")], pos=(-180, -150),
+               size=(340, 84), color=(0.05, 0.2, 0.35, 0.85), children=[
+                   obj("Box", [rect((0, 0.5), pos=(46, 0), size=(48, 48)),
+                               image("circle", (1, 1, 1, 0.95), raycast=False)], children=[
+                       obj("RandomTick", [rect(size=(40, 40)), image("tick", raycast=False)])]),
+                   label("Label", "Random ball", 34, (1, 1, 1, 1), pos=(32, 0), size=(250, 60))]),
+        button("Next", "Roll out", [skin_action("NextButtonClick")], pos=(190, -150),
+               size=(300, 100), color=(0.95, 0.6, 0.1, 1)),
+        button("Back", "Back", [skin_action("BackButtonCalled")], anchor=(0, 1), pos=(120, -70),
+               size=(180, 72), color=(0.55, 0.6, 0.65, 1)),
+        panel("Panel_Video", [
+            label("Title", "Unlock this ball?", 44, pos=(0, 100), size=(600, 70)),
+            label("Body", "Watch a short video to make it yours.", 28, pos=(0, 30), size=(600, 44)),
+            button("Watch", "Watch video", [skin_action("ShowVideoAdNow")], pos=(-150, -90),
+                   size=(280, 84), color=(0.95, 0.6, 0.1, 1)),
+            button("Close", "Not now", [skin_action("VideoAdPopUpClose")], pos=(150, -90),
+                   size=(280, 84), color=(0.55, 0.6, 0.65, 1)),
+        ], size=(680, 340)),
+        panel("Panel_NoVideo", [
+            label("Title", "No video available right now.", 34, pos=(0, 40), size=(560, 70)),
+            button("Ok", "OK", [skin_action("CloseInternetMessage")], pos=(0, -70)),
+        ], size=(620, 300)),
         loading_panel(active=False),
     ])
+    screen = {"type": "BallUnlockController",
+              "allBalls": ["Canvas/Tiles/" + s[0] for s in SKINS],
+              "selectRandomTick": "Canvas/Random/Box/RandomTick",
+              "videoPopUpPanel": "Canvas/Panel_Video", "NoInternetAvailable": "Canvas/Panel_NoVideo"}
     controller = {
         "type": "LevelManager",
         "Panel_Loading": "Canvas/Panel_Loading", "Click_Sfx": "Audio/Click", "BG_Music": "Audio/Music",
@@ -703,13 +770,218 @@ def skins_scene():
         "renderSettings": {"skybox": SKIES[1]},
         "objects": [
             obj("Controller", [controller]),
+            obj("Screen", [screen]),
             camera(position=(0, 1, -4), rotation=(0, 0, 0)), light(),
-            obj("Ball", [mesh("sphere", "ball_default")], position=[0, 0.6, 0], scale=[1.5, 1.5, 1.5]),
             obj("Audio", children=[audio("Music", "music", loop=True, volume=0.5),
                                    audio("Click", "click")]),
             ui,
         ],
     }
+
+
+# ------------------------------------------------------------------ shop, modes, leaderboard
+
+# Shop items: shown name and picture. Prices are indexed by the owned count after a find, so the
+# first find (the second item owned) costs entry 2.
+SHOP_ITEMS = [("Shell", "item_shell"), ("Starfish", "item_starfish"), ("Anchor", "item_anchor"),
+              ("Lifebuoy", "item_lifebuoy"), ("Lighthouse", "item_lighthouse"),
+              ("Pearl", "item_pearl")]
+SHOP_PRICES = [0, 0, 25, 60, 100, 150, 200]
+SHOP = "Canvas/Panel_Inventory/Body/"
+
+
+def find(o, name):
+    """The first child of o with that name."""
+    return next(c for c in o.get("children", []) if c.get("name") == name)
+
+
+def shop_item_button(i, picture):
+    # Children by convention: 0 lock badge, 1 selection marker, 2 owned marker.
+    return obj("Item", [rect(pos=(-325 + 130 * i, -40), size=(110, 110)),
+                        image(picture), {"type": "Button", "onClick": [act("Set_MySelected_Item", i)]}],
+               children=[
+                   obj("Lock", [rect((1, 0), pos=(-14, 14), size=(46, 46)), image("lock", raycast=False)]),
+                   obj("Selected", [rect(size=(136, 136)), image("ring", (1, 0.8, 0.2, 1), raycast=False)],
+                       active=False),
+                   obj("Owned", [rect((1, 1), pos=(-14, -14), size=(36, 36)), image("tick", raycast=False)],
+                       active=False),
+               ])
+
+
+def shop_panel():
+    trays = [obj("Tray%d" % i, [rect(pos=(0, 120), size=(320, 190))], children=[
+        obj("Picture", [rect(pos=(0, 20), size=(140, 140)), image(picture, raycast=False)]),
+        label("Name", name, 30, pos=(0, -78), size=(320, 40)),
+    ], active=(i == 0)) for i, (name, picture) in enumerate(SHOP_ITEMS)]
+    prices = ", ".join(str(p) for p in SHOP_PRICES[2:])
+    return panel("Panel_Inventory", [
+        label("Title", "Beach finds", 48, pos=(0, 245), size=(600, 64)),
+        obj("Trays", [rect(**STRETCH)], children=trays),
+        obj("Items", [rect(**STRETCH)], children=[shop_item_button(i, p) for i, (_, p) in enumerate(SHOP_ITEMS)]),
+        label("Prices", "Each find costs more: %s coins." % prices, 24, pos=(0, -128), size=(820, 36)),
+        label("PaidCaption", "Last find:", 24, pos=(-330, -200), size=(160, 36)),
+        label("ItemPrice", "-", 28, pos=(-230, -200), size=(80, 36)),
+        button("Unlock", "Find an item", [act("UnlockRandom")], pos=(100, -205), size=(300, 84),
+               color=(0.95, 0.6, 0.1, 1), children=[
+                   obj("NewItem", [rect((1, 1), pos=(-8, -8), size=(40, 40)),
+                                   image("circle", (0.98, 0.42, 0.33, 1), raycast=False)],
+                       children=[label("Mark", "!", 30, (1, 1, 1, 1), **STRETCH)], active=False)]),
+        button("Close", "Back", [act("InventoryClose")], pos=(350, -205), size=(180, 84),
+               color=(0.55, 0.6, 0.65, 1)),
+    ], size=(960, 600))
+
+
+SHOP_REFS = {
+    "ItemButton": [SHOP + "Items/Item[%d]" % i for i in range(len(SHOP_ITEMS))],
+    "Inventory_Tray": [SHOP + "Trays/Tray%d" % i for i in range(len(SHOP_ITEMS))],
+    "PriceList": SHOP_PRICES,
+    "ItemPrice_Text": SHOP + "ItemPrice",
+    "Unlock": SHOP + "Unlock",
+    "NewItem_Notification": SHOP + "Unlock/NewItem",
+    "ItemUnlocked_Popup": "Canvas/Panel_ItemUnlocked",
+    "UnlockedItem_Image": "Canvas/Panel_ItemUnlocked/Body/Picture",
+    "ItemUnlocked_Texture": ["sprites/%s.png" % p for _, p in SHOP_ITEMS],
+}
+
+
+def item_unlocked_popup():
+    return panel("Panel_ItemUnlocked", [
+        label("Title", "New find!", 48, pos=(0, 140), size=(500, 64)),
+        obj("Picture", [rect(pos=(0, 20), size=(150, 150)), image("item_shell", raycast=False)]),
+        button("Ok", "Great", [act("DisableObject", {"object": "Canvas/Panel_ItemUnlocked"})],
+               pos=(0, -130)),
+    ], size=(560, 420))
+
+
+# Mode i plays in scene MODE_SCENES[i]; both reuse the gameplay scene's courses.
+MODE_SCENES = [
+    (3, "scenes/mode_timetrial.json", "TimeTrial", "Time trial", "Race the clock on every course",
+     {"AllTimeBased": True}),
+    (4, "scenes/mode_endless.json", "Endless", "Endless", "Course after course, no end",
+     {"Endless": True}),
+]
+
+
+def mode_action(op, arg=None):
+    return act(op, arg, target="ModeSelection", component="Script_ModeSelection")
+
+
+def mode_button(i, title, blurb):
+    # Children by convention: 0 lock badge, 1 selection marker.
+    return obj("Mode%d" % i, [rect(pos=(-210 + 420 * i, 30), size=(380, 230)),
+                              image("button", (0.1, 0.55, 0.8, 1)),
+                              {"type": "Button", "onClick": [mode_action("Set_Mode", i)]}], children=[
+        obj("Lock", [rect((1, 1), pos=(-30, -30), size=(50, 50)), image("lock", raycast=False)]),
+        obj("Selected", [rect((0.5, 0), pos=(0, 40), size=(200, 44)), image("button", (1, 0.8, 0.2, 1),
+                                                                            raycast=False)],
+            children=[label("Label", "Chosen", 26, **STRETCH)], active=False),
+        label("Title", title, 42, (1, 1, 1, 1), pos=(0, 50), size=(360, 56)),
+        label("Blurb", blurb, 21, (0.9, 0.95, 1, 1), pos=(0, -5), size=(360, 40)),
+    ])
+
+
+def modes_panel():
+    return panel("Panel_Modes", [
+        label("Title", "Game modes", 48, pos=(0, 220), size=(600, 64)),
+        obj("Modes", [rect(**STRETCH)], children=[
+            mode_button(i, m[3], m[4]) for i, m in enumerate(MODE_SCENES)]),
+        button("Play", "Play", [mode_action("LoadScene")], pos=(120, -190), color=(0.95, 0.6, 0.1, 1)),
+        button("Close", "Back", [act("DisableObject", {"object": "Canvas/Panel_Modes"})],
+               pos=(-180, -190), color=(0.55, 0.6, 0.65, 1)),
+    ], size=(900, 560))
+
+
+def login_panels():
+    return [
+        panel("Panel_LoginFailed", [
+            label("Title", "Could not sign in.", 40, pos=(0, 30), size=(560, 60)),
+            label("Body", "Check your connection and try again.", 26, pos=(0, -30), size=(560, 40)),
+        ], size=(620, 240)),
+        panel("Panel_AskLogin", [
+            label("Title", "Sign in to see the leaderboard.", 34, pos=(0, 0), size=(560, 60)),
+        ], size=(620, 200)),
+    ]
+
+
+def with_progression(menu):
+    """The menu with its shop, mode screen, leaderboard button and safe-area fitting."""
+    canvas_obj = find_object(menu, "Canvas")
+    children = canvas_obj["children"]
+    at = next(i for i, c in enumerate(children) if c["name"] == "Panel_Inventory")
+    children[at:at + 1] = [shop_panel(), item_unlocked_popup(), modes_panel()] + login_panels()
+    menu_panel = find(canvas_obj, "Panel_Menu")
+    menu_panel["components"].append({"type": "SafeAreaPanel"})
+    shop = find(menu_panel, "Shop")
+    shop["components"][0].update(rect(pos=(-140, -175), size=(250, 84)))
+    # The shop panel opens with the shop's own entry steps and every item button refreshed.
+    shop["components"][2]["onClick"] = [act("Play_Inventory"), act("EnableInventory"),
+                                        act("Inventory_Status")]
+    menu_panel["children"] += [
+        button("Modes", "Modes", [act("play_ClickSound"),
+                                  act("EnableObject", {"object": "Canvas/Panel_Modes"})],
+               pos=(140, -175), size=(250, 84)),
+        button("Leaderboard", "Leaderboard", [act("play_ClickSound"),
+                                              act("LoginGameServices", target="LeaderBoard",
+                                                  component="LeaderBoardManager")],
+               anchor=(0, 1), pos=(170, -60), size=(280, 72), color=(0.05, 0.2, 0.35, 0.85)),
+    ]
+    find_object(menu, "Controller")["components"][0].update(SHOP_REFS)
+    menu["objects"] += [
+        obj("ModeSelection", [{"type": "Script_ModeSelection", "clickSound": "Audio/Click",
+                               "Mode": ["Canvas/Panel_Modes/Body/Modes/Mode%d" % i
+                                        for i in range(len(MODE_SCENES))],
+                               "Loading": "Canvas/Panel_Loading",
+                               "loading_status": "Canvas/Panel_Loading/Percentage",
+                               "Loading_Bar": "Canvas/Panel_Loading/Loading_Bar",
+                               "Is_Load_Bar": True, "is_Load_Circle": True, "UnLock_Modes": True}]),
+        obj("LeaderBoard", [{"type": "LeaderBoardManager",
+                             "Panel_loginFailed": "Canvas/Panel_LoginFailed",
+                             "Panel_AskLogin": "Canvas/Panel_AskLogin"}]),
+        obj("SafeArea", [{"type": "SafeAreaDetection"}]),
+    ]
+    return menu
+
+
+def find_object(scene, name):
+    return next(o for o in scene["objects"] if o["name"] == name)
+
+
+def with_safe_area(scene, panels):
+    """Fits the named panels under the scene's canvas to the screen's safe area."""
+    canvas_obj = find_object(scene, "Canvas")
+    for name in panels:
+        find(canvas_obj, name)["components"].append({"type": "SafeAreaPanel"})
+    scene["objects"].append(obj("SafeArea", [{"type": "SafeAreaDetection"}]))
+    return scene
+
+
+def rewire_actions(o, fn):
+    for c in o.get("components", []):
+        if c.get("type") == "Button":
+            c["onClick"] = [x for a in c["onClick"] for x in fn(a)]
+    for child in o.get("children", []):
+        rewire_actions(child, fn)
+
+
+def mode_scene(gameplay, index, name, title, flags):
+    """A game mode: the gameplay scene, courses and all, with the mode's switches, and its retry
+    and next buttons staying in the mode."""
+    scene = copy.deepcopy(gameplay)
+    scene["name"] = name
+    find_object(scene, "Controller")["components"][0].update(flags)
+
+    def stay(a):
+        if a.get("op") == "LoadScene" and a.get("arg") == 1:
+            return [dict(a, arg=index)]
+        if a.get("op") == "PlayNext":
+            return [act("play_ClickSound"), act("LoadScene", index)]
+        return [a]
+    for o in scene["objects"]:
+        rewire_actions(o, stay)
+    hud = find(find_object(scene, "Canvas"), "Panel_GamePlay")
+    hud["children"].append(label("ModeName", title, 28, (1, 1, 1, 1), anchor_min=(0, 1),
+                                 pos=(200, -115), size=(240, 40)))
+    return scene
 
 
 def prefabs():
@@ -745,10 +1017,14 @@ def main():
     for name, m in MATERIALS.items():
         write("materials/%s.json" % name, m)
     prefabs()
-    write("scenes/menu.json", menu_scene())
-    write("scenes/gameplay.json", gameplay_scene())
+    write("scenes/menu.json", with_progression(menu_scene()))
+    gameplay = with_safe_area(gameplay_scene(), ["Panel_GamePlay", "Panel_Controls"])
+    write("scenes/gameplay.json", gameplay)
     write("scenes/skins.json", skins_scene())
-    write("build.json", ["scenes/menu.json", "scenes/gameplay.json", "scenes/skins.json"])
+    for index, path, name, title, _, flags in MODE_SCENES:
+        write(path, mode_scene(gameplay, index, name, title, flags))
+    write("build.json", ["scenes/menu.json", "scenes/gameplay.json", "scenes/skins.json"] +
+          [m[1] for m in MODE_SCENES])
 
 
 if __name__ == "__main__":
