@@ -1,4 +1,5 @@
-#include "gameplay/GameRecords.h"
+#include "gameplay/Game_Manager.h"
+#include "gameplay/Level_Settings.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 #include "shell/LevelManagerInternal.h"

@@ -4,6 +4,7 @@
 #include "platform/backend/GlTextures.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
@@ -22,6 +23,8 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr float kFrame = Time::kFixedDeltaTime;
 
 const fs::path kFixtures = fs::path(TIDERUN_SOURCE_DIR) / "tests" / "fixtures";
 const fs::path kContent = fs::path(TIDERUN_SOURCE_DIR) / "content";
@@ -158,14 +161,12 @@ class RenderTest : public ::testing::Test {
   }
   void SetUp() override {
     if (!s_gl->ok()) GTEST_SKIP() << "no GL 3.3 core context: " << s_gl->error();
-    Log::setEcho(false);
     renderer = std::make_unique<GlRenderer>(kFixtures);
   }
-  void TearDown() override { Log::setEcho(true); }
 
   // Draws one frame of `e` and reads it back through a screenshot file.
   gl::Picture frame(Engine& e) {
-    e.stepFrames(1, 0.02f);
+    e.stepFrames(1, kFrame);
     renderer->draw(e);
     fs::path file = fs::temp_directory_path() /
                     ("tiderun_render_" + std::to_string(::getpid()) + "_" + name() + ".png");
@@ -306,11 +307,11 @@ TEST_F(RenderTest, ShowcaseDrawsEveryPassAndWaterMoves) {
   Engine e(EngineOptions{.contentDir = kContent});
   renderer = std::make_unique<GlRenderer>(kContent);  // the game's own sprites
   buildShowcase(e);
-  e.stepFrames(40, 0.02f);  // particles in flight
+  e.stepFrames(40, kFrame);  // particles in flight
   renderer->draw(e);
   EXPECT_GE(renderer->drawCalls(), 15);  // sky, 12 meshes, particles, interface
   gl::Picture first = frame(e);
-  e.stepFrames(25, 0.02f);
+  e.stepFrames(25, kFrame);
   gl::Picture later = frame(e);
   if (updating()) {
     std::string error;
@@ -500,7 +501,7 @@ TEST_F(RenderTest, BodiesDrawBetweenPhysicsSteps) {
   body.useGravity = false;
   r.gameObject().addComponent<BoxCollider>();
   body.setVelocity(Vec3(10, 0, 0));  // 0.2 units per step: a visible jump between steps
-  e.stepFrames(6, 0.02f);
+  e.stepFrames(6, kFrame);
   Vec3 pos;
   Quat rot;
   ASSERT_TRUE(body.renderPose(e.time().physicsAlpha(), pos, rot));

@@ -24,7 +24,6 @@ std::vector<std::string> buildList() {
 }  // namespace
 
 TEST(ContentTest, EveryBuiltSceneLoads) {
-  engine::Log::setEcho(false);
   auto scenes = buildList();
   ASSERT_GE(scenes.size(), 3u) << "menu, gameplay and the screen between them";
   for (const std::string& scene : scenes) {
@@ -34,7 +33,6 @@ TEST(ContentTest, EveryBuiltSceneLoads) {
 }
 
 TEST(ContentTest, EveryPrefabLoadsAsAScene) {
-  engine::Log::setEcho(false);
   for (auto& entry :
        std::filesystem::directory_iterator(SceneTestContext::contentDirectory() / "prefabs")) {
     std::ifstream in(entry.path());
@@ -46,7 +44,6 @@ TEST(ContentTest, EveryPrefabLoadsAsAScene) {
 }
 
 TEST(ContentTest, EveryBuiltSceneRunsTenSecondsWithoutErrors) {
-  engine::Log::setEcho(false);
   for (const std::string& scene : buildList()) {
     SceneTestContext ctx;
     if (!ctx.loadFile(scene)) {
@@ -64,7 +61,6 @@ TEST(ContentTest, EveryBuiltSceneRunsTenSecondsWithoutErrors) {
 
 // Every course starts the ball on solid ground, with a checkpoint to return to and a boat to reach.
 TEST(ContentTest, EveryCourseStartsOnGroundWithACheckpointAndABoat) {
-  engine::Log::setEcho(false);
   for (int level = 0;; ++level) {
     SceneTestContext ctx;
     ctx.engine().store().setInt("MySelected_Level", level);
@@ -102,7 +98,6 @@ TEST(ContentTest, EveryCourseStartsOnGroundWithACheckpointAndABoat) {
 // A back-and-forth obstacle turns at plus and minus Max of its local origin; one placed outside
 // that range would drift off across the course.
 TEST(ContentTest, EveryShuttlingObstacleStartsWithinItsStroke) {
-  engine::Log::setEcho(false);
   SceneTestContext ctx;
   ASSERT_TRUE(ctx.loadFile("scenes/gameplay.json"));
   int checked = 0;

@@ -1,11 +1,12 @@
-#include "tests/gameplay/GameplayWorld.h"
+#include "tests/gameplay/GameplayContext.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using engine::Vec3;
-using gameplay_test::GameplayWorld;
+using gameplay_test::BallLevel;
+using gameplay_test::GameplayContext;
 
 namespace {
 
@@ -26,10 +27,10 @@ TEST(BallInput, MoveFollowsTheCameraFlattenedToTheGround) {
   const Case cases[] = {
       {0, 1, {1, 0, 0}}, {1, 0, {0, 0, -1}}, {0, -1, {-1, 0, 0}}, {1, 1, {0.7071f, 0, -0.7071f}}};
   for (const Case& c : cases) {
-    GameplayWorld w(true, 90);
+    BallLevel w(true, 90);
     w.lm->Is_GameStarted = true;
-    w.eng.input().setAxis("Horizontal", c.h);
-    w.eng.input().setAxis("Vertical", c.v);
+    w.input().setAxis("Horizontal", c.h);
+    w.input().setAxis("Vertical", c.v);
     w.step();
     expectNear(w.control->moveDirection(), c.expected);
   }
@@ -37,38 +38,38 @@ TEST(BallInput, MoveFollowsTheCameraFlattenedToTheGround) {
 
 TEST(BallInput, WithoutMainCameraUsesWorldAxesAndWarns) {
   engine::LogCapture log;
-  GameplayWorld w(false);
+  BallLevel w(false);
   EXPECT_EQ(log.count("Warning: no main camera found. Ball needs a Camera tagged \"MainCamera\", "
                       "for camera-relative controls."),
             1u);
   w.lm->Is_GameStarted = true;
-  w.eng.input().setAxis("Vertical", 1);
+  w.input().setAxis("Vertical", 1);
   w.step();
   expectNear(w.control->moveDirection(), Vec3(0, 0, 1));
-  w.eng.input().setAxis("Vertical", 0);
-  w.eng.input().setAxis("Horizontal", 1);
+  w.input().setAxis("Vertical", 0);
+  w.input().setAxis("Horizontal", 1);
   w.step();
   expectNear(w.control->moveDirection(), Vec3(1, 0, 0));
 }
 
 TEST(BallInput, ReleasedStickSetsAngularDrag25AndMovingReleasesConstraints) {
-  GameplayWorld w;
+  BallLevel w;
   w.lm->Is_GameStarted = true;
   w.step();
   EXPECT_FLOAT_EQ(w.rb->angularDrag, 25);
   expectNear(w.control->moveDirection(), Vec3(0));
 
   w.rb->setConstraints(engine::kFreezePositionX | engine::kFreezeRotation);
-  w.eng.input().setAxis("Horizontal", -0.3f);
+  w.input().setAxis("Horizontal", -0.3f);
   w.step();
   EXPECT_FLOAT_EQ(w.rb->angularDrag, 0);
   EXPECT_EQ(w.rb->constraints, engine::kFreezeNone);
 }
 
 TEST(BallInput, NothingHappensBeforeTheGameStarts) {
-  GameplayWorld w;
-  w.eng.input().setAxis("Vertical", 1);
-  w.eng.input().setButton("Jump", true);
+  BallLevel w;
+  w.input().setAxis("Vertical", 1);
+  w.input().setButton("Jump", true);
   engine::LogCapture log;
   w.step(10);
   expectNear(w.control->moveDirection(), Vec3(0));
@@ -76,10 +77,10 @@ TEST(BallInput, NothingHappensBeforeTheGameStarts) {
 }
 
 TEST(BallJump, RefusedInTheAir) {
-  GameplayWorld w;
+  BallLevel w;
   w.lm->Is_GameStarted = true;
   w.lm->InAir = true;
-  w.eng.input().setButton("Jump", true);
+  w.input().setButton("Jump", true);
   engine::LogCapture log;
   w.step(20);
   EXPECT_EQ(log.count("jump"), 0u);
@@ -87,20 +88,20 @@ TEST(BallJump, RefusedInTheAir) {
 
 TEST(BallJump, AtMostOneImpulsePerFrameWhileHeld) {
   // Frames of 0.1 s hold five physics steps each; the request of one frame feeds one of them.
-  GameplayWorld w;
+  BallLevel w;
   w.lm->Is_GameStarted = true;
-  w.eng.input().setButton("Jump", true);
+  w.input().setButton("Jump", true);
   engine::LogCapture log;
   w.step(6, 0.1f);
   // The first frame's physics steps run before its input is read.
   EXPECT_EQ(log.count("jump"), 5u);
-  w.eng.input().setButton("Jump", false);
+  w.input().setButton("Jump", false);
   w.step(3, 0.1f);
   EXPECT_EQ(log.count("jump"), 6u);  // the last held frame's request is spent once
 }
 
 TEST(BallStart, TuningDefaultsAndBodySetUp) {
-  GameplayWorld w;
+  BallLevel w;
   w.step();
   EXPECT_FLOAT_EQ(w.ballCtl->m_MovePower, 5);
   EXPECT_TRUE(w.ballCtl->m_UseTorque);
@@ -113,7 +114,7 @@ TEST(BallStart, TuningDefaultsAndBodySetUp) {
 }
 
 TEST(BallStart, SceneSetSurfaceIsKept) {
-  GameplayWorld w;
+  BallLevel w;
   w.sphere->material.friction = 0.3f;
   w.step();
   EXPECT_FLOAT_EQ(w.sphere->material.friction, 0.3f);
@@ -121,7 +122,7 @@ TEST(BallStart, SceneSetSurfaceIsKept) {
 
 class BallFall : public ::testing::Test {
  protected:
-  GameplayWorld w;
+  BallLevel w;
   engine::GameObject* water = nullptr;
   engine::GameObject* blade = nullptr;
   engine::GameObject* splash = nullptr;
@@ -130,8 +131,8 @@ class BallFall : public ::testing::Test {
   void SetUp() override {
     water = &w.tagged("Water", "Water");
     blade = &w.tagged("Blade", "Blade");
-    splash = &w.eng.createObject("Splash");
-    parts = &w.eng.createObject("Parts");
+    splash = &w.add("Splash");
+    parts = &w.add("Parts");
     w.ballCtl->WaterSplash = *splash;
     w.ballCtl->BallParts = *parts;
     w.step();
@@ -140,7 +141,7 @@ class BallFall : public ::testing::Test {
 
   void fallInto(engine::GameObject& hazard, Vec3 point = Vec3(1, -1.5f, 2),
                 Vec3 normal = Vec3(0, 1, 0)) {
-    w.ballCtl->onContactBegin(GameplayWorld::contactWith(hazard, point, normal));
+    w.ballCtl->onContactBegin(GameplayContext::contactWith(hazard, point, normal));
   }
 };
 
@@ -161,7 +162,7 @@ TEST_F(BallFall, FirstFallRespawnsAtTheLastCheckpoint) {
   ASSERT_TRUE(w.lm->SplashClone);
   EXPECT_NE(w.lm->SplashClone.get(), splash);
   expectNear(w.lm->SplashClone->transform().position(), Vec3(1, -1.5f, 2));
-  EXPECT_EQ(w.eng.device().vibrations().size(), 1u);
+  EXPECT_EQ(w.device().vibrations().size(), 1u);
   expectNear(w.rb->velocity(), Vec3(0));
 
   w.stepSeconds(0.52f);
@@ -233,9 +234,9 @@ TEST_F(BallFall, MissingTemplateAndContactPointsDoNotStopTheFall) {
 }
 
 TEST_F(BallFall, NoVibrationWhenSwitchedOff) {
-  w.eng.store().setInt("Vibration", 1);
+  w.store().setInt("Vibration", 1);
   fallInto(*water);
-  EXPECT_TRUE(w.eng.device().vibrations().empty());
+  EXPECT_TRUE(w.device().vibrations().empty());
 }
 
 TEST_F(BallFall, RespawnedBallIsPinnedOnAPlatformUntilTheStickMoves) {
@@ -243,7 +244,7 @@ TEST_F(BallFall, RespawnedBallIsPinnedOnAPlatformUntilTheStickMoves) {
   fallInto(*water);
   w.stepSeconds(3.0f);
   ASSERT_TRUE(w.lm->ReSpawn);
-  w.ballCtl->onContactBegin(GameplayWorld::contactWith(platform, Vec3(0, 0.5f, 0)));
+  w.ballCtl->onContactBegin(GameplayContext::contactWith(platform, Vec3(0, 0.5f, 0)));
   EXPECT_FALSE(w.lm->ReSpawn);
   EXPECT_EQ(w.rb->constraints,
             engine::kFreezePositionX | engine::kFreezePositionZ | engine::kFreezeRotation);
@@ -251,7 +252,7 @@ TEST_F(BallFall, RespawnedBallIsPinnedOnAPlatformUntilTheStickMoves) {
 
   // Later landings do not pin again.
   w.rb->setConstraints(engine::kFreezeNone);
-  w.ballCtl->onContactBegin(GameplayWorld::contactWith(platform, Vec3(0, 0.5f, 0)));
+  w.ballCtl->onContactBegin(GameplayContext::contactWith(platform, Vec3(0, 0.5f, 0)));
   EXPECT_EQ(w.rb->constraints, engine::kFreezeNone);
 
   w.rb->setConstraints(engine::kFreezePositionX | engine::kFreezePositionZ |
@@ -259,7 +260,7 @@ TEST_F(BallFall, RespawnedBallIsPinnedOnAPlatformUntilTheStickMoves) {
   w.lm->Is_GameStarted = true;
   w.step(3);
   EXPECT_NE(w.rb->constraints, engine::kFreezeNone);  // stick at rest: still pinned
-  w.eng.input().setAxis("Vertical", 0.5f);
+  w.input().setAxis("Vertical", 0.5f);
   w.step();
   EXPECT_EQ(w.rb->constraints, engine::kFreezeNone);
 }
@@ -267,7 +268,7 @@ TEST_F(BallFall, RespawnedBallIsPinnedOnAPlatformUntilTheStickMoves) {
 TEST_F(BallFall, JumpAlsoReleasesThePin) {
   w.rb->setConstraints(engine::kFreezePositionX | engine::kFreezePositionZ |
                        engine::kFreezeRotation);
-  w.eng.input().setButton("Jump", true);
+  w.input().setButton("Jump", true);
   w.step(2);
   EXPECT_EQ(w.rb->constraints, engine::kFreezeNone);
 }
@@ -275,24 +276,24 @@ TEST_F(BallFall, JumpAlsoReleasesThePin) {
 TEST_F(BallFall, ContactsTrackInAirAndPlatforms) {
   engine::GameObject& platform = w.tagged("Platform", "Moveable");
   engine::GameObject& ground = w.tagged("Ground", "Untagged");
-  w.ballCtl->onContactEnd(GameplayWorld::contactWith(ground, Vec3(0)));
+  w.ballCtl->onContactEnd(GameplayContext::contactWith(ground, Vec3(0)));
   EXPECT_TRUE(w.lm->InAir);
-  w.ballCtl->onContactStay(GameplayWorld::contactWith(platform, Vec3(0)));
+  w.ballCtl->onContactStay(GameplayContext::contactWith(platform, Vec3(0)));
   EXPECT_FALSE(w.lm->InAir);
   EXPECT_EQ(w.ball->transform().parent(), &platform.transform());
-  w.ballCtl->onContactEnd(GameplayWorld::contactWith(platform, Vec3(0)));
+  w.ballCtl->onContactEnd(GameplayContext::contactWith(platform, Vec3(0)));
   EXPECT_TRUE(w.lm->InAir);
   EXPECT_EQ(w.ball->transform().parent(), nullptr);
 
   // While respawning every contact is ignored.
   w.ballCtl->isRespawning = true;
-  w.ballCtl->onContactBegin(GameplayWorld::contactWith(ground, Vec3(0)));
+  w.ballCtl->onContactBegin(GameplayContext::contactWith(ground, Vec3(0)));
   EXPECT_TRUE(w.lm->InAir);
 }
 
 class BallFinish : public ::testing::Test {
  protected:
-  GameplayWorld w;
+  BallLevel w;
   engine::GameObject* boat = nullptr;
 
   void SetUp() override {
@@ -305,7 +306,7 @@ class BallFinish : public ::testing::Test {
 };
 
 TEST_F(BallFinish, CompletesOnceAndCelebrates) {
-  w.eng.store().setInt("MySelected_Level", 0);
+  w.store().setInt("MySelected_Level", 0);
   reach();
   reach();
   EXPECT_TRUE(w.ballCtl->LevelCom);
@@ -315,16 +316,15 @@ TEST_F(BallFinish, CompletesOnceAndCelebrates) {
   EXPECT_EQ(w.lm->Complete_Sfx->playCount(), 1);
   w.stepSeconds(2.1f);
   EXPECT_TRUE(w.lm->Panel_LevelComplete->activeSelf());
-  EXPECT_EQ(w.eng.store().getInt("MyBalance"), 25);
+  EXPECT_EQ(w.store().getInt("MyBalance"), 25);
 }
 
 TEST_F(BallFinish, FromIndex25TheSixCelebrationParticlesPlay) {
-  w.eng.store().setInt("MySelected_Level", 25);
-  engine::GameObject& root = w.eng.createObject("CelebrationParticles");
+  w.store().setInt("MySelected_Level", 25);
+  engine::GameObject& root = w.add("CelebrationParticles");
   std::vector<engine::ParticleSystem*> systems;
   for (int i = 0; i < 7; ++i) {
-    auto& ps = w.eng.createObject("P" + std::to_string(i), &root.transform())
-                   .addComponent<engine::ParticleSystem>();
+    auto& ps = w.add<engine::ParticleSystem>("P" + std::to_string(i), &root.transform());
     ps.playOnAwake = false;
     ps.stop();
     systems.push_back(&ps);

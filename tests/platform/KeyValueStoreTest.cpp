@@ -51,10 +51,8 @@ class KeyValueStoreTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     m_dir = pattern;
     m_path = m_dir / "data" / "prefs.db";
-    Log::setEcho(false);
   }
   void TearDown() override {
-    Log::setEcho(true);
     std::error_code ec;
     fs::remove_all(m_dir, ec);
   }

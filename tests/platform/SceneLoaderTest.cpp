@@ -116,11 +116,7 @@ namespace {
 
 class SceneLoaderTest : public ::testing::Test {
  protected:
-  SceneLoaderTest() : ctx(SceneTestContext::fixtureDirectory()) {
-    registerTestTypes();
-    Log::setEcho(false);
-  }
-  ~SceneLoaderTest() override { Log::setEcho(true); }
+  SceneLoaderTest() : ctx(SceneTestContext::fixtureDirectory()) { registerTestTypes(); }
   SceneTestContext ctx;
 };
 

@@ -1,5 +1,11 @@
 #include "tests/support/SceneTestContext.h"
 
+#include "gameplay/GameManager.h"
+#include "gameplay/Game_Manager.h"
+#include "platform/core/Random.h"
+#include "services/AdCommands.h"
+#include "services/AnalyticsReporter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +16,33 @@ SceneTestContext::SceneTestContext(std::filesystem::path contentDir,
                                    engine::EngineOptions options) {
   options.contentDir = std::move(contentDir);
   options.storeFile.clear();
+  resetProcessRecords();
   m_engine = std::make_unique<engine::Engine>(std::move(options));
+}
+
+SceneTestContext::~SceneTestContext() {
+  // Objects going down may still raise flags or record commands.
+  m_engine.reset();
+  resetProcessRecords();
+}
+
+void SceneTestContext::resetProcessRecords() {
+  Game_Manager& flags = Game_Manager::Instance();
+  flags.is_TimeBased = false;
+  flags.IsPopup = false;
+  flags.IsTutorial = false;
+  flags.Is_Story = false;
+  flags.Is_PlayedBefore = false;
+  flags.Gameplay_Count = 0;
+  flags.Knife_Price = 0;
+  flags.Level_Time = 0;
+  flags.Instructions.clear();
+  flags.Total_Items = 0;
+  GameManager::Instance().materialsToApply.clear();
+  AdCommands::clearRecorded();
+  AdCommands::setRewardedVideoProvider(nullptr);
+  AnalyticsReporter::clearReports();
+  engine::Random::seed(0);
 }
 
 std::filesystem::path SceneTestContext::sourceDirectory() {
