@@ -1,6 +1,6 @@
 #include "progression/BallUnlockController.h"
 
-#include "gameplay/GameRecords.h"
+#include "gameplay/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"

@@ -1,7 +1,9 @@
+#include "gameplay/GameManager.h"
 #include "platform/device/Device.h"
 #include "platform/store/KeyValueStore.h"
 #include "progression/BallUnlockController.h"
 #include "progression/BallUnlockScript.h"
+#include "services/AnalyticsReporter.h"
 #include "tests/progression/ProgressionWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,11 @@
 #pragma once
 
 // A scene loaded from JSON on an engine whose build list has five small scenes, so screens that
-// load scenes by index can be followed. Process-wide records are reset so tests do not leak.
+// load scenes by index can be followed.
 
-#include "gameplay/GameRecords.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
 #include "services/AdCommands.h"
-#include "services/AnalyticsReporter.h"
 #include "tests/support/SceneTestContext.h"
 
 #include <functional>
@@ -47,13 +44,6 @@ class ScriptedVideo : public RewardedVideoProvider {
 struct World {
   tiderun::test::SceneTestContext ctx{tiderun::test::SceneTestContext::contentDirectory(),
                                       fiveScenes()};
-  World() {
-    engine::Log::setEcho(false);
-    GameManager::Instance().materialsToApply.clear();
-    AdCommands::setRewardedVideoProvider(nullptr);
-    AnalyticsReporter::clearReports();
-  }
-  ~World() { AdCommands::setRewardedVideoProvider(nullptr); }
   engine::Engine& eng() { return ctx.engine(); }
   void step(int frames = 1) { ctx.step(frames, kFrame); }
   void stepSeconds(float s) { step(static_cast<int>(s / kFrame + 0.5f)); }

@@ -1,5 +1,5 @@
 #include "platform/core/Random.h"
-#include "tests/shell/ShellWorld.h"
+#include "tests/shell/ShellContext.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 // A shop of N item buttons named "Item" (lock badge, selection marker, owned marker), one tray per
 // item, the unlock button, its badge and the popup.
 struct ShopScreen {
-  ShellWorld w;
+  ShellContext w;
   std::vector<Ref<GameObject>> trays;
   std::vector<Ref<Button>> buttons;
   Ref<Button> unlock;
@@ -23,16 +23,16 @@ struct ShopScreen {
                       const std::function<void(LevelManager&)>& extra = {}) {
     w.store().setInt("MyBalance", balance);
     for (int i = 0; i < n; ++i) {
-      trays.emplace_back(&w.object("Tray" + std::to_string(i), false));
-      GameObject& b = w.object("Item", true);
-      w.object("Lock", true, &b.transform());
-      w.object("Selected", false, &b.transform());
-      w.object("Owned", false, &b.transform());
+      trays.emplace_back(&w.hidden("Tray" + std::to_string(i)));
+      GameObject& b = w.add("Item");
+      w.add("Lock", &b.transform());
+      w.hidden("Selected", &b.transform());
+      w.hidden("Owned", &b.transform());
       buttons.emplace_back(&b.addComponent<Button>());
     }
-    unlock = Ref<Button>(&w.widget<Button>("Unlock"));
-    badge = Ref<GameObject>(&w.object("NewItem", false));
-    popup = Ref<GameObject>(&w.object("Popup", false));
+    unlock = Ref<Button>(&w.add<Button>("Unlock"));
+    badge = Ref<GameObject>(&w.hidden("NewItem"));
+    popup = Ref<GameObject>(&w.hidden("Popup"));
     w.controller([&](LevelManager& lm) {
       lm.IsInventory = true;
       lm.ItemButton = buttons;
@@ -129,9 +129,9 @@ TEST(ItemShop, ARandomDrawOnAnOwnedItemRedrawsUntilItFindsTheLockedOne) {
 
 TEST(ItemShop, TheFirstBuyCostsEntryTwoAndThePriceLabelShowsIt) {
   ShopScreen s(3, {0, 0, 15, 40, 70}, 100, [](LevelManager&) {});
-  auto& label = s.w.widget<engine::Text>("Price");
+  auto& label = s.w.add<engine::Text>("Price");
   s.lm().ItemPrice_Text = &label;
-  auto& balance = s.w.widget<engine::Text>("Balance");
+  auto& balance = s.w.add<engine::Text>("Balance");
   s.lm().MyBalance_Display = &balance;
   s.lm().UnlockRandom();
   EXPECT_EQ(s.w.store().getInt("Total_UnlockedItems"), 2);
@@ -224,20 +224,20 @@ TEST(UnlockSwitches, OneSwitchAtATimeActsOnEveryScreenEntry) {
            Case{"none", false, false, false, 3, "10010", "10010"},
            Case{"two at once", true, true, false, 0, "10010", "10010"},
        }) {
-    ShellWorld w;
+    ShellContext w;
     w.store().setInt("Unlocked_Item0", 1);
     w.store().setInt("Unlocked_Item3", 1);
     w.store().setInt("Total_UnlockedItems", 2);
     w.store().setInt("Unlocked_Level3", 1);
     std::vector<Ref<Button>> items, levels;
     for (int i = 0; i < 5; ++i) {
-      items.emplace_back(&w.widget<Button>("Item"));
-      levels.emplace_back(&w.widget<Button>("Level"));
+      items.emplace_back(&w.add<Button>("Item"));
+      levels.emplace_back(&w.add<Button>("Level"));
     }
     LevelManager& lm = w.controller([&](LevelManager& m) {
       m.ItemButton = items;
       m.LevelButton = levels;
-      m.Level_Tray = {Ref<GameObject>(&w.object("Tray"))};
+      m.Level_Tray = {Ref<GameObject>(&w.hidden("Tray"))};
       m.UnlockAll_Items = m.UnlockAll_Levels = c.unlockAll;
       m.LockAll_Items = m.LockAll_Levels = c.lockAll;
       m.Unlock_LimitedItems = m.Unlock_LimitedLevels = c.limited;

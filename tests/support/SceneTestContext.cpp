@@ -3,6 +3,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/Game_Manager.h"
 #include "platform/core/Random.h"
+#include "progression/LeaderBoardManager.h"
 #include "services/AdCommands.h"
 #include "services/AnalyticsReporter.h"
 
@@ -42,6 +43,7 @@ void SceneTestContext::resetProcessRecords() {
   AdCommands::clearRecorded();
   AdCommands::setRewardedVideoProvider(nullptr);
   AnalyticsReporter::clearReports();
+  LeaderBoardManager::IsLoginSucccessful = false;
   engine::Random::seed(0);
 }
 
