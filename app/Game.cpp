@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include "app/FocusPause.h"
+#include "platform/backend/GlRenderer.h"
 #include "platform/backend/MixerAudio.h"
 #include "platform/backend/SdlInput.h"
 #include "platform/backend/SdlWindow.h"
@@ -13,6 +14,7 @@
 #include "platform/input/Input.h"
 #include "platform/playback/Replay.h"
 #include "platform/playback/Script.h"
+#include "platform/render/NullRenderBackend.h"
 #include "platform/render/RenderBackend.h"
 
 #include <nlohmann/json.hpp>
@@ -27,10 +29,6 @@
 #include <memory>
 #include <random>
 #include <sstream>
-#if __has_include("platform/backend/GlRenderer.h")
-#include "platform/backend/GlRenderer.h"
-#define TIDERUN_HAS_RENDERER 1
-#endif
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -210,14 +208,13 @@ int runGame(const Options& o) {
     }
     audio = std::make_unique<engine::MixerAudio>(engine.contentDir());
     if (audio->open()) engine.audio().setBackend(audio.get());
-#ifdef TIDERUN_HAS_RENDERER
     renderer = std::make_unique<engine::GlRenderer>(engine.contentDir());
-    engine.setRenderBackend(renderer.get());
-#endif
     window->pumpEvents(engine.input(), sdlInput.get());
   } else {
+    renderer = std::make_unique<engine::NullRenderBackend>();
     engine.input().setScreen(o.width, o.height);
   }
+  engine.setRenderBackend(renderer.get());
   if (o.notch > 0) engine.input().setSafeAreaInsets({static_cast<float>(o.notch), 0, 0, 0});
   if (replaying) engine.input().setSource(&replayInput);
 
@@ -232,15 +229,13 @@ int runGame(const Options& o) {
   }
   std::vector<fs::path> pendingShots;
   auto takeShots = [&] {
-#ifdef TIDERUN_HAS_RENDERER
     for (const fs::path& p : pendingShots) {
-      if (static_cast<engine::GlRenderer*>(renderer.get())->screenshot(p)) {
+      if (renderer->screenshot(p)) {
         engine::Log::write("screenshot saved: " + p.string());
       } else {
         engine::Log::write(p.string() + ": cannot save the screenshot");
       }
     }
-#endif
     pendingShots.clear();
   };
   if (window) {
@@ -252,10 +247,7 @@ int runGame(const Options& o) {
     };
   }
   script.setHooks({[&](const fs::path& file, std::string& why) {
-    if (!renderer) {
-      why = windowed ? "this build has no renderer" : "a headless run draws nothing";
-      return false;
-    }
+    if (!renderer->canScreenshot(why)) return false;
     pendingShots.push_back(file);
     return true;
   }});
@@ -341,7 +333,6 @@ int runGame(const Options& o) {
     for (auto& w : writers) w->add(record);
 
     if (window) {
-      if (!renderer) window->clear();
       takeShots();
       window->swap();
       if (!firstDrawn) {
@@ -359,14 +350,12 @@ int runGame(const Options& o) {
   if (scripted && !script.failed()) script.frame(engine);  // judge the last step
 
   if (!o.screenshot.empty()) {
-    if (renderer) {
+    if (std::string why; renderer->canScreenshot(why)) {
       renderer->draw(engine);
       pendingShots.push_back(o.screenshot);
       takeShots();
     } else {
-      engine::Log::write(
-          o.screenshot.string() + ": screenshot skipped: " +
-          (windowed ? "this build has no renderer" : "a headless run draws nothing"));
+      engine::Log::write(o.screenshot.string() + ": screenshot skipped: " + why);
     }
   }
   for (auto& w : writers) {

@@ -96,7 +96,7 @@ void MixerAudio::play(AudioSource& source) {
     length = bytesPerSecond > 0 ? chunk->alen / bytesPerSecond : 0;
   }
   v = Voice{Ref<AudioSource>(&source), source.volume, chunk,
-            Engine::current().time().realtimeSinceStartup(), length};
+            source.engine().time().realtimeSinceStartup(), length};
   applyVolume(ch);
   if (Mix_PlayChannel(ch, chunk, source.loop ? -1 : 0) < 0) {
     Log::write(source.clip->path + ": cannot play sound: " + Mix_GetError());
@@ -125,7 +125,7 @@ bool MixerAudio::isPlaying(const AudioSource& source) const {
   }
   const Voice& v = m_voices[static_cast<size_t>(ch)];
   if (source.loop) return true;
-  return Engine::current().time().realtimeSinceStartup() - v.startedAt < v.length;
+  return source.engine().time().realtimeSinceStartup() - v.startedAt < v.length;
 }
 
 void MixerAudio::setGlobalVolume(float volume) {

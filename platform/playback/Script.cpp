@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/ObjectPath.h"
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
@@ -77,13 +78,6 @@ bool number(std::string_view s, float& out) {
   return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
-std::string pathOf(const GameObject& o) {
-  std::string p = o.name;
-  for (Transform* t = o.transform().parent(); t; t = t->parent())
-    p = t->gameObject().name + "/" + p;
-  return p;
-}
-
 std::string formatFloat(float v) {
   std::ostringstream s;
   s << v;
@@ -147,6 +141,14 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
     }
     return true;
   };
+  // An object path; one that is malformed could never name anything.
+  auto objectPath = [&] {
+    c.path = std::string(word(rest));
+    if (c.path.empty()) return problem = "expected an object path", false;
+    if (!ObjectPath(c.path).valid())
+      return problem = "malformed object path \"" + c.path + "\"", false;
+    return true;
+  };
   auto noMore = [&] {
     if (rest.empty()) return true;
     problem = "unexpected \"" + std::string(rest) + "\"";
@@ -158,9 +160,7 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
   }
   if (cmd == "click") {
     c.op = Op::Click;
-    c.path = std::string(word(rest));
-    if (c.path.empty()) return problem = "expected an object path", false;
-    return noMore();
+    return objectPath() && noMore();
   }
   if (cmd == "hold") {
     c.op = Op::Hold;
@@ -179,9 +179,8 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
   }
   if (cmd == "until") {
     c.op = Op::Until;
-    c.path = std::string(word(rest));
+    if (!objectPath()) return false;
     std::string_view state = word(rest);
-    if (c.path.empty()) return problem = "expected an object path", false;
     if (state != "shown" && state != "hidden") {
       return problem = "expected shown or hidden, found \"" + std::string(state) + "\"", false;
     }
@@ -192,9 +191,7 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
     std::string_view what = word(rest);
     if (what == "shown" || what == "hidden") {
       c.op = what == "shown" ? Op::ExpectShown : Op::ExpectHidden;
-      c.path = std::string(word(rest));
-      if (c.path.empty()) return problem = "expected an object path", false;
-      return noMore();
+      return objectPath() && noMore();
     }
     if (what == "key") {
       c.op = Op::ExpectKey;
@@ -214,8 +211,7 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
     }
     if (what == "text") {
       c.op = Op::ExpectText;
-      c.path = std::string(word(rest));
-      if (c.path.empty()) return problem = "expected an object path", false;
+      if (!objectPath()) return false;
       c.text = std::string(rest);
       return true;
     }
@@ -255,12 +251,7 @@ void ScriptRunner::fail(const Command& c, const std::string& found) {
 }
 
 GameObject* ScriptRunner::findAny(Engine& engine, std::string_view path) {
-  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  bool whole = path.find('/') != std::string_view::npos;
-  for (const auto& o : engine.objects()) {
-    if (whole ? pathOf(*o) == path : o->name == path) return o.get();
-  }
-  return nullptr;
+  return ObjectPath(path).findIn(engine.objects(), {.nameAnywhere = true});
 }
 
 bool ScriptRunner::isShown(Engine& engine, GameObject& object) {
@@ -321,8 +312,8 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
           if (&t->gameObject() == o) ours = true;
         }
         if (!ours) {
-          return fail(c,
-                      c.path + " is covered by " + (hit ? pathOf(*hit) : std::string("nothing"))),
+          return fail(c, c.path + " is covered by " +
+                             (hit ? ObjectPath::of(*hit) : std::string("nothing"))),
                  true;
         }
         input.setPointer(centre, true);

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace engine;
 using tiderun::test::SceneTestContext;
 
@@ -182,6 +185,10 @@ TEST(Script, BadLinesAreRefusedWhenLoading) {
       {"expect key Coins many",
        "script t.script:1: expect key Coins many: expected a key and a number"},
       {"wait -1", "script t.script:1: wait -1: expected seconds, found \"-1\""},
+      {"click Trays/Level[x]",
+       "script t.script:1: click Trays/Level[x]: malformed object path \"Trays/Level[x]\""},
+      {"expect shown Trays//Level",
+       "script t.script:1: expect shown Trays//Level: malformed object path \"Trays//Level\""},
   };
   for (const auto& [text, message] : cases) {
     ScriptRunner s;
@@ -221,4 +228,50 @@ TEST(ScriptRun, ExitStatusFollowsTheScript) {
       std::string::npos)
       << bad.err;
   EXPECT_EQ(bad.err.find("never reached"), std::string::npos);
+}
+
+TEST(ScriptRun, AHeadlessRunSkipsScreenshotsAndSaysWhy) {
+  tiderun::test::TempDir dir;
+  std::filesystem::path script = dir / "shot.script";
+  std::ofstream(script) << "screenshot " << (dir / "shot.png").string() << "\n";
+  auto r = tiderun::test::runTiderun({"--headless", "--scene-file",
+                                      tiderun::test::appFixture("panels.json").string(), "--script",
+                                      script.string(), "--data-dir", dir.path().string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("shot.script:1: screenshot skipped: a headless run draws nothing"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
+}
+
+// The shipped menu: a level button is one of five siblings of the same name in its tray.
+TEST(Script, ClicksTheThirdLevelOfATrayInTheShippedMenu) {
+  SceneTestContext ctx;
+  ctx.engine().input().setScreen(1280, 720);
+  // Two courses played through: the third is open.
+  ctx.engine().store().setInt("Unlocked_Level1", 1);
+  ctx.engine().store().setInt("Unlocked_Level2", 1);
+  ASSERT_TRUE(ctx.loadFile("scenes/menu.json"));
+  ctx.step(1);
+  const std::string tray = "Canvas/Panel_LevelSelection/Body/Trays/Tray0/";
+  ScriptResult r = runScript(ctx,
+                             "click Canvas/Panel_PrivacyPolicy/Body/Accept\n"
+                             "click Canvas/Panel_Menu/Play\n"
+                             "expect shown Canvas/Panel_LevelSelection\n"
+                             "expect shown " +
+                                 tray +
+                                 "Level[0]/Selected\n"
+                                 "expect text " +
+                                 tray +
+                                 "Level[2] 3\n"
+                                 "click " +
+                                 tray +
+                                 "Level[2]\n"
+                                 "expect key MySelected_Level 2\n"
+                                 "expect shown " +
+                                 tray +
+                                 "Level[2]/Selected\n"
+                                 "expect hidden " +
+                                 tray + "Level[0]/Selected\n");
+  EXPECT_TRUE(r.ok) << r.failure;
 }

@@ -1,3 +1,4 @@
+#include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -358,4 +359,18 @@ TEST_F(EngineTest, AChildMovedOutFromUnderADyingParentLivesOn) {
   EXPECT_FALSE(ballRef);
   EXPECT_FALSE(crateRef);
   (void)r;
+}
+
+TEST_F(EngineTest, AComponentKeepsToItsOwnEngineWhileANewerOneRuns) {
+  engine.stepSeconds(5.0f);
+  auto clip = std::make_shared<AudioClip>();
+  clip->lengthSeconds = 1;
+  auto& sound = engine.createObject("Sound").addComponent<AudioSource>();
+  sound.clip = clip;
+  Engine newer;  // the process-wide current engine from here on; its clock stands at 0
+  sound.play();
+  engine.stepSeconds(0.5f);
+  EXPECT_TRUE(sound.isPlaying());
+  engine.stepSeconds(1.0f);
+  EXPECT_FALSE(sound.isPlaying()) << "the clip runs out by the clock of the sound's own engine";
 }

@@ -2,6 +2,7 @@
 
 #include "gameplay/GameManager.h"
 #include "gameplay/Game_Manager.h"
+#include "platform/core/ObjectPath.h"
 #include "platform/core/Random.h"
 #include "progression/LeaderBoardManager.h"
 #include "services/AdCommands.h"
@@ -82,15 +83,7 @@ std::string SceneTestContext::loadError(std::string_view json, std::string_view 
 }
 
 engine::GameObject* SceneTestContext::object(std::string_view path) const {
-  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  size_t slash = path.find('/');
-  std::string_view first = path.substr(0, slash);
-  for (const auto& o : m_engine->objects()) {
-    if (o->isDestroyPending() || o->transform().parent() || o->name != first) continue;
-    if (slash == std::string_view::npos) return o.get();
-    if (engine::Transform* t = o->transform().find(path.substr(slash + 1))) return &t->gameObject();
-  }
-  return nullptr;
+  return engine::ObjectPath(path).findIn(m_engine->objects());
 }
 
 }  // namespace tiderun::test
