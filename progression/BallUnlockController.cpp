@@ -122,7 +122,9 @@ void BallUnlockController::ShowVideoAdNow() {
   clickFeedback();
   RewardedVideoProvider* provider = AdCommands::rewardedVideoProvider();
   if (!provider) {
+    // No ad manager in this build: no video can be shown, which the player must be told.
     engine::Log::write("BallUnlockController: no rewarded video provider; no video to show");
+    VideoAdFailed();
     return;
   }
   // The screen may be gone by the time the video ends.

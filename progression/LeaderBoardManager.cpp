@@ -112,11 +112,8 @@ void LeaderBoardManager::ShowLeaderBoard_ButtonCall() {
 }
 
 void LeaderBoardManager::SubmitScoreToGamesService() {
-  auto& store = engine().store();
-  // No balance yet: nothing to report.
-  if (!store.hasKey("MyBalance")) return;
-  SubmitScore(static_cast<float>(store.getInt("MyBalance")), GameSettings::current().leaderboardId,
-              guarded(&LeaderBoardManager::ScoreAdded));
+  SubmitScore(static_cast<float>(engine().store().getInt("MyBalance")),
+              GameSettings::current().leaderboardId, guarded(&LeaderBoardManager::ScoreAdded));
 }
 
 void LeaderBoardManager::ScoreAdded() {

@@ -190,6 +190,18 @@ TEST(BallSkins, AFailedOrAbandonedVideoLeavesTheSkinLocked) {
     EXPECT_EQ(s.ticks(), "TTvv");
   }
   {
+    // No ad manager at all: no video can be shown, and the player is told so.
+    SkinScreen s;
+    AdCommands::setRewardedVideoProvider(nullptr);
+    s.screen->UnlockBall(s.w.at("Tiles/C/Video"));
+    s.screen->ShowVideoAdNow();
+    EXPECT_TRUE(s.w.shown("NoInternet"));
+    EXPECT_TRUE(s.w.shown("VideoPopUp"));
+    s.w.stepSeconds(2.1f);
+    EXPECT_FALSE(s.w.shown("NoInternet"));
+    EXPECT_EQ(s.ticks(), "TTvv");
+  }
+  {
     // Closed before the reward: neither action runs.
     SkinScreen s;
     s.screen->UnlockBall(s.w.at("Tiles/C/Video"));

@@ -131,13 +131,13 @@ TEST(Leaderboard, ARefusedSignInShowsTheMessageAndKeepsTheBoardShut) {
   EXPECT_TRUE(b.games->calls.empty()) << "signed out: no report and no board";
 }
 
-TEST(Leaderboard, ScoresAreReportedTruncatedAndOnlyWhenABalanceIsStored) {
+TEST(Leaderboard, ScoresAreReportedTruncatedTowardZero) {
   Board b;
   b.lb->LoginGameServices();
   b.games->answerSignIn(true);
-  EXPECT_TRUE(b.games->scores.empty()) << "no balance key yet";
+  EXPECT_EQ(b.games->scores, (std::vector<int64_t>{0})) << "no balance yet reads 0";
   for (float s : {12.9f, -3.7f}) LeaderBoardManager::SubmitScore(s, b.id(), nullptr);
-  EXPECT_EQ(b.games->scores, (std::vector<int64_t>{12, -3}));
+  EXPECT_EQ(b.games->scores, (std::vector<int64_t>{0, 12, -3}));
   b.games->reports[0](false);  // a failed report is dropped without a word
 }
 
