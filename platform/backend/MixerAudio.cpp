@@ -47,6 +47,7 @@ bool MixerAudio::open() {
 void* MixerAudio::chunkFor(const AudioClip& clip) {
   const std::string& file = clip.file.empty() ? clip.path : clip.file;
   if (auto it = m_chunks.find(file); it != m_chunks.end()) return it->second;
+  if (clip.missing) return m_chunks[file] = nullptr;  // named in the log when it was loaded
   std::filesystem::path full = m_contentDir / file;
   Mix_Chunk* chunk = Mix_LoadWAV(full.string().c_str());
   if (!chunk) Log::write(file + ": cannot play sound: " + Mix_GetError());

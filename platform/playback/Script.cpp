@@ -13,10 +13,14 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace engine {
 namespace {
+
+// A step longer than this is a typing slip, not a test: nobody waits a day for a check.
+constexpr float kMaxSeconds = 86400;
 
 // A key as the keyboard backend reports it: the key itself plus the axis or button it drives.
 struct KeyName {
@@ -87,14 +91,18 @@ std::string formatFloat(float v) {
 }  // namespace
 
 bool ScriptRunner::load(const std::filesystem::path& file, std::string* error) {
-  std::ifstream in(file);
-  if (!in) {
-    if (error) *error = "script " + file.string() + ": cannot open the file";
+  auto refuse = [&](const std::string& why) {
+    if (error) *error = "script " + file.string() + ": " + why;
+    m_commands.clear();
     return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return loadText(text.str(), file.string(), error);
+  };
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return refuse("is a folder, not a script file");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return refuse("cannot open the file");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return refuse("cannot read the file");
+  return loadText(text, file.string(), error);
 }
 
 bool ScriptRunner::loadText(std::string_view text, std::string label, std::string* error) {
@@ -105,11 +113,22 @@ bool ScriptRunner::loadText(std::string_view text, std::string label, std::strin
   m_failed = false;
   m_started = false;
   m_failure.clear();
+  // Editors write a byte-order mark and any of the three line ends; a script reads the same.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
   int lineNo = 0;
   while (!text.empty()) {
-    size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    size_t end = text.find_first_of("\r\n");
+    std::string_view line = text.substr(0, end);
+    if (end == std::string_view::npos) {
+      text = {};
+    } else {
+      size_t next =
+          end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+      text.remove_prefix(next);
+    }
     ++lineNo;
     line = trim(line);
     if (line.empty() || line.front() == '#') continue;
@@ -125,6 +144,10 @@ bool ScriptRunner::loadText(std::string_view text, std::string label, std::strin
     }
     m_commands.push_back(std::move(c));
   }
+  if (m_commands.empty()) {
+    if (error) *error = "script " + m_label + ": no commands to run";
+    return false;
+  }
   return true;
 }
 
@@ -137,6 +160,11 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
   auto seconds = [&](std::string_view w, float& out) {
     if (!number(w, out) || out < 0) {
       problem = "expected seconds, found \"" + std::string(w) + "\"";
+      return false;
+    }
+    if (out > kMaxSeconds) {
+      problem = "expected at most " + formatFloat(kMaxSeconds) + " seconds (a day), found \"" +
+                std::string(w) + "\"";
       return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "platform/scene/SceneLoader.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/ObjectPath.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/JsonValues.h"
@@ -487,6 +488,7 @@ class Builder {
         } else if (v.is_string()) {
           Assets::Result r = Assets::load(m_contentDir, v.get<std::string>(), t.asset);
           if (!r.asset) fail(scope.file, where, r.error);
+          if (!r.warning.empty()) Log::write(scope.file + ": " + where + ": " + r.warning);
           out.value = r.asset;
         } else {
           mismatch(t, v, scope, label, where);

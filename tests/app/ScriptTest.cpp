@@ -185,6 +185,12 @@ TEST(Script, BadLinesAreRefusedWhenLoading) {
       {"expect key Coins many",
        "script t.script:1: expect key Coins many: expected a key and a number"},
       {"wait -1", "script t.script:1: wait -1: expected seconds, found \"-1\""},
+      {"wait 86401",
+       "script t.script:1: wait 86401: expected at most 86400 seconds (a day), found \"86401\""},
+      {"until A shown 1e9",
+       "script t.script:1: until A shown 1e9: expected at most 86400 seconds "
+       "(a day), found \"1e9\""},
+      {"# nothing but a comment\n\n", "script t.script: no commands to run"},
       {"click Trays/Level[x]",
        "script t.script:1: click Trays/Level[x]: malformed object path \"Trays/Level[x]\""},
       {"expect shown Trays//Level",
@@ -195,6 +201,22 @@ TEST(Script, BadLinesAreRefusedWhenLoading) {
     std::string error;
     EXPECT_FALSE(s.loadText(text, "t.script", &error));
     EXPECT_EQ(error, message);
+  }
+}
+
+// Line ends and a byte-order mark as editors write them; line numbers count the same either way.
+TEST(Script, EveryLineEndAndAByteOrderMarkSplitLinesAsWritten) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    for (const char* mark : {"", "\xEF\xBB\xBF"}) {
+      std::string text =
+          std::string(mark) + "wait 0.5" + end + "# a comment" + end + end + "jump" + end;
+      ScriptRunner s;
+      std::string error;
+      EXPECT_FALSE(s.loadText(text, "t.script", &error));
+      EXPECT_EQ(error, "script t.script:4: jump: unknown command")
+          << "line end " << (end[0] == '\r' ? end[1] ? "CRLF" : "CR" : "LF") << ", mark "
+          << (*mark ? "yes" : "no");
+    }
   }
 }
 
@@ -228,6 +250,37 @@ TEST(ScriptRun, ExitStatusFollowsTheScript) {
       std::string::npos)
       << bad.err;
   EXPECT_EQ(bad.err.find("never reached"), std::string::npos);
+}
+
+TEST(ScriptRun, AScriptThatCannotBeReadExitsTwoAndCarriageReturnsEndLines) {
+  tiderun::test::TempDir dir;
+  std::string scene = tiderun::test::appFixture("panels.json").string();
+  auto run = [&](const std::filesystem::path& script) {
+    return tiderun::test::runTiderun({"--headless", "--scene-file", scene, "--script",
+                                      script.string(), "--data-dir", dir.path().string()});
+  };
+  std::filesystem::create_directory(dir / "scripts");
+  auto folder = run(dir / "scripts");
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_NE(folder.err.find("script " + (dir / "scripts").string() + ": is a folder"),
+            std::string::npos)
+      << folder.err;
+  auto missing = run(dir / "none.script");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("none.script: cannot open the file"), std::string::npos)
+      << missing.err;
+
+  // An old editor's line ends: the second line is a check of its own, and it fails.
+  std::filesystem::path cr = dir / "cr.script";
+  {
+    std::ofstream out(cr, std::ios::binary);
+    out << "wait 0.1\rexpect shown Canvas/Panel\r";
+  }
+  auto checked = run(cr);
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.err.find("cr.script:2: expect shown Canvas/Panel: Canvas/Panel is hidden"),
+            std::string::npos)
+      << checked.err;
 }
 
 TEST(ScriptRun, AHeadlessRunSkipsScreenshotsAndSaysWhy) {
