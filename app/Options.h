@@ -25,6 +25,13 @@ struct Options {
   bool offline = false;
   std::string signIn;  // empty: as content/settings.json says
   int notch = 0;       // pixels covered at the screen's left edge
+  // Overrides of the simulated ad network's settings (content/settings.json, "adNetwork").
+  std::optional<float> adFillRate;
+  std::optional<float> adLatency;
+  std::optional<float> adLoadFailure;
+  std::optional<float> adShowFailure;
+  bool adOffline = false;
+  std::string crossPromotionUrl;  // empty: the address of content/settings.json
   std::filesystem::path screenshot;
   std::filesystem::path record;
   std::filesystem::path replay;

@@ -1,5 +1,6 @@
 #include "platform/PlatformTypes.h"
 
+#include "platform/ads/AdOverlay.h"
 #include "platform/audio/Audio.h"
 #include "platform/games/GamesServiceScreen.h"
 #include "platform/physics/Physics.h"
@@ -28,6 +29,7 @@ void registerPlatformTypes() {
   registerComponent<Text>("Text");
   registerComponent<Button>("Button");
   registerComponent<GamesServiceScreen>("GamesServiceScreen");
+  registerComponent<AdOverlay>("AdOverlay");
 }
 
 }  // namespace engine

@@ -62,7 +62,7 @@ void LeaderBoardManager::Login() {
 
 void LeaderBoardManager::LoginGamesService(Callback successEvent, Callback failEvent,
                                            Callback noInternetEvent) {
-  if (!engine().device().online()) {
+  if (!engine().device().isNetworkReachable()) {
     if (noInternetEvent) noInternetEvent();
     return;
   }

@@ -74,6 +74,7 @@ GameSettings GameSettings::load(const std::filesystem::path& file) {
   readText(doc, name, "storeDeveloperPage", settings.storeDeveloperPage, true);
   readText(doc, name, "packageId", settings.packageId, false);
   readText(doc, name, "leaderboardId", settings.leaderboardId, false);
+  readText(doc, name, "crossPromotionUrl", settings.crossPromotionUrl, true);
   engine::Log::write(name + ": links " + settings.privacyPolicyUrl + " " +
                      settings.storeProductPrefix + " " + settings.storeDeveloperPage);
   return settings;

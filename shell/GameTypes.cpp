@@ -28,6 +28,13 @@
 #include "progression/SafeAreaDetection.h"
 #include "progression/SafeAreaPanel.h"
 #include "progression/Script_ModeSelection.h"
+#include "services/AdsCallingScript.h"
+#include "services/MobAdsNetwork.h"
+#include "services/ReportEvents.h"
+#include "services/RewardedVideo.h"
+#include "services/ScaleIcons.h"
+#include "services/ServerIconAD.h"
+#include "services/TSIconAds.h"
 #include "shell/LevelManager.h"
 
 void registerGameTypes() {
@@ -59,4 +66,11 @@ void registerGameTypes() {
   engine::registerComponent<LeaderBoardManager>("LeaderBoardManager");
   engine::registerComponent<SafeAreaDetection>("SafeAreaDetection");
   engine::registerComponent<SafeAreaPanel>("SafeAreaPanel");
+  engine::registerComponent<MobAdsNetwork>("MobAdsNetwork");
+  engine::registerComponent<RewardedVideo>("RewardedVideo");
+  engine::registerComponent<AdsCallingScript>("AdsCallingScript");
+  engine::registerComponent<ReportEvents>("ReportEvents");
+  engine::registerComponent<ServerIconAD>("ServerIconAD");
+  engine::registerComponent<TSIconAds>("TSIconAds");
+  engine::registerComponent<ScaleIcons>("ScaleIcons");
 }

@@ -9,8 +9,8 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 cmake --preset debug
 cmake --build --preset debug -j "$(nproc)"
 ctest --preset debug -j "$(nproc)"
-# Once more under the thread sanitizer: log sinks, the store, audio callbacks and the web fetcher
-# cross threads anywhere in the suite.
+# Once more under the thread sanitizer: log sinks, the store, audio callbacks, the web fetcher and
+# the ad network's events cross threads anywhere in the suite.
 cmake --preset tsan
 cmake --build --preset tsan -j "$(nproc)"
 ctest --preset tsan -j "$(nproc)"

@@ -42,11 +42,12 @@ class Device {
 
   Reachability reachability() const { return m_reachability; }
   void setReachability(Reachability r) { m_reachability = r; }
-  bool online() const { return m_reachability != Reachability::NotReachable; }
+  bool isNetworkReachable() const { return m_reachability != Reachability::NotReachable; }
 
   std::string packageId = "com.tiderun.game";
 
-  // Hooks for a backend; empty by default. onVibrate returns whether something rumbled.
+  // Hooks for a backend; empty by default. onVibrate returns whether something rumbled. The app
+  // points onOpenUrl at openInBrowser (platform/device/Browser.h) when a person plays.
   std::function<bool(int64_t)> onVibrate;
   std::function<void()> onCancelVibration;
   std::function<void(const std::string&)> onOpenUrl;

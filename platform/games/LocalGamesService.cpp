@@ -114,7 +114,7 @@ void LocalGamesService::authenticate(std::function<void(bool success)> done) {
     debug(ok ? "signed in" : "sign-in failed: " + why);
   };
   if (!m_activated) return finish(false, "the client is not activated");
-  if (!m_engine.device().online()) return finish(false, "no network");
+  if (!m_engine.device().isNetworkReachable()) return finish(false, "no network");
   if (m_signInDone) return finish(false, "a sign-in is already waiting for the player");
   if (m_signedIn) {
     later([this, done] { done(m_signedIn); });
@@ -143,7 +143,7 @@ void LocalGamesService::answerSignIn(bool accepted) {
   }
   m_question.reset();
   // The answer travels to the service and back: it arrives later, like any other result.
-  m_signedIn = accepted && m_engine.device().online();
+  m_signedIn = accepted && m_engine.device().isNetworkReachable();
   const bool ok = m_signedIn;
   later([done, ok] { done(ok); });
   debug(ok ? "signed in" : "sign-in refused");
@@ -155,7 +155,7 @@ void LocalGamesService::reportScore(int64_t score, const std::string& leaderboar
   bool ok = false;
   if (!m_signedIn) {
     debug("score report refused: not signed in");
-  } else if (!m_engine.device().online()) {
+  } else if (!m_engine.device().isNetworkReachable()) {
     debug("score report failed: no network");
   } else {
     const int64_t lo = std::numeric_limits<int32_t>::min();

@@ -12,8 +12,9 @@ TEST(ProgressionSession, SkinShopBothModesAndTheLeaderboard) {
   TempDir data;
   std::filesystem::path script =
       std::filesystem::path(TIDERUN_SOURCE_DIR) / "tests/fixtures/scripts/progression_session.txt";
+  // No ad reaches the screens, so none covers a button the script presses.
   RunResult r = runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
-                            "--script", script.string()});
+                            "--ad-offline", "--script", script.string()});
   EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
   EXPECT_NE((r.out + r.err).find("GamesService: showing leaderboard tiderun_coins"),
             std::string::npos);
