@@ -20,6 +20,16 @@ TEST(ProgressionSession, SkinShopBothModesAndTheLeaderboard) {
             std::string::npos);
 }
 
+TEST(ProgressionSession, ARewardedVideoUnlocksABallOnTheSkinScreen) {
+  TempDir data;
+  std::filesystem::path script =
+      std::filesystem::path(TIDERUN_SOURCE_DIR) / "tests/fixtures/scripts/skin_video.txt";
+  RunResult r = runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
+                            "--ad-fill-rate", "1", "--ad-load-failure", "0", "--ad-show-failure",
+                            "0", "--script", script.string()});
+  EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+}
+
 TEST(ProgressionSession, OfflineTheLeaderboardButtonOnlyShowsTheSignInFailure) {
   TempDir data;
   const std::filesystem::path script = data / "offline.txt";
