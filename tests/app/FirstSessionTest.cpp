@@ -35,10 +35,9 @@ TEST(FirstSession, PolicyMenuCourseChoiceTutorialAndTheFirstCourse) {
     seen.push_back(j["event"].get<std::string>() + " " + j["parameters"].begin().key() + "=" +
                    j["parameters"].begin()->get<std::string>());
   }
-  const std::vector<std::string> expected = {"MainMenu PlayButtonClicked=None",
-                                             "LevelsSelection LevelsSelected=0",
-                                             "BallSelection RandomBallSelected=None",
-                                             "GamePlay LevelCompleted=0"};
+  const std::vector<std::string> expected = {
+      "MainMenu PlayButtonClicked=None", "LevelsSelection LevelsSelected=0",
+      "BallSelection RandomBallSelected=None", "GamePlay LevelCompleted=0"};
   EXPECT_EQ(seen, expected);
 }
 
