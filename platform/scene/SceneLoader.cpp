@@ -465,11 +465,17 @@ class Builder {
   static bool color(const json& v, Color& out) { return json_values::readColor(v, out); }
 
   GameObject* resolvePath(const Scope& scope, std::string_view path) const {
-    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    const Scope* from = &scope;
+    if (!path.empty() && path.front() == '/') {
+      // A leading slash starts at the scene's own top level, also from inside a prefab: a course
+      // piece can name the one checkpoint controller of the scene that places it.
+      path.remove_prefix(1);
+      from = &m_scopes.front();
+    }
     if (path.empty()) return nullptr;
     size_t slash = path.find('/');
     std::string_view first = path.substr(0, slash);
-    for (const auto& [name, root] : scope.roots) {
+    for (const auto& [name, root] : from->roots) {
       if (name != first) continue;
       if (slash == std::string_view::npos) return root;
       if (Transform* t = root->transform().find(path.substr(slash + 1))) return &t->gameObject();
