@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include "app/Autoplay.h"
 #include "app/FocusPause.h"
 #include "platform/backend/MixerAudio.h"
 #include "platform/backend/SdlInput.h"
@@ -135,6 +136,7 @@ int runGame(const Options& o) {
 
   engine::ReplayHeader header;
   fs::path storeFile = data / "progress.db";
+  if (o.autoplay) storeFile.clear();  // the bot's coins and unlocks are not the player's
   if (replaying) {
     header = replay.header;
     // Replays start from the progress they were recorded with and never touch the real one.
@@ -156,7 +158,7 @@ int runGame(const Options& o) {
     header.seed =
         o.seed ? *o.seed : std::random_device{}() ^ static_cast<uint64_t>(std::time(nullptr));
     header.frameTime = o.headless ? o.frameTime : 0.0f;
-    header.scene = o.sceneFile.empty() ? "index:" + std::to_string(o.scene)
+    header.scene = o.sceneFile.empty() ? "index:" + std::to_string(o.autoplay ? 1 : o.scene)
                                        : fs::absolute(o.sceneFile).string();
     header.store = readBytes(storeFile);
     header.storeWal = readBytes(storeFile.string() + "-wal");
@@ -169,6 +171,9 @@ int runGame(const Options& o) {
   if (!readBuildList(eo.contentDir, eo.buildList, error)) return fail(error);
   engine::Engine engine(eo);
   if (o.offline) engine.device().setReachability(engine::Device::Reachability::NotReachable);
+
+  std::unique_ptr<Autoplay> autoplay;
+  if (o.autoplay) autoplay = std::make_unique<Autoplay>(engine, o.level);
 
   engine::ScriptRunner script;
   bool scripted = !o.script.empty();
@@ -198,7 +203,7 @@ int runGame(const Options& o) {
     wo.fullscreen = o.fullscreen;
     if (!window->open(wo, &error))
       return fail(error + " (try --headless, or SDL_VIDEODRIVER=offscreen)", kExitNoWindow);
-    if (!replaying && !scripted) {
+    if (!replaying && !scripted && !autoplay) {
       sdlInput = std::make_unique<engine::SdlInput>();
       sdlInput->attach(engine.device());
       engine.input().setSource(sdlInput.get());
@@ -219,7 +224,7 @@ int runGame(const Options& o) {
   if (window) {
     window->onFocusLost = [&] {
       // A replay or a script must not depend on where the player's mouse went.
-      if (replaying || scripted) return;
+      if (replaying || scripted || autoplay) return;
       focusLost = true;
       pauseIfPlaying(engine);
     };
@@ -275,7 +280,9 @@ int runGame(const Options& o) {
   std::vector<fs::path> recordFiles;
   if (!o.record.empty()) recordFiles.push_back(o.record);
   fs::path lastRun = data / "last-run.replay";
-  if (!(replaying && fs::equivalent(o.replay, lastRun, ec))) recordFiles.push_back(lastRun);
+  // The player's last run stays theirs: neither its own replay nor the bot overwrites it.
+  if (!(replaying && fs::equivalent(o.replay, lastRun, ec)) && !autoplay)
+    recordFiles.push_back(lastRun);
   for (const fs::path& f : recordFiles) {
     auto w = std::make_unique<engine::ReplayWriter>();
     if (!w->open(f, header, &error)) {
@@ -306,7 +313,7 @@ int runGame(const Options& o) {
       const engine::ReplayFrame& f = replay.frames[replayInput.position()];
       engine.input().setScreen(f.screenWidth, f.screenHeight, f.dpi);
       if (f.focusLost) pauseIfPlaying(engine);
-    } else if (windowed) {
+    } else if (windowed && !(autoplay && o.frameTimeGiven)) {
       dt = std::chrono::duration<float>(now - last).count();
     } else {
       dt = o.frameTime;
@@ -318,6 +325,13 @@ int runGame(const Options& o) {
       if (!script.finished()) script.frame(engine);
       // A screenshot asked for by the last line is taken when the next frame is drawn.
       if (script.finished() && pendingShots.empty()) break;
+    }
+
+    if (autoplay) {
+      if (!autoplay->frame()) break;
+      // The picture of an autoplay run is the ball in the boat.
+      if (autoplay->finishedThisFrame() && !o.screenshot.empty() && renderer)
+        pendingShots.push_back(o.screenshot);
     }
 
     engine::ReplayFrame record;
@@ -352,7 +366,7 @@ int runGame(const Options& o) {
   }
   if (scripted && !script.failed()) script.frame(engine);  // judge the last step
 
-  if (!o.screenshot.empty()) {
+  if (!o.screenshot.empty() && !autoplay) {
     if (renderer) {
       renderer->draw(engine);
       pendingShots.push_back(o.screenshot);
@@ -376,6 +390,7 @@ int runGame(const Options& o) {
   std::printf("%s\n", summary);
   std::fflush(stdout);
 
+  if (autoplay) return autoplay->exitCode();
   if (scripted) {
     if (script.failed()) return fail(script.failure(), kExitScriptFailed);
     if (!script.finished()) {

@@ -6,9 +6,11 @@
 #include "gameplay/ChaseCamera.h"
 #include "gameplay/CheckPoint.h"
 #include "gameplay/CollisionHandler.h"
+#include "gameplay/CourseRoute.h"
 #include "gameplay/Effects.h"
 #include "gameplay/GameRecords.h"
 #include "gameplay/ObstacleController.h"
+#include "gameplay/RoutePoint.h"
 #include "gameplay/ViewRigs.h"
 #include "platform/PlatformTypes.h"
 #include "platform/scene/TypeInfo.h"
@@ -31,6 +33,8 @@ void registerGameTypes() {
   engine::registerComponent<Level_Settings>("Level_Settings");
   engine::registerComponent<MaterialList>("MaterialList");
   engine::registerComponent<ObstacleController>("ObstacleController");
+  engine::registerComponent<CourseRoute>("CourseRoute");
+  engine::registerComponent<RoutePoint>("RoutePoint");
   engine::registerComponent<HoodCameraRig>("HoodCameraRig");
   engine::registerComponent<WheelCameraRig>("WheelCameraRig");
   engine::registerComponent<FixedCameraRig>("FixedCameraRig");
