@@ -224,6 +224,7 @@ void CourseBot::steer(const RoutePoint& p) {
       if (p.waitFor && p.waitAt) {
         m_holding = true;
         m_waitSeenAway = false;
+        m_goAt = -1;
         log("waiting at " + p.gameObject().name);
       } else {
         advance();
@@ -239,7 +240,9 @@ void CourseBot::steer(const RoutePoint& p) {
     if (p.waitFor && p.waitAt) {
       bool there = glm::length(p.waitFor->position() - p.waitAt->position()) <= p.waitWithin;
       if (!there) m_waitSeenAway = true;
-      released = there && m_waitSeenAway;
+      double clock = m_engine.time().time();
+      if (there && m_waitSeenAway && m_goAt < 0) m_goAt = clock + p.waitDelay;
+      released = m_goAt >= 0 && clock >= m_goAt;
     }
     if (released) {
       m_holding = false;

@@ -69,6 +69,7 @@ class CourseBot {
   size_t m_point = 0;
   bool m_holding = false;  // reached the point and waiting for its moving piece
   bool m_waitSeenAway = false;
+  double m_goAt = -1;  // when the moment came plus the point's delay; -1 until it comes
   bool m_respawning = false;
   int m_falls = 0;
   double m_startTime = -1;

@@ -10,5 +10,6 @@ void RoutePoint::bindType([[maybe_unused]] engine::TypeBuilder<RoutePoint>& t) {
   t.field("waitFor", &RoutePoint::waitFor);
   t.field("waitAt", &RoutePoint::waitAt);
   t.field("waitWithin", &RoutePoint::waitWithin);
+  t.field("waitDelay", &RoutePoint::waitDelay);
   t.field("resumeAt", &RoutePoint::resumeAt);
 }

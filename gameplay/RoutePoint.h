@@ -21,6 +21,7 @@ class RoutePoint : public engine::Component {
   engine::Ref<engine::Transform> waitFor;
   engine::Ref<engine::Transform> waitAt;
   float waitWithin = 0.5f;
+  float waitDelay = 0;  // seconds more to hold once that moment has come: a beat before going
   // The checkpoint a respawn here puts the ball back at: the route resumes at this point.
   engine::Ref<engine::GameObject> resumeAt;
 };

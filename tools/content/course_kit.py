@@ -78,6 +78,31 @@ def alight(speed):
     return 0.8 * speed + 0.2
 
 
+# How the bot rolls off from rest: full push, about 7 m/s/s, a frame or two to react.
+ACCEL = 6.5
+REACT = 0.06
+
+
+def travel(x, cap):
+    """Seconds the ball needs to roll `x` metres from rest with its speed capped at `cap`."""
+    ramp = cap * cap / (2 * ACCEL)
+    if x <= ramp:
+        return REACT + math.sqrt(2 * x / ACCEL)
+    return REACT + cap / ACCEL + (x - ramp) / cap
+
+
+def crossing_delay(approach, half_depth, speed, clear, reblock, what):
+    """The beat to wait, once the moving piece is at its mark, so that the ball starting from rest
+    `approach` metres before the piece's line reaches it `clear` seconds on at the earliest, and
+    is past it (the piece `half_depth` deep) before `reblock` seconds."""
+    reach = half_depth + 0.55
+    delay = max(0.0, clear + 0.1 - travel(approach - reach, speed))
+    done = delay + travel(approach + reach, speed)
+    assert done <= reblock - 0.1, "%s: no way through (%.2f s needed, %.2f s open)" % (
+        what, done, reblock)
+    return delay
+
+
 def add(a, b):
     return [a[0] + b[0], a[1] + b[1], a[2] + b[2]]
 
@@ -142,17 +167,27 @@ class Course:
     # ---- route
 
     def point(self, position, speed=5.0, radius=0.75, jump=False, stop=False, wait=None,
-              parent=None, local=None, name=None):
+              parent=None, local=None, name=None, optional=False):
         """A route point at `position` (course frame), or at `local` under a moving `parent`
-        (a list the point object is appended to, and that list's path)."""
+        (a list the point object is appended to, and that list's path). An optional point is left
+        out when it would lie behind, or right by, the point before it."""
+        if optional and self.points and self.route_paths[-1].startswith(self.path("Route")):
+            prev = self.points[-1]["position"]
+            d = [position[0] - prev[0], position[2] - prev[2]]
+            f = self.fwd()
+            if math.hypot(*d) < 1.0 or d[0] * f[0] + d[1] * f[2] < 0:
+                return self.route_paths[-1]
         # A deck's end point gives way to a point the next piece sets close by or behind it.
         if self.soft is not None and self.soft == len(self.route_paths) - 1 and position is not None:
             prev = self.points[-1]["position"]
             d = [position[0] - prev[0], position[2] - prev[2]]
             f = self.fwd()
             if math.hypot(*d) < 2.5 or d[0] * f[0] + d[1] * f[2] < 0:
-                self.points.pop()
+                dropped = self.points.pop()
                 self.route_paths.pop()
+                resume = dropped["components"][0].get("resumeAt")
+                if resume and not self.pending_resume:
+                    self.pending_resume = resume
         self.soft = None
         name = name or "R%02d" % len(self.route_paths)
         comp = {"type": "RoutePoint", "speed": r(speed), "radius": r(radius)}
@@ -162,6 +197,8 @@ class Course:
             comp["stop"] = True
         if wait:
             comp["waitFor"], comp["waitAt"], comp["waitWithin"] = wait[0], wait[1], r(wait[2])
+            if len(wait) > 3 and wait[3] > 0:
+                comp["waitDelay"] = r(wait[3])
         if self.pending_resume:
             comp["resumeAt"] = self.pending_resume
             self.pending_resume = None
@@ -223,11 +260,15 @@ class Course:
         pitch = -math.degrees(math.atan2(rise, length))
         f = self.fwd()
         n = [-f[0] * rise / slope, length / slope, -f[2] * rise / slope]
-        top = self.at(length / 2, 0, rise / 2)
         thickness = 0.6
+        # Reaching a little under the lower deck, so no seam catches the ball there; the upper
+        # end stops at the edge, where going on would leave a lip.
+        extra = 0.3
+        down = -1 if rise > 0 else 1  # toward the lower end, along the slope
+        middle = length / 2 + down * extra / 2 * length / slope
+        top = self.at(middle, 0, rise / 2 + down * extra / 2 * rise / slope)
         centre = add(top, scale3(n, -thickness / 2))
-        # Half a metre into the decks at both ends, so no seam catches the ball.
-        self.track.append(solid(self.uid("Ramp"), centre, [width, thickness, slope + 0.3],
+        self.track.append(solid(self.uid("Ramp"), centre, [width, thickness, slope + extra],
                                 material or self.deck_material, rotation=[pitch, self.heading, 0]))
         self.advance(length, rise)
         self.point(self.at(0.5, 0, 0.5), speed=speed)
@@ -244,7 +285,7 @@ class Course:
 
     def gap(self, length, rise=0.0, speed=6.0):
         """Open water to hop: a run-up point, the jump at the edge, the landing."""
-        self.point(self.at(-2.5, 0, 0.5), speed=speed, radius=0.6)
+        self.point(self.at(-2.5, 0, 0.5), speed=speed, radius=0.6, optional=True)
         self.point(self.at(-0.35, 0, 0.5), speed=speed, radius=0.45, jump=True)
         self.advance(length, rise)
 
@@ -377,7 +418,7 @@ class Course:
         go = self.marker(self._rot_point(hub_pos, arm, go_angle))
         self.point(self.at(length / 2 - arm - 0.9, lane, 0.5), speed=2.0, stop=True, radius=0.5,
                    wait=(self.path("Moving", name, "Hub", "Tip"), go, 0.45))
-        self.point(self.at(length / 2 + arm + 0.8, lane, 0.5), speed=6.0, radius=0.6)
+        self.point(self.at(length / 2 + arm + 0.8, lane, 0.5), speed=5.5, radius=0.6)
         self.advance(length)
         self.point(self.at(-0.5, 0, 0.5), speed=4.5)
 
@@ -390,8 +431,8 @@ class Course:
                 centre[2] + radius * (f[2] * math.cos(a) + s[2] * math.sin(a))]
 
     def slider(self, length=6.0, width=5.0, speed=2.0, lane=-1.4, block=2.0, at=None):
-        """A blade wall sliding across the deck (Mx); the route waits until it reaches the far
-        end from its lane."""
+        """A blade wall sliding across the deck (Mx). The route waits until it has pushed into the
+        lane and is on its way out again, then slips through behind it."""
         start = list(self.pos)
         self.slab(self.uid("SlideDeck"), start, length, width)
         stroke = (width - block) / 2 + 0.6
@@ -403,10 +444,17 @@ class Course:
                    tag="Blade", position=[0, 0, 0], scale=[block, 1.0, 0.6])
         self.moving.append(obj(name, children=[wall], position=self.at(where, 0, 0.5),
                                rotation=[0, self.heading, 0]))
-        far = self.marker(self.at(where, side * stroke, 0.5))
-        self.point(self.at(where - 1.6, lane, 0.5), speed=2.0, stop=True, radius=0.45,
-                   wait=(self.path("Moving", name, "Wall"), far, 0.35))
-        self.point(self.at(where + 1.2, lane, 0.5), speed=4.5, radius=0.6)
+        mark = 0.3
+        near = self.marker(self.at(where, -side * stroke, 0.5))
+        # From its mark short of the lane-side end: there and back out of the lane, then over to
+        # the far end and back into it.
+        clear_d = side * lane + block / 2 + 0.65 + stroke
+        approach, through = 1.6, 4.5
+        delay = crossing_delay(approach, 0.3, through, (mark + clear_d) / speed,
+                               (mark + 4 * stroke - clear_d) / speed, name)
+        self.point(self.at(where - approach, lane, 0.5), speed=2.0, stop=True, radius=0.35,
+                   wait=(self.path("Moving", name, "Wall"), near, mark, delay))
+        self.point(self.at(where + 1.2, lane, 0.5), speed=through, radius=0.6)
         self.advance(length)
         self.point(self.at(-0.5, 0, 0.5), speed=4.5)
 
@@ -492,7 +540,7 @@ class Course:
 
     def piston(self, length=6.0, width=1.6, speed=1.6, reach=2.0, side=1, at=None):
         """A blade pushing in across a narrow path from one side and back (Mz of a piece turned
-        across the path)."""
+        across the path). The route waits for it to punch in, then runs past as it draws back."""
         start = list(self.pos)
         self.slab(self.uid("PistonDeck"), start, length, width, self.edge_material)
         where = length / 2 if at is None else at
@@ -505,10 +553,16 @@ class Course:
         anchor_pos = self.at(where, side * rest, 0.45)
         self.moving.append(obj(name, children=[ram], position=anchor_pos,
                                rotation=[0, self.heading - 90 * side, 0]))
-        out = self.marker(self.at(where, side * (rest + stroke), 0.45))
-        self.point(self.at(where - 1.5, 0, 0.5), speed=2.0, stop=True, radius=0.4,
-                   wait=(self.path("Moving", name, "Ram"), out, 0.3))
-        self.point(self.at(where + 1.2, 0, 0.5), speed=4.0, radius=0.45)
+        mark = 0.3
+        home = self.marker(self.at(where, side * (rest - stroke), 0.45))
+        # The ram reaches into the ball's way beyond this point of its stroke.
+        blocks = width / 2 - 0.5
+        approach, through = 2.0, 4.0
+        delay = crossing_delay(approach, 0.4, through, (mark + stroke - blocks) / speed,
+                               (mark + stroke - blocks + 2 * (blocks + stroke)) / speed, name)
+        self.point(self.at(where - approach, 0, 0.5), speed=2.0, stop=True, radius=0.3,
+                   wait=(self.path("Moving", name, "Ram"), home, mark, delay))
+        self.point(self.at(where + 1.2, 0, 0.5), speed=through, radius=0.45)
         self.advance(length)
         self.point(self.at(-0.4, 0, 0.5), speed=4.0, radius=0.45)
 

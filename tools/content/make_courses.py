@@ -315,7 +315,302 @@ def c16():
 
 
 
-DESIGNS = [c01, c02, c03, c04, c05, c06, c07, c08, c09, c10, c11, c12, c13, c14, c15, c16]
+def c17():
+    c = start(17, "Turntable", "a turning raft: board as an arm lines up, ride a quarter turn")
+    c.deck(6, 5)
+    c.turntable(+1)
+    c.checkpoint(5)
+    c.deck(3, 5)
+    c.turntable(-1, speed=36)
+    c.beam(8, 1.4)
+    c.deck(4, 5)
+    c.boat()
+    return c, None, 45
+
+
+def c18():
+    c = start(18, "Stepping Stones", "ferry, shuttle and a hop, one after the other")
+    c.deck(5, 5)
+    c.ferry(8, speed=2.2, deck_after=4)
+    c.shuttle(6.0, speed=1.8)
+    c.checkpoint(5)
+    c.deck(2, 5)
+    c.gap(1.6)
+    c.deck(5, 5)
+    c.ferry(10, speed=2.6, deck_after=4)
+    c.deck(3, 5)
+    c.boat()
+    return c, None, 50
+
+
+def c19():
+    c = start(19, "Climb the Cliffs", "steps, ramps and a lift to the top, then a hop back down")
+    c.deck(4, 5)
+    c.stairs(4)
+    c.ramp(7, 1.5)
+    c.turn(+1)
+    c.beam(7, 1.5)
+    c.deck(3, 5)
+    c.checkpoint(5)
+    c.deck(2, 5)
+    c.lift(3.0)
+    c.turn(-1)
+    c.deck(4, 5)
+    c.gap(1.8, rise=-1.0)
+    c.deck(5, 5)
+    c.ramp(8, -2.0)
+    c.deck(4, 5)
+    c.boat()
+    return c, None, 55
+
+
+def c20():
+    c = start(20, "Blade Gauntlet", "a sweeper, a sliding door, a crusher and a pendulum in a row")
+    c.deck(5, 5)
+    c.spinner(speed=100)
+    c.slider(speed=2.4)
+    c.checkpoint(5)
+    c.deck(3, 5)
+    c.crusher(speed=1.4)
+    c.turn(+1)
+    c.deck(3, 5)
+    c.pendulum(speed=90)
+    c.deck(3, 5)
+    c.boat()
+    return c, None, 50
+
+
+def c21():
+    c = start(21, "Split Channel", "race the clock and pick a lane: pendulums or paddles, plank or crusher")
+    c.deck(5, 5)
+    c.fork(3.5, lambda k: k.pendulum(length=8, speed=90),
+           lambda k: k.paddles(length=8, speed=70), take="left", length=10)
+    c.checkpoint(6)
+    c.deck(2, 5)
+    c.turn(-1)
+    c.fork(3.0, lambda k: k.beam(10, 1.3),
+           lambda k: k.crusher(length=8, width=3.5, speed=1.4), take="left", length=10)
+    c.deck(3, 5)
+    c.boat()
+    return c, 55, 35
+
+
+def c22():
+    c = start(22, "High Beams", "planks high above the water, and a pendulum over one of them")
+    c.deck(4, 5)
+    c.ramp(8, 2.5)
+    c.beam(8, 1.3)
+    c.deck(4, 4)
+    c.checkpoint(4)
+    c.turn(+1)
+    c.beam(7, 1.2)
+    c.pendulum(length=6, width=1.8, speed=80)
+    c.beam(6, 1.2)
+    c.deck(4, 4)
+    c.turn(-1)
+    c.ramp(8, -2.5)
+    c.deck(3, 5)
+    c.boat()
+    return c, None, 50
+
+
+def c23():
+    c = start(23, "Pistons", "rams punch across the narrow path from the side")
+    c.deck(5, 5)
+    c.piston()
+    c.piston(side=-1, speed=2.0)
+    c.deck(4, 5)
+    c.checkpoint(5)
+    c.turn(-1)
+    c.deck(3, 5)
+    c.piston(length=7, speed=2.2)
+    c.piston(side=-1, speed=1.8, length=7)
+    c.deck(3, 5)
+    c.boat()
+    return c, None, 50
+
+
+def c24():
+    c = start(24, "Storm Dock", "against the clock: a lift, a crusher, a shuttle and a sweeper")
+    c.deck(5, 5)
+    c.lift(2.5, speed=1.3)
+    c.crusher(speed=1.5)
+    c.checkpoint(4)
+    c.deck(2, 5)
+    c.shuttle(-6.0, speed=2.2)
+    c.spinner(speed=110)
+    c.ramp(7, -2.5)
+    c.deck(3, 5)
+    c.boat()
+    return c, 70, 45
+
+
+def c25():
+    c = start(25, "Ice Floes", "floes drift in every direction: ferry, shuttle, lift, and hops between")
+    c.deck(5, 5)
+    c.ferry(9, speed=2.4, deck_after=4)
+    c.gap(1.8)
+    c.deck(4, 5)
+    c.shuttle(7.0, speed=2.0)
+    c.checkpoint(5)
+    c.deck(2, 5)
+    c.lift(2.0, speed=1.4)
+    c.gap(2.0, rise=-1.0)
+    c.deck(4, 5)
+    c.ferry(11, speed=2.8, deck_after=4)
+    c.ramp(6, -1.0)
+    c.deck(3, 5)
+    c.boat()
+    return c, None, 70
+
+
+def c26():
+    c = start(26, "Lighthouse Climb", "round and round and up: ramps, corners and a lift to the lamp")
+    c.deck(4, 5)
+    for k in range(3):
+        c.ramp(7, 1.5)
+        c.turn(+1)
+        if k == 1:
+            c.checkpoint(5)
+    c.beam(7, 1.4)
+    c.deck(3, 5)
+    c.lift(2.5, speed=1.2)
+    c.turn(+1)
+    c.deck(4, 5)
+    c.gap(1.8, rise=-1.0)
+    c.deck(4, 5)
+    c.ramp(10, -5.0)
+    c.deck(4, 5)
+    c.boat(celebrate=True)
+    return c, None, 70
+
+
+def c27():
+    c = start(27, "Reef Maze", "against the clock through forks of planks and sweepers")
+    c.deck(5, 5)
+    c.fork(4.0, lambda k: k.spinner(length=9, width=6, speed=100, lane=1.6),
+           lambda k: (k.beam(6, 1.2), k.gap(1.6), k.deck(1.4, 4)), take="left", length=9)
+    c.turn(+1)
+    c.checkpoint(5)
+    c.deck(2, 5)
+    c.fork(3.5, lambda k: k.beam(12, 1.2),
+           lambda k: (k.slider(length=6, width=4, speed=2.6), k.slider(length=6, width=4, speed=3.0)),
+           take="right", length=12)
+    c.turn(-1)
+    c.spinner(speed=120)
+    c.deck(3, 5)
+    c.boat(celebrate=True)
+    return c, 75, 50
+
+
+def c28():
+    c = start(28, "Pendulum Bridge", "a long narrow bridge swept by pendulums and rams")
+    c.deck(5, 5)
+    c.beam(5, 1.4)
+    c.pendulum(length=6, width=1.8, speed=90)
+    c.piston(speed=2.0)
+    c.beam(4, 1.4)
+    c.deck(4, 5)
+    c.checkpoint(5)
+    c.turn(+1)
+    c.beam(5, 1.3)
+    c.pendulum(length=6, width=1.8, speed=100, swing=130)
+    c.piston(side=-1, speed=2.2)
+    c.pendulum(length=6, width=1.8, speed=110)
+    c.deck(3, 5)
+    c.boat(celebrate=True)
+    return c, None, 70
+
+
+def c29():
+    c = start(29, "Paddle Falls", "down the falls past paddle wheels, hopping from ledge to ledge")
+    c.deck(3, 5)
+    c.stairs(6, rise=0.25)
+    c.ramp(6, 1.5)
+    c.deck(3, 5)
+    c.paddles(speed=70)
+    c.gap(1.8, rise=-1.0)
+    c.deck(4, 5)
+    c.checkpoint(5)
+    c.turn(-1)
+    c.paddles(speed=90)
+    c.ramp(7, -1.5)
+    c.gap(1.6, rise=-0.5)
+    c.deck(4, 5)
+    c.paddles(speed=100)
+    c.deck(3, 5)
+    c.boat(celebrate=True)
+    return c, None, 70
+
+
+def c30():
+    c = start(30, "Moving Maze", "nothing stands still: doors, ferries, a turning raft and rams")
+    c.deck(5, 5)
+    c.slider(speed=2.8)
+    c.ferry(9, speed=2.6, deck_after=4)
+    c.turntable(+1, speed=40)
+    c.checkpoint(5)
+    c.deck(2, 5)
+    c.piston(speed=2.2)
+    c.crusher(speed=1.6)
+    c.shuttle(-7.0, speed=2.4)
+    c.slider(lane=1.4, speed=3.0)
+    c.deck(3, 5)
+    c.boat(celebrate=True)
+    return c, None, 80
+
+
+def c31():
+    c = start(31, "Tidal Sprint", "a tight clock over everything learnt: no time to wait twice")
+    c.deck(6, 5)
+    c.gap(1.8)
+    c.deck(4, 5)
+    c.turn(+1)
+    c.beam(8, 1.3)
+    c.spinner(speed=120)
+    c.checkpoint(5)
+    c.deck(2, 5)
+    c.ferry(9, speed=3.0, deck_after=4)
+    c.turn(-1)
+    c.crusher(speed=1.6)
+    c.pendulum(speed=110)
+    c.ramp(6, -1.0)
+    c.deck(3, 5)
+    c.boat(celebrate=True)
+    return c, 70, 50
+
+
+def c32():
+    c = start(32, "Grand Regatta", "the last boat: every piece of the tide on one long course")
+    c.deck(5, 5)
+    c.ramp(7, 1.5)
+    c.spinner(speed=110)
+    c.turn(+1)
+    c.beam(8, 1.3)
+    c.slider(speed=2.6)
+    c.checkpoint(5)
+    c.deck(2, 5)
+    c.ferry(10, speed=2.6, deck_after=4)
+    c.lift(2.0, speed=1.3)
+    c.turn(-1)
+    c.pendulum(speed=100)
+    c.paddles(speed=80)
+    c.checkpoint(4)
+    c.deck(2, 5)
+    c.fork(3.5, lambda k: (k.piston(speed=2.2), k.deck(2, 4)),
+           lambda k: k.crusher(length=8, width=3.5, speed=1.5), take="right", length=8)
+    c.turntable(-1, speed=40)
+    c.gap(1.8, rise=-1.0)
+    c.deck(4, 5)
+    c.ramp(8, -2.5)
+    c.deck(3, 5)
+    c.boat(celebrate=True)
+    return c, None, 90
+
+
+
+DESIGNS = [c01, c02, c03, c04, c05, c06, c07, c08, c09, c10, c11, c12, c13, c14, c15, c16,
+           c17, c18, c19, c20, c21, c22, c23, c24, c25, c26, c27, c28, c29, c30, c31, c32]
 
 
 def main(argv):
