@@ -12,6 +12,8 @@ namespace {
 // may run before the bot gives up.
 constexpr double kLinger = 4.0;
 constexpr float kGrace = 5.0f;
+// A run that needed more falls than this has not shown the course can be played.
+constexpr int kMostFalls = 2;
 
 void say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -37,10 +39,17 @@ bool Autoplay::frame() {
   if (!m_reported && s == CourseBot::State::Finished) {
     m_reported = true;
     m_finishedNow = true;
-    char line[160];
+    bool late = m_bot.playSeconds() > m_bot.limitSeconds();
+    bool clumsy = m_bot.falls() > kMostFalls;
+    if (late || clumsy) m_exitCode = 1;
+    char line[200];
     std::snprintf(line, sizeof line,
-                  "autoplay: course %d finished in %.1f s of %.0f s allowed, %d falls", m_level,
-                  m_bot.playSeconds(), m_bot.limitSeconds(), m_bot.falls());
+                  "autoplay: course %d finished in %.1f s of %.0f s allowed (%s), %d falls%s",
+                  m_level, m_bot.playSeconds(), m_bot.limitSeconds(),
+                  m_bot.timed() ? "time limit" : "twice par", m_bot.falls(),
+                  late     ? ": too slow"
+                  : clumsy ? ": too many falls"
+                           : "");
     say(line);
     m_overAt = now;
   } else if (!m_reported && s == CourseBot::State::Failed) {

@@ -9,6 +9,8 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 cmake --preset debug
 cmake --build --preset debug -j "$(nproc)"
 ctest --preset debug -j "$(nproc)"
+# Every course is played through by the bot, as a player would, within its limit.
+bash tools/bot_check.sh build/debug/tiderun
 # The engine layer is what crosses threads (log sinks, the store, audio callbacks): run it once more
 # under the thread sanitizer.
 cmake --preset tsan
