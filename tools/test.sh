@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with the address and undefined-behaviour sanitizers and passes the tests, runs the
-# engine layer under the thread sanitizer, then fuzzes the scene loader briefly.
+# Builds everything with the address and undefined-behaviour sanitizers and passes the tests, plays
+# every course with the bot, runs the engine layer under the thread sanitizer, then fuzzes the scene
+# loader briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh

@@ -70,11 +70,14 @@ TEST(ContentTest, EveryCourseStartsOnGroundWithACheckpointAndABoat) {
     ctx.engine().store().setInt("MySelected_Level", level);
     ctx.engine().store().setInt("HowToPlay", 1);
     ASSERT_TRUE(ctx.loadFile("scenes/gameplay.json"));
-    engine::GameObject* course = ctx.object("Levels_Container/Level" + std::to_string(level + 1));
-    if (!course) {
-      EXPECT_GE(level, 20) << "the menu offers twenty courses";
+    engine::GameObject* container = ctx.object("Levels_Container");
+    ASSERT_NE(container, nullptr);
+    const auto& courses = container->transform().children();
+    if (level >= static_cast<int>(courses.size())) {
+      EXPECT_EQ(level, 32) << "four trays of eight courses";
       break;
     }
+    engine::GameObject* course = &courses[level]->gameObject();
     ctx.step(250);  // countdown over, five seconds without input
     SCOPED_TRACE("course " + std::to_string(level + 1));
     EXPECT_TRUE(course->activeInHierarchy());
