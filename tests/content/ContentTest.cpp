@@ -23,26 +23,41 @@ std::vector<std::string> buildList() {
 
 }  // namespace
 
-TEST(ContentTest, EveryBuiltSceneLoads) {
+// A designer's slip in a shipped file (an unknown field, a path to nothing, a wrong type) is logged
+// by the loader, not refused; so a clean file is one that loads without a word.
+TEST(ContentTest, EveryBuiltSceneLoadsWithoutAWarning) {
   engine::Log::setEcho(false);
   auto scenes = buildList();
   ASSERT_GE(scenes.size(), 3u) << "menu, gameplay and the screen between them";
   for (const std::string& scene : scenes) {
     SceneTestContext ctx;
+    engine::LogCapture log;
     EXPECT_TRUE(ctx.loadFile(scene)) << scene;
+    for (const std::string& line : log.lines()) ADD_FAILURE() << scene << ": " << line;
   }
 }
 
-TEST(ContentTest, EveryPrefabLoadsAsAScene) {
+// Courses and environments are placed into the gameplay scene as prefabs; each is loaded the same
+// way here, beside the scene objects a course names, so a warning points at its own file.
+TEST(ContentTest, EveryPrefabCourseAndEnvironmentLoadsWithoutAWarning) {
   engine::Log::setEcho(false);
-  for (auto& entry :
-       std::filesystem::directory_iterator(SceneTestContext::contentDirectory() / "prefabs")) {
-    std::ifstream in(entry.path());
-    std::string prefab((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SceneTestContext ctx;
-    std::string scene = R"({"name": "p", "objects": [)" + prefab + "]}";
-    EXPECT_TRUE(ctx.loadText(scene, entry.path().filename().string())) << entry.path();
+  int files = 0;
+  for (const char* folder : {"prefabs", "courses", "environments"}) {
+    for (auto& entry :
+         std::filesystem::directory_iterator(SceneTestContext::contentDirectory() / folder)) {
+      std::string prefab = std::string(folder) + "/" + entry.path().filename().string();
+      SceneTestContext ctx;
+      engine::LogCapture log;
+      std::string scene = R"({"name": "p", "objects": [
+        {"name": "CheckPoints", "components": [{"type": "CheckPointController"}]},
+        {"prefab": ")" + prefab +
+                          R"("}]})";
+      EXPECT_TRUE(ctx.loadText(scene, prefab)) << prefab;
+      for (const std::string& line : log.lines()) ADD_FAILURE() << prefab << ": " << line;
+      ++files;
+    }
   }
+  EXPECT_GE(files, 32 + 2) << "every course and the two effect prefabs";
 }
 
 TEST(ContentTest, EveryBuiltSceneRunsTenSecondsWithoutErrors) {
