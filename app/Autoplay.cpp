@@ -39,14 +39,20 @@ bool Autoplay::frame() {
   if (!m_reported && s == CourseBot::State::Finished) {
     m_reported = true;
     m_finishedNow = true;
-    bool late = m_bot.playSeconds() > m_bot.limitSeconds();
+    bool late = m_bot.courseSeconds() > m_bot.limitSeconds();
     bool clumsy = m_bot.falls() > kMostFalls;
     if (late || clumsy) m_exitCode = 1;
-    char line[200];
+    // A timed course's clock starts afresh after every fall, so it may show less than was played.
+    char how[64];
+    if (m_bot.timed()) {
+      std::snprintf(how, sizeof how, "on the clock; %.1f s played", m_bot.playSeconds());
+    } else {
+      std::snprintf(how, sizeof how, "twice par");
+    }
+    char line[240];
     std::snprintf(line, sizeof line,
                   "autoplay: course %d finished in %.1f s of %.0f s allowed (%s), %d falls%s",
-                  m_level, m_bot.playSeconds(), m_bot.limitSeconds(),
-                  m_bot.timed() ? "time limit" : "twice par", m_bot.falls(),
+                  m_level, m_bot.courseSeconds(), m_bot.limitSeconds(), how, m_bot.falls(),
                   late     ? ": too slow"
                   : clumsy ? ": too many falls"
                            : "");
@@ -58,7 +64,7 @@ bool Autoplay::frame() {
     say("autoplay: course " + std::to_string(m_level) + " lost: " + m_bot.describe());
     m_overAt = now;
   } else if (!m_reported && s == CourseBot::State::Playing &&
-             m_bot.playSeconds() > m_bot.limitSeconds() + kGrace) {
+             m_bot.courseSeconds() > m_bot.limitSeconds() + kGrace) {
     m_reported = true;
     m_exitCode = 1;
     say("autoplay: course " + std::to_string(m_level) + " not finished in " +

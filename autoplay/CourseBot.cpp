@@ -26,8 +26,9 @@ namespace {
 // Finger ids of the two thumbs.
 constexpr int kStickFinger = 1;
 constexpr int kJumpFinger = 2;
-// A tap on the jump button, as short as a thumb makes it.
-constexpr int kJumpTapFrames = 3;
+// A tap on the jump button, as short as a thumb makes it; timed, not counted in frames, as the
+// hop grows with the physics steps that see the button down.
+constexpr double kJumpTapSeconds = 0.05;
 // How far the stick is pushed: well past its dead zone, short of the rim.
 constexpr float kStickPush = 0.8f;
 // A velocity error smaller than this leaves the stick alone; the ball brakes itself meanwhile.
@@ -102,6 +103,13 @@ float CourseBot::playSeconds() const {
   return static_cast<float>(end - m_startTime);
 }
 
+float CourseBot::courseSeconds() const {
+  LevelManager* lm = LevelManager::Instance();
+  if (!timed() || !lm) return playSeconds();
+  float left = m_clockLeftAtEnd >= 0 ? m_clockLeftAtEnd : lm->minutes * 59 + lm->seconds;
+  return limitSeconds() - left;
+}
+
 bool CourseBot::timed() const {
   LevelManager* lm = LevelManager::Instance();
   return lm && lm->LevelSettings && (lm->LevelSettings->is_TimeBased || lm->AllTimeBased);
@@ -136,6 +144,7 @@ void CourseBot::frame() {
   if (ball && ball->LevelCom) {
     m_state = State::Finished;
     m_endTime = now;
+    m_clockLeftAtEnd = lm->minutes * 59 + lm->seconds;
     log(format("reached the boat after %.1f s with %.0f falls", playSeconds(), m_falls));
   } else if (lm->Panel_LevelFailed && lm->Panel_LevelFailed->activeInHierarchy()) {
     m_state = State::Failed;
@@ -220,7 +229,7 @@ void CourseBot::steer(const RoutePoint& p) {
       reached = along >= 1 && aside <= std::max(p.radius, 1.0f);
     }
     if (reached) {
-      if (p.jump) m_jumpFrames = kJumpTapFrames;
+      if (p.jump) m_jumpUntil = m_engine.time().time() + kJumpTapSeconds;
       if (p.waitFor && p.waitAt) {
         m_holding = true;
         m_waitSeenAway = false;
@@ -385,10 +394,10 @@ void CourseBot::writeTouches() {
       touches.push_back({kStickFinger, c + m_stickOffset * range});
     }
   }
-  if (engine::JoystickButton* jump = m_jumpButton.get(); jump && m_jumpFrames > 0) {
+  if (engine::JoystickButton* jump = m_jumpButton.get();
+      jump && m_engine.time().time() < m_jumpUntil) {
     auto [shown, c] = centre(*jump);
     if (shown) touches.push_back({kJumpFinger, c});
-    --m_jumpFrames;
   }
   m_engine.input().deviceState().touches = std::move(touches);
 }

@@ -33,6 +33,9 @@ class CourseBot {
   State state() const { return m_state; }
   // Scaled seconds from the end of the first countdown to the boat (or to now, while playing).
   float playSeconds() const;
+  // What the course's limit is measured against: on a timed course the seconds its clock has run
+  // (it stands still through the countdown after a fall), otherwise playSeconds().
+  float courseSeconds() const;
   int falls() const { return m_falls; }
   // The route point the bot is heading for, counted from 0, and its object's name.
   size_t pointIndex() const { return m_point; }
@@ -74,6 +77,7 @@ class CourseBot {
   int m_falls = 0;
   double m_startTime = -1;
   double m_endTime = -1;
+  float m_clockLeftAtEnd = -1;
 
   // Where the ball and the target were over the last few frames, for their flat velocities: a
   // frame without a physics step moves nothing, so one frame's difference would jitter.
@@ -85,8 +89,8 @@ class CourseBot {
   engine::Vec3 m_lastBall{0};
   engine::Vec3 m_segmentStart{0};
 
-  // Fingers: the stick's offset in [-1, 1]² (none when released) and the jump tap's frames left.
+  // Fingers: the stick's offset in [-1, 1]² (none when released) and when the jump tap lifts.
   bool m_stickDown = false;
   engine::Vec2 m_stickOffset{0};
-  int m_jumpFrames = 0;
+  double m_jumpUntil = -1;
 };
