@@ -139,7 +139,7 @@ def c05():
     c.gap(1.6)
     c.deck(6, 5)
     c.boat()
-    return c, None, 28
+    return c, None, 20
 
 
 def c06():
@@ -219,7 +219,7 @@ def c10():
     c.lift(2.5, speed=1.2)
     c.deck(3, 5)
     c.boat()
-    return c, None, 50
+    return c, None, 40
 
 
 def c11():
@@ -235,7 +235,7 @@ def c11():
     c.pendulum(speed=100, swing=130)
     c.deck(3, 5)
     c.boat()
-    return c, None, 40
+    return c, None, 35
 
 
 def c12():
@@ -249,7 +249,7 @@ def c12():
     c.paddles(speed=80)
     c.deck(3, 5)
     c.boat()
-    return c, None, 36
+    return c, None, 35
 
 
 def c13():
@@ -264,7 +264,7 @@ def c13():
            lambda k: (k.beam(10, 1.2)), take="right", length=10)
     c.deck(3, 5)
     c.boat()
-    return c, None, 40
+    return c, None, 35
 
 
 def c14():
@@ -293,7 +293,7 @@ def c15():
     c.crusher(length=7, speed=1.6, stroke=1.6)
     c.deck(3, 4)
     c.boat()
-    return c, None, 40
+    return c, None, 35
 
 
 def c16():
@@ -340,7 +340,7 @@ def c18():
     c.ferry(10, speed=2.6, deck_after=4)
     c.deck(3, 5)
     c.boat()
-    return c, None, 50
+    return c, None, 35
 
 
 def c19():
@@ -361,7 +361,7 @@ def c19():
     c.ramp(8, -2.0)
     c.deck(4, 5)
     c.boat()
-    return c, None, 55
+    return c, None, 40
 
 
 def c20():
@@ -377,7 +377,7 @@ def c20():
     c.pendulum(speed=90)
     c.deck(3, 5)
     c.boat()
-    return c, None, 50
+    return c, None, 35
 
 
 def c21():
@@ -411,7 +411,7 @@ def c22():
     c.ramp(8, -2.5)
     c.deck(3, 5)
     c.boat()
-    return c, None, 50
+    return c, None, 35
 
 
 def c23():
@@ -427,7 +427,7 @@ def c23():
     c.piston(side=-1, speed=1.8, length=7)
     c.deck(3, 5)
     c.boat()
-    return c, None, 50
+    return c, None, 35
 
 
 def c24():
@@ -461,7 +461,7 @@ def c25():
     c.ramp(6, -1.0)
     c.deck(3, 5)
     c.boat()
-    return c, None, 70
+    return c, None, 50
 
 
 def c26():
@@ -482,7 +482,7 @@ def c26():
     c.ramp(10, -5.0)
     c.deck(4, 5)
     c.boat(celebrate=True)
-    return c, None, 70
+    return c, None, 40
 
 
 def c27():
@@ -519,7 +519,7 @@ def c28():
     c.pendulum(length=6, width=1.8, speed=110)
     c.deck(3, 5)
     c.boat(celebrate=True)
-    return c, None, 70
+    return c, None, 40
 
 
 def c29():
@@ -540,7 +540,7 @@ def c29():
     c.paddles(speed=100)
     c.deck(3, 5)
     c.boat(celebrate=True)
-    return c, None, 70
+    return c, None, 45
 
 
 def c30():
@@ -557,7 +557,7 @@ def c30():
     c.slider(lane=1.4, speed=3.0)
     c.deck(3, 5)
     c.boat(celebrate=True)
-    return c, None, 80
+    return c, None, 65
 
 
 def c31():
@@ -605,7 +605,7 @@ def c32():
     c.ramp(8, -2.5)
     c.deck(3, 5)
     c.boat(celebrate=True)
-    return c, None, 90
+    return c, None, 85
 
 
 
