@@ -21,7 +21,8 @@ class Autoplay {
   bool frame();
   // The frame the ball reached the boat (true once).
   bool finishedThisFrame() const { return m_finishedNow; }
-  int exitCode() const { return m_exitCode; }
+  // 1 unless the course was finished in time; a run stopped before any verdict has not shown it.
+  int exitCode() const { return m_reported ? m_exitCode : 1; }
 
  private:
   engine::Engine& m_engine;

@@ -295,6 +295,7 @@ int runGame(const Options& o) {
 
   // ---- the frame loop ----
   int64_t frame = 0;
+  bool finishShot = false;
   bool firstDrawn = false;
   Clock::time_point last = Clock::now();
   while (true) {
@@ -330,8 +331,10 @@ int runGame(const Options& o) {
     if (autoplay) {
       if (!autoplay->frame()) break;
       // The picture of an autoplay run is the ball in the boat.
-      if (autoplay->finishedThisFrame() && !o.screenshot.empty() && renderer)
+      if (autoplay->finishedThisFrame() && !o.screenshot.empty() && renderer) {
         pendingShots.push_back(o.screenshot);
+        finishShot = true;
+      }
     }
 
     engine::ReplayFrame record;
@@ -366,7 +369,8 @@ int runGame(const Options& o) {
   }
   if (scripted && !script.failed()) script.frame(engine);  // judge the last step
 
-  if (!o.screenshot.empty() && !autoplay) {
+  // A bot run that never reached the boat is pictured where it stopped.
+  if (!o.screenshot.empty() && !finishShot) {
     if (renderer) {
       renderer->draw(engine);
       pendingShots.push_back(o.screenshot);

@@ -31,7 +31,8 @@ std::string usageText() {
   --frames N             stop after N frames
   --seed N               seed of every random draw (default: from the clock)
   --offline              report the network as unreachable
-  --screenshot FILE      save a picture of the last frame (F12 saves one any time)
+  --screenshot FILE      save a picture of the last frame (F12 saves one any time); with
+                         --autoplay, of the ball reaching the boat
   --record FILE          record the run's input to FILE
   --replay FILE          play a recorded run back
   --script FILE          run a script of clicks and checks; exits 1 when a check fails
