@@ -2,10 +2,12 @@
 
 #include "app/Autoplay.h"
 #include "app/FocusPause.h"
+#include "platform/backend/GlRenderer.h"
 #include "platform/backend/MixerAudio.h"
 #include "platform/backend/SdlInput.h"
 #include "platform/backend/SdlWindow.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
@@ -13,7 +15,10 @@
 #include "platform/input/Input.h"
 #include "platform/playback/Replay.h"
 #include "platform/playback/Script.h"
+#include "platform/render/NullRenderBackend.h"
 #include "platform/render/RenderBackend.h"
+#include "platform/store/FolderLock.h"
+#include "platform/store/KeyValueStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,10 +32,6 @@
 #include <memory>
 #include <random>
 #include <sstream>
-#if __has_include("platform/backend/GlRenderer.h")
-#include "platform/backend/GlRenderer.h"
-#define TIDERUN_HAS_RENDERER 1
-#endif
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -115,6 +116,37 @@ std::string timestamp() {
   return buf;
 }
 
+// The scene file's path relative to the content folder, or empty when it lies outside.
+fs::path underContent(const fs::path& file) {
+  std::error_code ec;
+  fs::path content = fs::weakly_canonical(contentDir(), ec);
+  fs::path full = fs::weakly_canonical(fs::absolute(file, ec), ec);
+  if (ec) return {};
+  fs::path relative = full.lexically_relative(content);
+  if (relative.empty() || *relative.begin() == "..") return {};
+  return relative;
+}
+
+// True when writing `output` would destroy the progress store: the store itself or a file SQLite
+// or the store keeps beside it ("-wal", "-shm", "-journal", ".damaged-..."), by any name or link.
+bool overwritesStore(const fs::path& output, const fs::path& store) {
+  std::error_code ec;
+  fs::path out = fs::weakly_canonical(fs::absolute(output, ec), ec);
+  if (ec) out = fs::absolute(output, ec);
+  fs::path kept = fs::weakly_canonical(fs::absolute(store, ec), ec);
+  if (out.parent_path() == kept.parent_path() &&
+      out.filename().string().rfind(kept.filename().string(), 0) == 0) {
+    return true;
+  }
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    fs::path companion = store.string() + suffix;
+    if (fs::exists(output, ec) && fs::exists(companion, ec) &&
+        fs::equivalent(output, companion, ec))
+      return true;
+  }
+  return false;
+}
+
 int fail(const std::string& message, int code = kExitBadInput) {
   std::fprintf(stderr, "tiderun: %s\n", message.c_str());
   return code;
@@ -127,6 +159,27 @@ int runGame(const Options& o) {
   fs::path data = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
   fs::create_directories(data, ec);
   if (ec || !fs::is_directory(data)) return fail(data.string() + ": cannot create the data folder");
+  engine::FolderLock folderLock;
+  std::string lockError;
+  switch (folderLock.lock(data, &lockError)) {
+    case engine::FolderLock::Result::Locked:
+      break;
+    case engine::FolderLock::Result::Busy:
+      return fail(data.string() +
+                  ": the game is already running with this data folder (--data-dir DIR starts "
+                  "another game with its own progress)");
+    case engine::FolderLock::Result::Failed:
+      engine::Log::write(data.string() + ": cannot lock the data folder (" + lockError +
+                         "); another game on the same folder would not be noticed");
+      break;
+  }
+  const fs::path progressFile = data / "progress.db";
+  for (const fs::path* output : {&o.record, &o.screenshot}) {
+    if (!output->empty() && overwritesStore(*output, progressFile)) {
+      return fail(output->string() + ": refusing to write over the progress store " +
+                  progressFile.string() + " or a file kept beside it");
+    }
+  }
 
   // ---- what to start from ----
   engine::Replay replay;
@@ -135,7 +188,9 @@ int runGame(const Options& o) {
   if (replaying && !engine::readReplay(o.replay, replay, &error)) return fail(error);
 
   engine::ReplayHeader header;
-  fs::path storeFile = data / "progress.db";
+  // The bot plays from the courses scene; the store it is given there says which course.
+  const int firstScene = o.autoplay ? 1 : o.scene;
+  fs::path storeFile = progressFile;
   if (o.autoplay) storeFile.clear();  // the bot's coins and unlocks are not the player's
   if (replaying) {
     header = replay.header;
@@ -158,8 +213,15 @@ int runGame(const Options& o) {
     header.seed =
         o.seed ? *o.seed : std::random_device{}() ^ static_cast<uint64_t>(std::time(nullptr));
     header.frameTime = o.headless ? o.frameTime : 0.0f;
-    header.scene = o.sceneFile.empty() ? "index:" + std::to_string(o.autoplay ? 1 : o.scene)
-                                       : fs::absolute(o.sceneFile).string();
+    if (o.sceneFile.empty()) {
+      header.scene = "index:" + std::to_string(firstScene);
+    } else if (fs::path inContent = underContent(o.sceneFile); !inContent.empty()) {
+      header.scene = inContent.generic_string();
+    } else {
+      // A replay may only open files of the content folder; anything else travels inside it.
+      header.scene = fs::absolute(o.sceneFile).string();
+      header.sceneText = readBytes(o.sceneFile);
+    }
     header.store = readBytes(storeFile);
     header.storeWal = readBytes(storeFile.string() + "-wal");
   }
@@ -210,14 +272,13 @@ int runGame(const Options& o) {
     }
     audio = std::make_unique<engine::MixerAudio>(engine.contentDir());
     if (audio->open()) engine.audio().setBackend(audio.get());
-#ifdef TIDERUN_HAS_RENDERER
     renderer = std::make_unique<engine::GlRenderer>(engine.contentDir());
-    engine.setRenderBackend(renderer.get());
-#endif
     window->pumpEvents(engine.input(), sdlInput.get());
   } else {
+    renderer = std::make_unique<engine::NullRenderBackend>();
     engine.input().setScreen(o.width, o.height);
   }
+  engine.setRenderBackend(renderer.get());
   if (replaying) engine.input().setSource(&replayInput);
 
   bool focusLost = false;
@@ -231,15 +292,13 @@ int runGame(const Options& o) {
   }
   std::vector<fs::path> pendingShots;
   auto takeShots = [&] {
-#ifdef TIDERUN_HAS_RENDERER
     for (const fs::path& p : pendingShots) {
-      if (static_cast<engine::GlRenderer*>(renderer.get())->screenshot(p)) {
+      if (renderer->screenshot(p)) {
         engine::Log::write("screenshot saved: " + p.string());
       } else {
         engine::Log::write(p.string() + ": cannot save the screenshot");
       }
     }
-#endif
     pendingShots.clear();
   };
   if (window) {
@@ -251,29 +310,48 @@ int runGame(const Options& o) {
     };
   }
   script.setHooks({[&](const fs::path& file, std::string& why) {
-    if (!renderer) {
-      why = windowed ? "this build has no renderer" : "a headless run draws nothing";
+    if (overwritesStore(file, progressFile)) {
+      why = "it would write over the progress store";
       return false;
     }
+    if (!renderer->canScreenshot(why)) return false;
     pendingShots.push_back(file);
     return true;
   }});
 
   // ---- the first scene ----
-  std::string scene = header.scene;
   bool loaded;
-  if (scene.rfind("index:", 0) == 0) {
-    int index = std::atoi(scene.c_str() + 6);
+  int index = o.sceneFile.empty() ? firstScene : -1;
+  if (replaying) index = header.sceneIndex();
+  if (replaying && !header.sceneText.empty()) {
+    loaded = engine.loadSceneText(header.sceneText, header.scene, &error);
+  } else if (replaying && index < 0) {
+    loaded = engine.loadSceneFile(header.scene, &error);  // checked to lie under content/
+  } else if (!o.sceneFile.empty() && !replaying) {
+    loaded = engine.loadSceneFile(fs::absolute(o.sceneFile), &error);
+  } else {
     if (index < 0 || static_cast<size_t>(index) >= engine.buildList().size()) {
       return fail("no scene " + std::to_string(index) + " in " +
                   (eo.contentDir / "build.json").string() + " (" +
                   std::to_string(engine.buildList().size()) + " scenes)");
     }
     loaded = engine.loadSceneFile(engine.buildList()[static_cast<size_t>(index)], &error, index);
-  } else {
-    loaded = engine.loadSceneFile(scene, &error);
   }
   if (!loaded) return fail(error);
+
+  // Saved progress that cannot be written is shown, and the menu says it will not be saved: its
+  // scene holds the hidden notice, and every scene load brings a new one.
+  engine::Ref<engine::GameObject> notice;
+  auto showReadOnlyNotice = [&] {
+    if (!engine.store().readOnly() || notice) return;
+    for (const auto& object : engine.objects()) {
+      if (object->name != "Notice_ReadOnly") continue;
+      object->setActive(true);
+      notice = object.get();
+      return;
+    }
+  };
+  showReadOnlyNotice();
 
   // ---- recording: the requested file and always the last run ----
   std::vector<std::unique_ptr<engine::ReplayWriter>> writers;
@@ -331,7 +409,8 @@ int runGame(const Options& o) {
     if (autoplay) {
       if (!autoplay->frame()) break;
       // The picture of an autoplay run is the ball in the boat.
-      if (autoplay->finishedThisFrame() && !o.screenshot.empty() && renderer) {
+      if (std::string why;
+          autoplay->finishedThisFrame() && !o.screenshot.empty() && renderer->canScreenshot(why)) {
         pendingShots.push_back(o.screenshot);
         finishShot = true;
       }
@@ -347,12 +426,12 @@ int runGame(const Options& o) {
 
     engine.step(dt);
     ++frame;
+    showReadOnlyNotice();
 
     record.input = engine.input().state();
     for (auto& w : writers) w->add(record);
 
     if (window) {
-      if (!renderer) window->clear();
       takeShots();
       window->swap();
       if (!firstDrawn) {
@@ -371,14 +450,12 @@ int runGame(const Options& o) {
 
   // A bot run that never reached the boat is pictured where it stopped.
   if (!o.screenshot.empty() && !finishShot) {
-    if (renderer) {
+    if (std::string why; renderer->canScreenshot(why)) {
       renderer->draw(engine);
       pendingShots.push_back(o.screenshot);
       takeShots();
     } else {
-      engine::Log::write(
-          o.screenshot.string() + ": screenshot skipped: " +
-          (windowed ? "this build has no renderer" : "a headless run draws nothing"));
+      engine::Log::write(o.screenshot.string() + ": screenshot skipped: " + why);
     }
   }
   for (auto& w : writers) {

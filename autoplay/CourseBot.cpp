@@ -1,9 +1,9 @@
 #include "autoplay/CourseBot.h"
 
 #include "gameplay/Ball1.h"
-#include "gameplay/CheckPoint.h"
+#include "gameplay/CheckPointController.h"
 #include "gameplay/CourseRoute.h"
-#include "gameplay/GameRecords.h"
+#include "gameplay/Level_Settings.h"
 #include "gameplay/RoutePoint.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"

@@ -1,5 +1,5 @@
 // Key-value store: cost of the per-frame cached read against a plain hash map lookup, and the rate
-// of write-through writes to a file in /tmp.
+// of write-through writes to a file in /tmp with the store's sync setting against the earlier one.
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -64,14 +64,19 @@ void BM_UnorderedMapLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kNanosecond);
 
+// Committed writes per second: Arg 0 with the store's settings (WAL, synchronous=FULL: synced at
+// every commit), Arg 1 with the earlier ones (WAL, synchronous=NORMAL: synced at checkpoints).
 void BM_SetIntToFile(benchmark::State& state) {
-  engine::KeyValueStore store(benchDir() / "write.db");
+  const bool earlier = state.range(0) == 1;
+  engine::KeyValueStore store(benchDir() / (earlier ? "write-normal.db" : "write-full.db"),
+                              earlier ? engine::KeyValueStore::Durability::ProcessCrash
+                                      : engine::KeyValueStore::Durability::PowerLoss);
   int value = 0;
   for (auto _ : state) store.setInt("MyBalance", ++value);
   state.counters["writes_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SetIntToFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SetIntToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
@@ -83,6 +88,14 @@ int main(int argc, char** argv) {
   if (cached > 0.0 && map > 0.0) {
     std::printf("cached read %.2f ns, unordered_map lookup %.2f ns: ratio %.2f\n", cached, map,
                 cached / map);
+  }
+  double full = t.realOf("BM_SetIntToFile/0/real_time");
+  double normal = t.realOf("BM_SetIntToFile/1/real_time");
+  if (full > 0.0 && normal > 0.0) {
+    std::printf(
+        "committed writes: %.0f/s synced at every commit (FULL), %.0f/s synced at checkpoints "
+        "(NORMAL, before): ratio %.3f\n",
+        1e6 / full, 1e6 / normal, normal / full);
   }
   std::error_code ec;
   fs::remove_all(benchDir(), ec);

@@ -1,13 +1,13 @@
 #include "gameplay/Ball1.h"
 
-#include "gameplay/CheckPoint.h"
-#include "gameplay/GameRecords.h"
+#include "gameplay/CheckPointController.h"
+#include "gameplay/Game_Manager.h"
+#include "gameplay/LevelPlay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/render/Rendering.h"
 #include "platform/store/KeyValueStore.h"
-#include "shell/LevelManager.h"
 
 #include <string>
 
@@ -20,8 +20,8 @@ std::string parentName(const engine::Transform& t) {
   return t.parent() ? t.parent()->gameObject().name : std::string();
 }
 
-LevelManager* controller(const Ball1& ball) {
-  LevelManager* lm = LevelManager::Instance();
+LevelPlay* controller(const Ball1& ball) {
+  LevelPlay* lm = LevelPlay::current();
   if (!lm)
     engine::Log::write("Ball1 on " + ball.gameObject().name + ": no LevelManager in the scene");
   return lm;
@@ -61,7 +61,7 @@ void Ball1::Move(Vec3 moveDirection, bool jump) {
   } else {
     rb->addForce(moveDirection * m_MovePower);
   }
-  LevelManager* lm = LevelManager::Instance();
+  LevelPlay* lm = LevelPlay::current();
   if (!lm || lm->InAir || !jump) return;
   rb->setConstraints(engine::kFreezeNone);
   engine::Log::write("jump");
@@ -69,7 +69,7 @@ void Ball1::Move(Vec3 moveDirection, bool jump) {
 }
 
 void Ball1::fall(const engine::Collision& c, bool water) {
-  LevelManager* lm = LevelManager::Instance();
+  LevelPlay* lm = LevelPlay::current();
   isRespawning = true;
   transform().setParent(nullptr, true);
 
@@ -114,7 +114,7 @@ void Ball1::fall(const engine::Collision& c, bool water) {
 
 void Ball1::onContactBegin(const engine::Collision& c) {
   if (isRespawning || !c.gameObject) return;
-  LevelManager* lm = controller(*this);
+  LevelPlay* lm = controller(*this);
   if (!lm) return;
   lm->InAir = false;
   const engine::GameObject& other = *c.gameObject;
@@ -144,7 +144,7 @@ void Ball1::onContactBegin(const engine::Collision& c) {
 
 void Ball1::onContactStay(const engine::Collision& c) {
   if (isRespawning || !c.gameObject) return;
-  LevelManager* lm = LevelManager::Instance();
+  LevelPlay* lm = LevelPlay::current();
   if (!lm) return;
   lm->InAir = false;
   if (c.gameObject->compareTag("Moveable")) {
@@ -155,7 +155,7 @@ void Ball1::onContactStay(const engine::Collision& c) {
 
 void Ball1::onContactEnd(const engine::Collision& c) {
   if (isRespawning || !c.gameObject) return;
-  LevelManager* lm = LevelManager::Instance();
+  LevelPlay* lm = LevelPlay::current();
   if (!lm) return;
   lm->InAir = true;
   if (c.gameObject->compareTag("Moveable")) transform().setParent(nullptr, true);
@@ -164,7 +164,7 @@ void Ball1::onContactEnd(const engine::Collision& c) {
 void Ball1::onTriggerEnter(engine::Collider& other) {
   if (LevelCom || Game_Manager::Instance().IsPopup || !other.gameObject().compareTag("Boat"))
     return;
-  LevelManager* lm = controller(*this);
+  LevelPlay* lm = controller(*this);
   if (!lm) return;
   // Time ran out first: the failure is already under way.
   if (lm->IsTimeOver) return;

@@ -1,13 +1,13 @@
 #include "gameplay/BallUserControl1.h"
 
 #include "gameplay/Ball1.h"
+#include "gameplay/LevelPlay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
-#include "shell/LevelManager.h"
 
 using engine::Vec3;
 namespace math = engine::math;
@@ -24,7 +24,7 @@ void BallUserControl1::onCreate() {
 }
 
 void BallUserControl1::onUpdate() {
-  LevelManager* lm = LevelManager::Instance();
+  LevelPlay* lm = LevelPlay::current();
   if (!lm || !lm->Is_GameStarted) return;
   engine::Input& input = engine().input();
   float h = input.getAxis("Horizontal");
@@ -51,7 +51,7 @@ void BallUserControl1::onUpdate() {
 }
 
 void BallUserControl1::onFixedUpdate() {
-  LevelManager* lm = LevelManager::Instance();
+  LevelPlay* lm = LevelPlay::current();
   if (!lm || !lm->Is_GameStarted || !ball) return;
   if (jump) {
     if (engine::Rigidbody* rb = ball->m_Rigidbody.get()) rb->setConstraints(engine::kFreezeNone);

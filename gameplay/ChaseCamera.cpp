@@ -1,11 +1,15 @@
 #include "gameplay/ChaseCamera.h"
 
-#include "gameplay/GameRecords.h"
-#include "gameplay/ViewRigs.h"
+#include "gameplay/CameraTargetSettings.h"
+#include "gameplay/CinematicCameraRig.h"
+#include "gameplay/FixedCameraRig.h"
+#include "gameplay/HoodCameraRig.h"
+#include "gameplay/LevelPlay.h"
+#include "gameplay/Level_Settings.h"
+#include "gameplay/WheelCameraRig.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
-#include "shell/LevelManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,7 +167,7 @@ void ChaseCamera::orbitStep(float dt) {
 
   // The orbit is oriented by the level's ball start direction.
   float heading = 0;
-  LevelManager* lm = LevelManager::Instance();
+  LevelPlay* lm = LevelPlay::current();
   if (lm && lm->LevelSettings && lm->LevelSettings->BallPosition) {
     heading = lm->LevelSettings->BallPosition->eulerAngles().y;
   } else if (!m_warnedNoStart) {

@@ -1,10 +1,10 @@
 #include "gameplay/CheckPoint.h"
 
+#include "gameplay/LevelPlay.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
-#include "shell/LevelManager.h"
 
 void CheckPoint::onTriggerEnter(engine::Collider& other) {
   if (!other.gameObject().compareTag("Player")) return;
@@ -20,19 +20,11 @@ void CheckPoint::onTriggerEnter(engine::Collider& other) {
   }
   // The first checkpoint of a level passes silently.
   if (control->lastCheckPoint) {
-    if (LevelManager* lm = LevelManager::Instance()) lm->Play_Audio(lm->Checkpoint_Sfx.get());
+    if (LevelPlay* lm = LevelPlay::current()) lm->Play_Audio(lm->Checkpoint_Sfx.get());
   }
   control->lastCheckPoint = gameObject();
 }
 
-void CheckPointController::bindType([[maybe_unused]] engine::TypeBuilder<CheckPointController>& t) {
-  t.field("lastCheckPoint", &CheckPointController::lastCheckPoint);
-}
-
 void CheckPoint::bindType([[maybe_unused]] engine::TypeBuilder<CheckPoint>& t) {
   t.field("checkPointControl", &CheckPoint::checkPointControl);
-}
-
-void LastCheckPoint::bindType([[maybe_unused]] engine::TypeBuilder<LastCheckPoint>& t) {
-  t.field("lastObjectHitted", &LastCheckPoint::lastObjectHitted);
 }

@@ -1,15 +1,15 @@
 #include "gameplay/CollisionHandler.h"
 
 #include "gameplay/ChaseCamera.h"
+#include "gameplay/LevelPlay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
-#include "shell/LevelManager.h"
 
 namespace math = engine::math;
 
 void CollisionHandler::onContactBegin(const engine::Collision& c) {
-  LevelManager* lm = LevelManager::Instance();
+  LevelPlay* lm = LevelPlay::current();
   if (!lm || !c.gameObject) return;
   lm->InAir = false;
   engine::GameObject& other = *c.gameObject;
@@ -49,11 +49,11 @@ void CollisionHandler::onContactBegin(const engine::Collision& c) {
 }
 
 void CollisionHandler::onContactStay(const engine::Collision&) {
-  if (LevelManager* lm = LevelManager::Instance()) lm->InAir = false;
+  if (LevelPlay* lm = LevelPlay::current()) lm->InAir = false;
 }
 
 void CollisionHandler::onContactEnd(const engine::Collision&) {
-  if (LevelManager* lm = LevelManager::Instance()) lm->InAir = true;
+  if (LevelPlay* lm = LevelPlay::current()) lm->InAir = true;
 }
 
 void CollisionHandler::bindType([[maybe_unused]] engine::TypeBuilder<CollisionHandler>& t) {

@@ -1,6 +1,6 @@
 #include "gameplay/ObstacleController.h"
 
-#include "gameplay/GameRecords.h"
+#include "gameplay/Game_Manager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"

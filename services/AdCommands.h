@@ -1,15 +1,9 @@
 #pragma once
 
-#include <functional>
+#include "services/RewardedVideoProvider.h"
+
 #include <string>
 #include <vector>
-
-// The rewarded-video contract: at most one of the two actions runs, later, on the game thread.
-class RewardedVideoProvider {
- public:
-  virtual ~RewardedVideoProvider() = default;
-  virtual void ShowRewardedAd(std::function<void()> success, std::function<void()> failure) = 0;
-};
 
 // Process-wide seam between the controller's ad commands and whatever shows the ads.
 class AdCommands {

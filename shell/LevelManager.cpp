@@ -1,7 +1,8 @@
 #include "shell/LevelManager.h"
 
-#include "gameplay/CheckPoint.h"
-#include "gameplay/GameRecords.h"
+#include "gameplay/CheckPointController.h"
+#include "gameplay/Game_Manager.h"
+#include "gameplay/Level_Settings.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
@@ -13,20 +14,17 @@
 
 using engine::GameObject;
 
-namespace {
-// Backed by a handle so it reads empty once the controller goes with its scene.
-engine::Ref<LevelManager> g_instance;
-}  // namespace
-
-LevelManager* LevelManager::Instance() { return g_instance.get(); }
+// The level-play slot holds the controller behind a handle, so it reads empty once the controller
+// goes with its scene.
+LevelManager* LevelManager::Instance() { return dynamic_cast<LevelManager*>(LevelPlay::current()); }
 
 void LevelManager::onCreate() {
   auto& e = engine();
   auto& store = e.store();
   e.time().setTimeScale(1);
-  if (!g_instance) {
-    g_instance = this;
-  } else if (g_instance.get() != this) {
+  if (LevelPlay* running = LevelPlay::current(); !running) {
+    setCurrent(*this);
+  } else if (running != this) {
     // A second controller in one scene goes; its creation steps still run below.
     e.destroy(gameObject());
   }
@@ -81,9 +79,7 @@ void LevelManager::onUpdate() {
   }
 }
 
-void LevelManager::onDestroy() {
-  if (g_instance.get() == this) g_instance.reset();
-}
+void LevelManager::onDestroy() { clearCurrent(*this); }
 
 // ---- screens ----
 

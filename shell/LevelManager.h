@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gameplay/LevelPlay.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
@@ -15,19 +16,18 @@
 #include <string>
 #include <vector>
 
-class Level_Settings;
 class CheckPointController;
-class ChaseCamera;
 
 // The controller of every scene: screens, loading, audio and settings, dialogs, the show and hide
-// helpers, the level being played and the ad commands. Other components reach it via Instance().
-// Everything runs on the game thread.
-class LevelManager : public engine::Component {
+// helpers, the level being played and the ad commands. Shell components reach it via Instance();
+// gameplay components reach the level-play part of it (state and steps, in LevelPlay) through
+// LevelPlay::current(). Everything runs on the game thread.
+class LevelManager : public engine::Component, public LevelPlay {
  public:
   // Fields and operations a scene file reaches; listed in the layer's register function.
   static void bindType(engine::TypeBuilder<LevelManager>& t);
 
-  using ObjRef = engine::Ref<engine::GameObject>;
+  using ObjRef = LevelPlay::ObjRef;
 
   // The current scene's controller, or nullptr once it has been destroyed with its scene.
   static LevelManager* Instance();
@@ -45,7 +45,6 @@ class LevelManager : public engine::Component {
   ObjRef Panel_GamePlay;
   ObjRef Panel_Exit;
   ObjRef Panel_Pause;
-  ObjRef BlockControls;
   engine::Ref<engine::Text> LevelNo_Display;
   engine::Ref<engine::Text> MyBalance_Display;
   int MyBalance = 0;
@@ -101,14 +100,13 @@ class LevelManager : public engine::Component {
   std::vector<ObjRef> Control;
   int ControllerId = 0;
 
-  // ---- level play ----
+  // ---- level play (besides the state shared with gameplay in LevelPlay) ----
   int MySelected_Level = 0;
   int Upcominglevel = 0;
   int LevelDisplayNo = 0;
   bool Endless = false;
   bool AllTimeBased = false;
   bool CalculateStars = false;
-  engine::Ref<Level_Settings> LevelSettings;
   std::vector<ObjRef> GamePlay_Levels;
   std::vector<ObjRef> GamePlay_Environment;
   engine::Ref<engine::Transform> Levels_Container;
@@ -117,26 +115,14 @@ class LevelManager : public engine::Component {
   engine::Ref<engine::MeshRenderer> BallRenderer;
   engine::Ref<engine::Rigidbody> m_Rigidbody;
   engine::Ref<CheckPointController> checkPointControl;
-  engine::Ref<ChaseCamera> FollowCamera;
   engine::Ref<engine::Image> Counter_Image;
   std::vector<std::shared_ptr<engine::Sprite>> Counter_Texture;
   float CounterTime = 0;
   bool Is_CounterStarted = false;
-  bool Is_GameStarted = false;
   engine::Ref<engine::Button> StartGame;
   std::vector<ObjRef> Star;
-  int Attempt = 0;
-  bool InAir = false;
-  bool ReSpawn = false;
-  engine::Ref<engine::Transform> ReSpawnPosition;
-  ObjRef WatchAd;
-  ObjRef SplashClone;
-  ObjRef PartsClone;
-  ObjRef Celebration;
-  ObjRef Panel_Controls;
   float seconds = 59.0f;
   float minutes = 0;
-  bool IsTimeOver = false;
   bool IsOnce_HurryUp = false;
   bool IsOnce_Alert = false;
   ObjRef TimeDown;
@@ -156,7 +142,6 @@ class LevelManager : public engine::Component {
   ObjRef star3;
   engine::Ref<engine::AudioSource> Complete_Sfx;
   engine::Ref<engine::AudioSource> Fail_Sfx;
-  engine::Ref<engine::AudioSource> Checkpoint_Sfx;
 
   // ---- level selection ----
   std::vector<engine::Ref<engine::Button>> LevelButton;
@@ -226,7 +211,7 @@ class LevelManager : public engine::Component {
   void playBGMusic();
   void StopAllAudio();
   void Stop_Audio(engine::AudioSource* Clip);
-  void Play_Audio(engine::AudioSource* Clip);
+  void Play_Audio(engine::AudioSource* Clip) override;
   void play_ClickSound();
   void MusicHandler();
   void SoundHandler();
@@ -263,10 +248,10 @@ class LevelManager : public engine::Component {
   void ToggleControls();
 
   // ---- show and hide helpers ----
-  void EnableObject(engine::GameObject* Obj);
-  void DisableObject(engine::GameObject* Obj);
-  void EnableObject(const ObjRef& Obj) { EnableObject(Obj.get()); }
-  void DisableObject(const ObjRef& Obj) { DisableObject(Obj.get()); }
+  using LevelPlay::DisableObject;
+  using LevelPlay::EnableObject;
+  void EnableObject(engine::GameObject* Obj) override;
+  void DisableObject(engine::GameObject* Obj) override;
   void EnableObject(const std::vector<ObjRef>& list);
   void DisableObject(const std::vector<ObjRef>& list);
   void EnableObject_Delay(engine::GameObject* Obj);
@@ -284,7 +269,7 @@ class LevelManager : public engine::Component {
   void Counter();
   void StartCounter();
   void Start_Game();
-  void AttemptStatus();
+  void AttemptStatus() override;
   void TimeMode();
 
   // ---- level timer and records ----
@@ -295,10 +280,10 @@ class LevelManager : public engine::Component {
   std::string ReadTotalTime();
 
   // ---- outcomes ----
-  void GameOver(float Delay);
+  void GameOver(float Delay) override;
   engine::Routine GameOver_Delay(float Delay);
   void GameOver();
-  void LevelComplete(float Delay);
+  void LevelComplete(float Delay) override;
   engine::Routine LevelComplete_Delay(float Delay);
   void LevelComplete();
   void LevelDraw(float Delay);
@@ -316,7 +301,7 @@ class LevelManager : public engine::Component {
   void Previous(std::string SceneName);
 
   // ---- respawn ----
-  void Continue();
+  void Continue() override;
   engine::Routine ContinueWithDelay();
 
   // ---- ads ----

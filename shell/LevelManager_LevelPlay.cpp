@@ -1,4 +1,6 @@
-#include "gameplay/GameRecords.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/Game_Manager.h"
+#include "gameplay/Level_Settings.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"

@@ -1,4 +1,4 @@
-#include "gameplay/GameRecords.h"
+#include "gameplay/Game_Manager.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "services/AnalyticsReporter.h"

@@ -1,4 +1,4 @@
-#include "gameplay/GameRecords.h"
+#include "gameplay/Game_Manager.h"
 #include "platform/device/Device.h"
 #include "platform/store/KeyValueStore.h"
 #include "progression/Vibration.h"

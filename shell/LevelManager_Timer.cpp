@@ -1,5 +1,6 @@
 #include "gameplay/Ball1.h"
-#include "gameplay/GameRecords.h"
+#include "gameplay/Game_Manager.h"
+#include "gameplay/Level_Settings.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 #include "shell/LevelManagerInternal.h"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything with the address and undefined-behaviour sanitizers and passes the tests, plays
-# every course with the bot, runs the engine layer under the thread sanitizer, then fuzzes the scene
+# every course with the bot, passes the tests again under the thread sanitizer, then fuzzes the scene
 # loader briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,9 +12,9 @@ cmake --build --preset debug -j "$(nproc)"
 ctest --preset debug -j "$(nproc)"
 # Every course is played through by the bot, as a player would, within its limit.
 bash tools/bot_check.sh build/debug/tiderun
-# The engine layer is what crosses threads (log sinks, the store, audio callbacks): run it once more
-# under the thread sanitizer.
+# Once more under the thread sanitizer: log sinks, the store, audio callbacks and the web fetcher
+# cross threads anywhere in the suite.
 cmake --preset tsan
-cmake --build --preset tsan -j "$(nproc)" --target test_platform
-./build/tsan/tests/test_platform --gtest_brief=1
+cmake --build --preset tsan -j "$(nproc)"
+ctest --preset tsan -j "$(nproc)"
 bash tools/fuzz.sh

@@ -18,23 +18,23 @@ void AudioSystem::setBackend(AudioBackend* backend) {
 void AudioSource::play() {
   ++m_playCount;
   m_playing = true;
-  m_startedAt = Engine::current().time().realtimeSinceStartup();
-  if (AudioBackend* b = Engine::current().audio().backend()) b->play(*this);
+  m_startedAt = engine().time().realtimeSinceStartup();
+  if (AudioBackend* b = engine().audio().backend()) b->play(*this);
 }
 
 void AudioSource::stop() {
   if (!m_playing) return;
   m_playing = false;
-  if (Engine::hasCurrent()) {
-    if (AudioBackend* b = Engine::current().audio().backend()) b->stop(*this);
-  }
+  // A source that outlives every engine has nothing left to stop.
+  if (!gameObject().engine() && !Engine::hasCurrent()) return;
+  if (AudioBackend* b = engine().audio().backend()) b->stop(*this);
 }
 
 bool AudioSource::isPlaying() const {
   if (!m_playing) return false;
-  if (AudioBackend* b = Engine::current().audio().backend()) return b->isPlaying(*this);
+  if (AudioBackend* b = engine().audio().backend()) return b->isPlaying(*this);
   if (!loop && clip && clip->lengthSeconds > 0) {
-    double elapsed = Engine::current().time().realtimeSinceStartup() - m_startedAt;
+    double elapsed = engine().time().realtimeSinceStartup() - m_startedAt;
     return elapsed < clip->lengthSeconds;
   }
   return true;

@@ -21,10 +21,11 @@ class GlRenderer : public RenderBackend {
 
   // Draws the whole world into the current framebuffer at engine.input().screenWidth/Height.
   void draw(Engine& engine) override;
+  bool canScreenshot(std::string&) const override { return true; }
   // Reads back the current framebuffer as the last draw() left it (call before swapping buffers)
   // and writes it as a PNG. False, logged, when nothing was drawn yet or the file cannot be
   // written.
-  bool screenshot(const std::filesystem::path& png);
+  bool screenshot(const std::filesystem::path& png) override;
   // Draw calls issued by the last draw().
   int drawCalls() const;
 

@@ -11,6 +11,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include "platform/core/Log.h"
+#include "platform/scene/Assets.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -35,6 +36,16 @@ bool readPicture(const std::filesystem::path& file, Picture& out, std::string& e
     return false;
   }
   int w = 0, h = 0, channels = 0;
+  // The header first: a small file may declare a picture that takes gigabytes to decode.
+  if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels)) {
+    error = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode";
+    return false;
+  }
+  if (w <= 0 || h <= 0 || w > Assets::kMaxPictureSide || h > Assets::kMaxPictureSide) {
+    error = "declares " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
+            std::to_string(Assets::kMaxPictureSide) + "x" + std::to_string(Assets::kMaxPictureSide);
+    return false;
+  }
   unsigned char* pixels =
       stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
   if (!pixels) {
@@ -116,19 +127,34 @@ void releaseTexture(Texture& t) {
 TextureCache::TextureCache(std::filesystem::path contentDir) : m_contentDir(std::move(contentDir)) {
   const uint8_t white[4] = {255, 255, 255, 255};
   m_white = uploadTexture(white, 1, 1, 1, false, true);
+  // Magenta and black squares: a broken picture is plain to see, never mistaken for artwork.
+  constexpr int kSide = 8;
+  std::vector<uint8_t> checker(kSide * kSide * 4);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      bool lit = ((x / 2) + (y / 2)) % 2 == 0;
+      uint8_t* p = &checker[static_cast<size_t>((y * kSide + x) * 4)];
+      p[0] = lit ? 255 : 0;
+      p[1] = 0;
+      p[2] = lit ? 255 : 0;
+      p[3] = 255;
+    }
+  }
+  m_missing = uploadTexture(checker.data(), kSide, kSide, kSide, false, true);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
 TextureCache::~TextureCache() {
   releaseTexture(m_white);
-  for (auto& [path, t] : m_textures) {
-    if (t.id != m_white.id) releaseTexture(t);
-  }
+  releaseTexture(m_missing);
+  for (auto& [path, t] : m_textures) releaseTexture(t);
 }
 
 const Texture& TextureCache::get(const std::string& path) {
   if (path.empty()) return m_white;
   auto it = m_textures.find(path);
-  if (it != m_textures.end()) return it->second.id ? it->second : m_white;
+  if (it != m_textures.end()) return it->second.id ? it->second : m_missing;
   Picture pic;
   std::string error;
   Texture t;
@@ -138,7 +164,7 @@ const Texture& TextureCache::get(const std::string& path) {
     Log::write("render: " + (m_contentDir / path).string() + ": texture: " + error);
   }
   auto& slot = m_textures[path] = t;
-  return slot.id ? slot : m_white;
+  return slot.id ? slot : m_missing;
 }
 
 }  // namespace engine::gl

@@ -15,7 +15,8 @@ struct Picture {
   std::vector<uint8_t> rgba;
 };
 
-// Decodes a PNG (or any format stb_image reads). False, with `error` set, when it cannot.
+// Decodes a PNG (or any format stb_image reads). False, with `error` set, when it cannot or when
+// its header declares a side over Assets::kMaxPictureSide (checked before any pixel is decoded).
 bool readPicture(const std::filesystem::path& file, Picture& out, std::string& error);
 // Writes a PNG; creates missing parent folders. False, with `error` set, on failure.
 bool writePng(const std::filesystem::path& file, const Picture& picture, std::string& error);
@@ -35,8 +36,8 @@ struct Texture {
 };
 
 // Textures decoded from pictures under the content folder, one per path, kept for the renderer's
-// life. A missing or broken picture is logged once and drawn as plain white. Needs a current GL
-// context.
+// life. A missing or broken picture is logged once and drawn as a magenta and black checker
+// (placeholder()). Needs a current GL context.
 class TextureCache {
  public:
   explicit TextureCache(std::filesystem::path contentDir);
@@ -44,13 +45,15 @@ class TextureCache {
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
 
-  // White for an empty path or a picture that failed to load.
+  // White for an empty path, the placeholder for a picture that failed to load.
   const Texture& get(const std::string& path);
   const Texture& white() const { return m_white; }
+  const Texture& placeholder() const { return m_missing; }
 
  private:
   std::filesystem::path m_contentDir;
   Texture m_white;
+  Texture m_missing;
   std::unordered_map<std::string, Texture> m_textures;
 };
 

@@ -47,6 +47,7 @@ bool MixerAudio::open() {
 void* MixerAudio::chunkFor(const AudioClip& clip) {
   const std::string& file = clip.file.empty() ? clip.path : clip.file;
   if (auto it = m_chunks.find(file); it != m_chunks.end()) return it->second;
+  if (clip.missing) return m_chunks[file] = nullptr;  // named in the log when it was loaded
   std::filesystem::path full = m_contentDir / file;
   Mix_Chunk* chunk = Mix_LoadWAV(full.string().c_str());
   if (!chunk) Log::write(file + ": cannot play sound: " + Mix_GetError());
@@ -96,7 +97,7 @@ void MixerAudio::play(AudioSource& source) {
     length = bytesPerSecond > 0 ? chunk->alen / bytesPerSecond : 0;
   }
   v = Voice{Ref<AudioSource>(&source), source.volume, chunk,
-            Engine::current().time().realtimeSinceStartup(), length};
+            source.engine().time().realtimeSinceStartup(), length};
   applyVolume(ch);
   if (Mix_PlayChannel(ch, chunk, source.loop ? -1 : 0) < 0) {
     Log::write(source.clip->path + ": cannot play sound: " + Mix_GetError());
@@ -125,7 +126,7 @@ bool MixerAudio::isPlaying(const AudioSource& source) const {
   }
   const Voice& v = m_voices[static_cast<size_t>(ch)];
   if (source.loop) return true;
-  return Engine::current().time().realtimeSinceStartup() - v.startedAt < v.length;
+  return source.engine().time().realtimeSinceStartup() - v.startedAt < v.length;
 }
 
 void MixerAudio::setGlobalVolume(float volume) {

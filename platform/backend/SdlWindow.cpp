@@ -115,13 +115,6 @@ void SdlWindow::pumpEvents(Input& screen, SdlInput* input) {
   }
 }
 
-void SdlWindow::clear() {
-  if (!m_context) return;
-  glViewport(0, 0, m_pixelWidth, m_pixelHeight);
-  glClearColor(0.1f, 0.12f, 0.16f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
 void SdlWindow::swap() {
   if (m_window) SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_window));
 }

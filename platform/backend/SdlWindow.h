@@ -30,8 +30,6 @@ class SdlWindow {
   // Handles every pending event: window events here, everything else (and focus loss) to `input`
   // when given. Updates the screen size, dpi and safe area of `screen`.
   void pumpEvents(Input& screen, SdlInput* input);
-  // Clears the frame (used until something draws over it).
-  void clear();
   void swap();
   void toggleFullscreen();
 

@@ -29,6 +29,8 @@ class Component : public Object {
 
   GameObject& gameObject() const { return *m_owner; }
   Transform& transform() const;
+  // The engine its object lives in; for an object no engine runs yet (a scene still being built,
+  // a clone template) the one running.
   Engine& engine() const;
   const TypeInfo& type() const { return *m_type; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
+#include "platform/core/ObjectPath.h"
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -54,7 +55,7 @@ Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
   if (m_options.contentDir.empty()) m_options.contentDir = defaultContentDir();
   m_previous = g_current;
   g_current = this;
-  m_physics = std::make_unique<PhysicsWorld>(*this);
+  m_physics = std::make_unique<PhysicsWorld>();
   m_input = std::make_unique<Input>();
   m_ui = std::make_unique<UiSystem>(*this);
   m_audio = std::make_unique<AudioSystem>();
@@ -546,22 +547,7 @@ void Engine::runInvokes() {
 // Finding
 
 GameObject* Engine::find(std::string_view nameOrPath) const {
-  std::string_view path = nameOrPath;
-  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  size_t slash = path.find('/');
-  std::string_view first = path.substr(0, slash);
-  for (auto& o : m_objects) {
-    if (o->m_destroyPending || !o->activeInHierarchy()) continue;
-    if (slash == std::string_view::npos) {
-      if (o->name == first) return o.get();
-      continue;
-    }
-    if (o->transform().parent() || o->name != first) continue;
-    if (Transform* t = o->transform().find(path.substr(slash + 1))) {
-      if (t->gameObject().activeInHierarchy()) return &t->gameObject();
-    }
-  }
-  return nullptr;
+  return ObjectPath(nameOrPath).findIn(m_objects, {.activeOnly = true, .nameAnywhere = true});
 }
 
 GameObject* Engine::findWithTag(std::string_view tag) const {

@@ -86,7 +86,9 @@ class Engine {
   void dontDestroyOnLoad(GameObject& object);
 
   // Active objects only, as a player would see them.
-  GameObject* find(std::string_view nameOrPath) const;  // "Name" or "Root/Child/Leaf"
+  // "Root/Child/Leaf" as ObjectPath reads it; a lone "Name" is the first object so called, at any
+  // depth.
+  GameObject* find(std::string_view nameOrPath) const;
   GameObject* findWithTag(std::string_view tag) const;
   std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
   template <class T>

@@ -188,34 +188,4 @@ bool Transform::isChildOf(const Transform& other) const {
   return false;
 }
 
-Transform* Transform::find(std::string_view path) const {
-  const Transform* current = this;
-  while (!path.empty()) {
-    size_t slash = path.find('/');
-    std::string_view name = path.substr(0, slash);
-    // "Name[2]" is the third child called Name, for siblings that share a name.
-    size_t wanted = 0;
-    if (size_t open = name.find('['); open != std::string_view::npos && name.back() == ']') {
-      std::string_view digits = name.substr(open + 1, name.size() - open - 2);
-      if (digits.empty() || digits.size() > 6) return nullptr;
-      for (char d : digits) {
-        if (d < '0' || d > '9') return nullptr;
-        wanted = wanted * 10 + static_cast<size_t>(d - '0');
-      }
-      name = name.substr(0, open);
-    }
-    const Transform* next = nullptr;
-    for (Transform* c : current->m_children) {
-      if (c->gameObject().name == name && wanted-- == 0) {
-        next = c;
-        break;
-      }
-    }
-    if (!next) return nullptr;
-    current = next;
-    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-  }
-  return const_cast<Transform*>(current);
-}
-
 }  // namespace engine

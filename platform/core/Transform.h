@@ -3,7 +3,6 @@
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 
-#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -66,9 +65,6 @@ class Transform : public Object {
   const std::vector<Transform*>& children() const { return m_children; }
   size_t siblingIndex() const;
   bool isChildOf(const Transform& other) const;  // true for itself too
-  // A descendant by a path of child names separated by '/', or nullptr. "Name[k]" picks the k-th
-  // (from 0) of several children sharing a name.
-  Transform* find(std::string_view path) const;
 
   // Changes whenever this transform's world pose may have changed (its own or an ancestor's
   // change).

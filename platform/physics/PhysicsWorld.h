@@ -6,7 +6,6 @@
 namespace engine {
 
 class Collider;
-class Engine;
 class Rigidbody;
 
 // The rigid-body world behind Rigidbody and the colliders. The engine drives it once per physics
@@ -14,7 +13,7 @@ class Rigidbody;
 // then simulate (integration, transforms written back, contact and trigger callbacks).
 class PhysicsWorld {
  public:
-  explicit PhysicsWorld(Engine& engine);
+  PhysicsWorld();
   ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;

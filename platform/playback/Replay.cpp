@@ -1,7 +1,13 @@
 #include "platform/playback/Replay.h"
 
+#include "platform/core/Log.h"
+#include "platform/scene/Assets.h"
+
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 namespace engine {
@@ -146,6 +152,18 @@ bool readFrame(Reader& r, ReplayFrame& f) {
 
 }  // namespace
 
+int ReplayHeader::sceneIndex() const {
+  constexpr std::string_view kPrefix = "index:";
+  if (scene.rfind(kPrefix, 0) != 0) return -1;
+  const char* begin = scene.data() + kPrefix.size();
+  const char* end = scene.data() + scene.size();
+  int index = -1;
+  // Digits only: from_chars alone would take a sign.
+  if (begin == end || *begin < '0' || *begin > '9') return -1;
+  auto [p, ec] = std::from_chars(begin, end, index);
+  return ec == std::errc() && p == end ? index : -1;
+}
+
 std::string serialiseHeader(const ReplayHeader& h) {
   std::string out(kMagic, 4);
   putU32(out, h.version);
@@ -154,6 +172,7 @@ std::string serialiseHeader(const ReplayHeader& h) {
   putF32(out, h.frameTime);
   putStr(out, h.store);
   putStr(out, h.storeWal);
+  if (h.version >= 2) putStr(out, h.sceneText);
   return out;
 }
 
@@ -194,21 +213,37 @@ std::string serialiseFrame(const ReplayFrame& f) {
 
 bool ReplayWriter::open(const std::filesystem::path& file, const ReplayHeader& header,
                         std::string* error) {
+  std::string h = serialiseHeader(header);
+  if (h.size() > kMaxReplayBytes) {
+    if (error) *error = file.string() + ": the run's start is too large to record";
+    return false;
+  }
   m_out.open(file, std::ios::binary | std::ios::trunc);
   if (!m_out) {
     if (error) *error = file.string() + ": cannot create the replay file";
     return false;
   }
-  std::string h = serialiseHeader(header);
   m_out.write(h.data(), static_cast<std::streamsize>(h.size()));
+  m_file = file;
+  m_bytes = h.size();
   m_frames = 0;
+  m_full = false;
   return true;
 }
 
 void ReplayWriter::add(const ReplayFrame& frame) {
-  if (!m_out.is_open()) return;
+  if (!m_out.is_open() || m_full) return;
   std::string f = serialiseFrame(frame);
+  // A longer recording could not be played back; keep the part that can.
+  if (m_bytes + f.size() > kMaxReplayBytes) {
+    m_full = true;
+    Log::write(m_file.string() + ": the replay reached " + std::to_string(kMaxReplayBytes >> 20) +
+               " MiB after " + std::to_string(m_frames) +
+               " frames; the rest of the run is not recorded");
+    return;
+  }
   m_out.write(f.data(), static_cast<std::streamsize>(f.size()));
+  m_bytes += f.size();
   ++m_frames;
 }
 
@@ -224,15 +259,17 @@ bool parseReplay(const std::string& bytes, const std::string& label, Replay& out
                  std::string* error) {
   out = Replay{};
   Reader r(bytes);
-  auto fail = [&](const std::string& where) {
+  auto failWith = [&](const std::string& where, const std::string& problem) {
     if (error) {
       std::ostringstream m;
-      m << label << ": byte " << r.offset() << ": " << where << ": "
-        << (r.failure() ? r.failure() : "unreadable");
+      m << label << ": byte " << r.offset() << ": " << where << ": " << problem;
       *error = m.str();
     }
     out.frames.clear();
     return false;
+  };
+  auto fail = [&](const std::string& where) {
+    return failWith(where, r.failure() ? r.failure() : "unreadable");
   };
   if (bytes.size() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0) {
     r.fail("not a replay file");
@@ -242,13 +279,29 @@ bool parseReplay(const std::string& bytes, const std::string& label, Replay& out
   for (int i = 0; i < 4; ++i) r.u8(skip);
   ReplayHeader& h = out.header;
   if (!r.u32(h.version)) return fail("header");
-  if (h.version != ReplayHeader::kVersion) {
+  if (h.version < 1 || h.version > ReplayHeader::kVersion) {
     r.fail("unsupported version");
     return fail("header");
   }
   if (!r.u64(h.seed) || !r.str(h.scene, kMaxNameLength) || !r.f32(h.frameTime) ||
-      !r.str(h.store, kMaxBlob) || !r.str(h.storeWal, kMaxBlob)) {
+      !r.str(h.store, kMaxBlob) || !r.str(h.storeWal, kMaxBlob) ||
+      (h.version >= 2 && !r.str(h.sceneText, kMaxBlob))) {
     return fail("header");
+  }
+  // The file chooses what the game opens: only what a scene file may name.
+  if (h.sceneText.empty()) {
+    std::string normalised, why;
+    if (h.scene.rfind("index:", 0) == 0) {
+      if (h.sceneIndex() < 0) {
+        return failWith("header",
+                        "scene \"" + h.scene + "\": the build-list index is not a number");
+      }
+    } else if (!Assets::normalise(h.scene, normalised, why)) {
+      return failWith("header", "scene \"" + h.scene +
+                                    "\" is neither a build-list index nor a file under the "
+                                    "content folder (" +
+                                    why + ")");
+    }
   }
   while (!r.atEnd()) {
     ReplayFrame f;
@@ -259,14 +312,34 @@ bool parseReplay(const std::string& bytes, const std::string& label, Replay& out
 }
 
 bool readReplay(const std::filesystem::path& file, Replay& out, std::string* error) {
+  out = Replay{};
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     if (error) *error = file.string() + ": cannot open the replay file";
     return false;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return parseReplay(buffer.str(), file.string(), out, error);
+  // Read in pieces up to one byte past the cap, which tells a file at the cap from a larger one
+  // without reading the rest (or allocating the cap for a small file).
+  std::string bytes;
+  char piece[1 << 16];
+  while (bytes.size() <= kMaxReplayBytes && in) {
+    size_t want = std::min<uint64_t>(sizeof piece, kMaxReplayBytes + 1 - bytes.size());
+    in.read(piece, static_cast<std::streamsize>(want));
+    bytes.append(piece, static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) {
+    if (error) *error = file.string() + ": cannot read the replay file";
+    return false;
+  }
+  if (bytes.size() > kMaxReplayBytes) {
+    if (error) {
+      *error = file.string() + ": byte " + std::to_string(kMaxReplayBytes) +
+               ": file: larger than the " + std::to_string(kMaxReplayBytes >> 20) +
+               " MiB a replay may hold";
+    }
+    return false;
+  }
+  return parseReplay(bytes, file.string(), out, error);
 }
 
 void ReplayInput::poll(InputState& state) {

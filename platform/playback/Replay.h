@@ -10,15 +10,25 @@
 
 namespace engine {
 
+// Replays come from anywhere (a player sends one in), so a file is read only up to this size and
+// a recording stops growing at it.
+constexpr uint64_t kMaxReplayBytes = 64ull << 20;
+
 // What a run started from: enough to start the same run again.
 struct ReplayHeader {
-  static constexpr uint32_t kVersion = 1;
+  static constexpr uint32_t kVersion = 2;  // 2 added sceneText
   uint32_t version = kVersion;
   uint64_t seed = 0;
-  std::string scene;     // "index:N" for a build-list scene, else the scene file path
-  float frameTime = 0;   // the fixed frame time of a headless run; 0 for wall-clock frames
-  std::string store;     // bytes of the progress store file at the start (empty: fresh store)
-  std::string storeWal;  // bytes of its write-ahead log, if one was present
+  // "index:N" for a build-list scene, else a scene file relative to the content folder; with
+  // sceneText set, only a name for messages (the path the scene was recorded from).
+  std::string scene;
+  float frameTime = 0;    // the fixed frame time of a headless run; 0 for wall-clock frames
+  std::string store;      // bytes of the progress store file at the start (empty: fresh store)
+  std::string storeWal;   // bytes of its write-ahead log, if one was present
+  std::string sceneText;  // the scene itself, for a scene file from outside the content folder
+
+  // N of "index:N"; -1 when the scene is not a build-list index.
+  int sceneIndex() const;
 };
 
 // One frame: the seconds it was stepped with, the screen it was laid out for, what happened to the
@@ -50,11 +60,15 @@ class ReplayWriter {
 
  private:
   std::ofstream m_out;
+  std::filesystem::path m_file;
+  uint64_t m_bytes = 0;
   int m_frames = 0;
+  bool m_full = false;  // reached kMaxReplayBytes; later frames are dropped
 };
 
-// Reads a whole replay. A damaged or truncated file gives false and an error naming the byte offset
-// and the frame where reading stopped; it never throws.
+// Reads a whole replay. A damaged or truncated file, one larger than kMaxReplayBytes or a header
+// naming a scene that is neither a build-list index nor a file under the content folder gives false
+// and an error naming the byte offset and the frame where reading stopped; it never throws.
 bool readReplay(const std::filesystem::path& file, Replay& out, std::string* error);
 bool parseReplay(const std::string& bytes, const std::string& label, Replay& out,
                  std::string* error);

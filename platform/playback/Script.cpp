@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/ObjectPath.h"
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
@@ -12,10 +13,14 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace engine {
 namespace {
+
+// A step longer than this is a typing slip, not a test: nobody waits a day for a check.
+constexpr float kMaxSeconds = 86400;
 
 // A key as the keyboard backend reports it: the key itself plus the axis or button it drives.
 struct KeyName {
@@ -77,13 +82,6 @@ bool number(std::string_view s, float& out) {
   return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
-std::string pathOf(const GameObject& o) {
-  std::string p = o.name;
-  for (Transform* t = o.transform().parent(); t; t = t->parent())
-    p = t->gameObject().name + "/" + p;
-  return p;
-}
-
 std::string formatFloat(float v) {
   std::ostringstream s;
   s << v;
@@ -93,14 +91,18 @@ std::string formatFloat(float v) {
 }  // namespace
 
 bool ScriptRunner::load(const std::filesystem::path& file, std::string* error) {
-  std::ifstream in(file);
-  if (!in) {
-    if (error) *error = "script " + file.string() + ": cannot open the file";
+  auto refuse = [&](const std::string& why) {
+    if (error) *error = "script " + file.string() + ": " + why;
+    m_commands.clear();
     return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return loadText(text.str(), file.string(), error);
+  };
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return refuse("is a folder, not a script file");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return refuse("cannot open the file");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return refuse("cannot read the file");
+  return loadText(text, file.string(), error);
 }
 
 bool ScriptRunner::loadText(std::string_view text, std::string label, std::string* error) {
@@ -111,11 +113,22 @@ bool ScriptRunner::loadText(std::string_view text, std::string label, std::strin
   m_failed = false;
   m_started = false;
   m_failure.clear();
+  // Editors write a byte-order mark and any of the three line ends; a script reads the same.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
   int lineNo = 0;
   while (!text.empty()) {
-    size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    size_t end = text.find_first_of("\r\n");
+    std::string_view line = text.substr(0, end);
+    if (end == std::string_view::npos) {
+      text = {};
+    } else {
+      size_t next =
+          end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+      text.remove_prefix(next);
+    }
     ++lineNo;
     line = trim(line);
     if (line.empty() || line.front() == '#') continue;
@@ -131,6 +144,10 @@ bool ScriptRunner::loadText(std::string_view text, std::string label, std::strin
     }
     m_commands.push_back(std::move(c));
   }
+  if (m_commands.empty()) {
+    if (error) *error = "script " + m_label + ": no commands to run";
+    return false;
+  }
   return true;
 }
 
@@ -145,6 +162,19 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
       problem = "expected seconds, found \"" + std::string(w) + "\"";
       return false;
     }
+    if (out > kMaxSeconds) {
+      problem = "expected at most " + formatFloat(kMaxSeconds) + " seconds (a day), found \"" +
+                std::string(w) + "\"";
+      return false;
+    }
+    return true;
+  };
+  // An object path; one that is malformed could never name anything.
+  auto objectPath = [&] {
+    c.path = std::string(word(rest));
+    if (c.path.empty()) return problem = "expected an object path", false;
+    if (!ObjectPath(c.path).valid())
+      return problem = "malformed object path \"" + c.path + "\"", false;
     return true;
   };
   auto noMore = [&] {
@@ -158,9 +188,7 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
   }
   if (cmd == "click") {
     c.op = Op::Click;
-    c.path = std::string(word(rest));
-    if (c.path.empty()) return problem = "expected an object path", false;
-    return noMore();
+    return objectPath() && noMore();
   }
   if (cmd == "hold") {
     c.op = Op::Hold;
@@ -179,9 +207,8 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
   }
   if (cmd == "until") {
     c.op = Op::Until;
-    c.path = std::string(word(rest));
+    if (!objectPath()) return false;
     std::string_view state = word(rest);
-    if (c.path.empty()) return problem = "expected an object path", false;
     if (state != "shown" && state != "hidden") {
       return problem = "expected shown or hidden, found \"" + std::string(state) + "\"", false;
     }
@@ -192,9 +219,7 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
     std::string_view what = word(rest);
     if (what == "shown" || what == "hidden") {
       c.op = what == "shown" ? Op::ExpectShown : Op::ExpectHidden;
-      c.path = std::string(word(rest));
-      if (c.path.empty()) return problem = "expected an object path", false;
-      return noMore();
+      return objectPath() && noMore();
     }
     if (what == "key") {
       c.op = Op::ExpectKey;
@@ -214,8 +239,7 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
     }
     if (what == "text") {
       c.op = Op::ExpectText;
-      c.path = std::string(word(rest));
-      if (c.path.empty()) return problem = "expected an object path", false;
+      if (!objectPath()) return false;
       c.text = std::string(rest);
       return true;
     }
@@ -264,12 +288,7 @@ void ScriptRunner::fail(const Command& c, const std::string& found) {
 }
 
 GameObject* ScriptRunner::findAny(Engine& engine, std::string_view path) {
-  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  bool whole = path.find('/') != std::string_view::npos;
-  for (const auto& o : engine.objects()) {
-    if (whole ? pathOf(*o) == path : o->name == path) return o.get();
-  }
-  return nullptr;
+  return ObjectPath(path).findIn(engine.objects(), {.nameAnywhere = true});
 }
 
 bool ScriptRunner::isShown(Engine& engine, GameObject& object) {
@@ -330,8 +349,8 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
           if (&t->gameObject() == o) ours = true;
         }
         if (!ours) {
-          return fail(c,
-                      c.path + " is covered by " + (hit ? pathOf(*hit) : std::string("nothing"))),
+          return fail(c, c.path + " is covered by " +
+                             (hit ? ObjectPath::of(*hit) : std::string("nothing"))),
                  true;
         }
         input.setPointer(centre, true);

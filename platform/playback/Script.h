@@ -47,7 +47,8 @@ class ScriptRunner {
   bool failed() const { return m_failed; }
   const std::string& failure() const { return m_failure; }
 
-  // An object by "Name" or "Root/Child/Leaf", shown or hidden; nullptr when there is none.
+  // An object by path as ObjectPath reads it, or by a lone name at any depth, shown or hidden;
+  // nullptr when there is none.
   static GameObject* findAny(Engine& engine, std::string_view path);
   // Active in the hierarchy and, for an interface object, on screen under an enabled canvas.
   static bool isShown(Engine& engine, GameObject& object);

@@ -17,8 +17,6 @@ Camera* Camera::main(const Engine& engine) {
   return nullptr;
 }
 
-Camera* Camera::main() { return main(Engine::current()); }
-
 Mat4 Camera::viewMatrix() const {
   const Transform& t = transform();
   Vec3 eye = t.position();

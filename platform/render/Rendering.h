@@ -31,7 +31,6 @@ class Camera : public Component {
   int depth = 0;  // higher draws later
 
   static Camera* main(const Engine& engine);
-  static Camera* main();
 
   Mat4 viewMatrix() const;
   Mat4 projectionMatrix(float aspect) const;

@@ -17,6 +17,9 @@ class Asset {
   virtual AssetKind kind() const = 0;
   std::string path;  // as written in the scene file, e.g. "materials/ball_red"
   std::string name;  // file name without folder and extension
+  // The file is missing or cannot be decoded: a picture is drawn as a placeholder, a sound plays
+  // silence. One broken file of the content folder must not cost the player the game.
+  bool missing = false;
 };
 
 // Surface of a mesh, a sky box or a particle: a colour and an optional texture.

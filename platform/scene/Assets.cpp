@@ -20,7 +20,6 @@ using nlohmann::json;
 constexpr std::uintmax_t kMaxJsonAssetBytes = 16u << 20;
 constexpr size_t kMaxMeshVertices = 1u << 20;
 constexpr size_t kMaxMeshIndices = 3u << 20;
-constexpr uint32_t kMaxPictureSide = 16384;
 
 std::mutex g_mutex;
 std::map<std::string, std::shared_ptr<Asset>, std::less<>> g_cache;
@@ -111,7 +110,7 @@ bool readPoints(const json& v, std::vector<Vec3>& out) {
 Assets::Result loadMaterial(const std::filesystem::path& dir, const std::string& path) {
   std::string file = endsWith(path, ".json") ? path : path + ".json";
   json j;
-  std::string error;
+  std::string error, warning;
   if (!readJson(dir / file, file, j, error)) return {nullptr, error};
   auto m = std::make_shared<Material>();
   for (auto& [key, v] : j.items()) {
@@ -128,8 +127,10 @@ Assets::Result loadMaterial(const std::filesystem::path& dir, const std::string&
     } else if (key == "texture") {
       std::string tex;
       ok = v.is_string() && Assets::normalise(v.get<std::string>(), tex, error);
-      if (ok && !isRegularFile(dir / tex))
-        return {nullptr, file + ": texture '" + tex + "' not found"};
+      if (ok && !isRegularFile(dir / tex)) {
+        warning = "picture '" + (dir / tex).string() + "' of " + file +
+                  " not found; drawing a placeholder";
+      }
       if (ok) m->texture = tex;
     } else {
       return {nullptr, file + ": unknown key '" + key + "'"};
@@ -138,27 +139,33 @@ Assets::Result loadMaterial(const std::filesystem::path& dir, const std::string&
   }
   m->path = path;
   m->name = stemOf(path);
-  return {m, {}};
+  return {m, {}, warning};
 }
 
 Assets::Result loadSprite(const std::filesystem::path& dir, const std::string& path) {
   if (!endsWith(path, ".png")) return {nullptr, "sprite '" + path + "' must be a .png picture"};
-  std::vector<unsigned char> h;
-  if (!readPrefix(dir / path, 24, h) || !isRegularFile(dir / path))
-    return {nullptr, "asset '" + path + "' not found"};
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  // Signature, then the IHDR chunk: length, "IHDR", width, height (big-endian).
-  if (h.size() < 24 || !std::equal(kSignature, kSignature + 8, h.begin()) ||
-      std::string_view(reinterpret_cast<const char*>(h.data() + 12), 4) != "IHDR")
-    return {nullptr, "'" + path + "' is not a PNG picture"};
-  uint32_t w = be32(h.data() + 16), ht = be32(h.data() + 20);
-  if (w == 0 || ht == 0 || w > kMaxPictureSide || ht > kMaxPictureSide)
-    return {nullptr,
-            "'" + path + "' has an unusable size " + std::to_string(w) + "x" + std::to_string(ht)};
   auto s = std::make_shared<Sprite>();
   s->path = path;
   s->name = stemOf(path);
   s->texture = path;
+  auto placeholder = [&](const std::string& why) {
+    s->missing = true;
+    s->width = s->height = 32;
+    return Assets::Result{
+        s, {}, "picture '" + (dir / path).string() + "' " + why + "; drawing a placeholder"};
+  };
+  std::vector<unsigned char> h;
+  if (!readPrefix(dir / path, 24, h) || !isRegularFile(dir / path)) return placeholder("not found");
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  // Signature, then the IHDR chunk: length, "IHDR", width, height (big-endian).
+  if (h.size() < 24 || !std::equal(kSignature, kSignature + 8, h.begin()) ||
+      std::string_view(reinterpret_cast<const char*>(h.data() + 12), 4) != "IHDR")
+    return placeholder("is not a PNG picture");
+  const uint32_t w = be32(h.data() + 16), ht = be32(h.data() + 20);
+  const uint32_t most = Assets::kMaxPictureSide;
+  if (w == 0 || ht == 0 || w > most || ht > most)
+    return placeholder("declares an unusable size " + std::to_string(w) + "x" + std::to_string(ht) +
+                       " (at most " + std::to_string(most) + "x" + std::to_string(most) + ")");
   s->width = static_cast<int>(w);
   s->height = static_cast<int>(ht);
   return {s, {}};
@@ -166,11 +173,19 @@ Assets::Result loadSprite(const std::filesystem::path& dir, const std::string& p
 
 Assets::Result loadAudio(const std::filesystem::path& dir, const std::string& path) {
   if (!endsWith(path, ".wav")) return {nullptr, "sound '" + path + "' must be a .wav file"};
+  auto clip = std::make_shared<AudioClip>();
+  clip->path = path;
+  clip->name = stemOf(path);
+  clip->file = path;
+  auto silence = [&](const std::string& why) {
+    clip->missing = true;
+    return Assets::Result{
+        clip, {}, "sound '" + (dir / path).string() + "' " + why + "; playing silence"};
+  };
   std::vector<unsigned char> h;
   // The chunks before "data" are small; 4 KiB covers every file our tools write.
-  if (!readPrefix(dir / path, 4096, h) || !isRegularFile(dir / path))
-    return {nullptr, "asset '" + path + "' not found"};
-  auto bad = [&] { return Assets::Result{nullptr, "'" + path + "' is not a WAV file"}; };
+  if (!readPrefix(dir / path, 4096, h) || !isRegularFile(dir / path)) return silence("not found");
+  auto bad = [&] { return silence("is not a WAV file"); };
   if (h.size() < 12 || std::string_view(reinterpret_cast<const char*>(h.data()), 4) != "RIFF" ||
       std::string_view(reinterpret_cast<const char*>(h.data() + 8), 4) != "WAVE")
     return bad();
@@ -188,10 +203,6 @@ Assets::Result loadAudio(const std::filesystem::path& dir, const std::string& pa
       if (channels == 0 || rate == 0 || byteRate == 0) return bad();
     } else if (id == "data") {
       if (byteRate == 0) return bad();
-      auto clip = std::make_shared<AudioClip>();
-      clip->path = path;
-      clip->name = stemOf(path);
-      clip->file = path;
       clip->lengthSeconds = static_cast<float>(double(size) / double(byteRate));
       return {clip, {}};
     }
@@ -312,7 +323,7 @@ Assets::Result Assets::load(const std::filesystem::path& contentDir, std::string
   if (!r.asset) return r;
   std::lock_guard lock(g_mutex);
   auto [it, inserted] = g_cache.emplace(key, r.asset);
-  return {it->second, {}};
+  return {it->second, {}, inserted ? r.warning : std::string()};
 }
 
 void Assets::clear() {

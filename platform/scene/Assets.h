@@ -17,9 +17,17 @@ class Assets {
   struct Result {
     std::shared_ptr<Asset> asset;
     std::string error;  // what is wrong, without file or field; empty on success
+    // Set with a placeholder asset (a picture or sound that cannot be read), on the first load
+    // only: what to log, without file or field.
+    std::string warning;
   };
 
-  // Loads (or returns the cached) asset of that kind. Paths are relative to contentDir:
+  // Pictures declaring a larger side are not decoded (their pixels could take gigabytes).
+  static constexpr int kMaxPictureSide = 4096;
+
+  // Loads (or returns the cached) asset of that kind. A picture or sound that is missing or cannot
+  // be read gives a placeholder marked `missing` and a warning; a path of the wrong kind, an
+  // unusable path or a bad material or model is an error. Paths are relative to contentDir:
   //   Material  "materials/ball_red"  -> materials/ball_red.json {"color", "texture", "shader",
   //   ...} Sprite    "sprites/x.png"       -> pixel size from the PNG header AudioClip
   //   "audio/x.wav"         -> length from the WAV header Mesh      "sphere" "box" "cylinder"

@@ -1,14 +1,16 @@
 #include "platform/scene/SceneLoader.h"
 
+#include "platform/core/Log.h"
+#include "platform/core/ObjectPath.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/JsonValues.h"
+#include "platform/scene/SceneJson.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <system_error>
@@ -17,24 +19,23 @@ namespace engine {
 namespace {
 
 using nlohmann::json;
+using scene_json::checkKeys;
+using scene_json::describe;
+using scene_json::Failure;
+using scene_json::parseDocument;
+using scene_json::readFile;
 
 // Bounds that no real scene comes near; they keep a damaged or hostile file from exhausting the
 // stack or memory.
-constexpr std::uintmax_t kMaxFileBytes = 32u << 20;
-constexpr int kMaxJsonDepth = 256;
 constexpr int kMaxObjectDepth = 64;
 constexpr int kMaxPrefabDepth = 8;
 constexpr size_t kMaxObjects = 100000;
 constexpr size_t kMaxListLength = 100000;
 
-struct Failure {
-  std::string message;
-};
-
 // Where paths resolve: the roots of one scene file or of one prefab instance.
 struct Scope {
   std::string file;
-  std::vector<std::pair<std::string, GameObject*>> roots;  // name as written in the file
+  std::vector<PathRoot> roots;  // named as written in the file
 };
 
 // A field value to convert once every object exists, so references can resolve.
@@ -52,115 +53,6 @@ std::string join(const std::string& where, const std::string& part) {
 
 std::string indexed(const std::string& where, size_t i) {
   return where + "[" + std::to_string(i) + "]";
-}
-
-std::string describe(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return "a bool";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-      return "an integer";
-    case json::value_t::number_float:
-      return "a number";
-    case json::value_t::string:
-      return "a string";
-    case json::value_t::array:
-      return "an array";
-    case json::value_t::object:
-      return "an object";
-    default:
-      return "something else";
-  }
-}
-
-bool readFile(const std::filesystem::path& path, std::string& text, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = "file not found";
-    return false;
-  }
-  std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxFileBytes) {
-    error = ec ? "cannot read the file" : "file is larger than 32 MiB";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the file";
-    return false;
-  }
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-// Line and column (1-based) of a byte offset.
-std::pair<size_t, size_t> lineColumn(std::string_view text, size_t offset) {
-  offset = std::min(offset, text.size());
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return {line, column};
-}
-
-json parseDocument(std::string_view text, const std::string& file) {
-  // The parser itself is iterative, but later walks are not: refuse deep nesting up front.
-  int depth = 0;
-  bool inString = false, escaped = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) {
-        auto [line, column] = lineColumn(text, i);
-        throw Failure{file + ": line " + std::to_string(line) + ", column " +
-                      std::to_string(column) + ": nesting deeper than " +
-                      std::to_string(kMaxJsonDepth) + " levels"};
-      }
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  try {
-    return json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    size_t at = e.byte > 0 ? e.byte - 1 : 0;
-    auto [line, column] = lineColumn(text, at);
-    std::string what = e.what();
-    size_t col = what.find("column ");
-    size_t colon = col == std::string::npos ? std::string::npos : what.find(": ", col);
-    std::string problem = colon == std::string::npos ? what : what.substr(colon + 2);
-    throw Failure{file + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
-                  ": JSON syntax error: " + problem};
-  }
-}
-
-void checkKeys(const json& j, std::initializer_list<std::string_view> allowed,
-               const std::string& file, const std::string& where) {
-  for (const auto& [key, v] : j.items()) {
-    bool ok = false;
-    for (std::string_view a : allowed) ok = ok || key == a;
-    if (!ok) {
-      std::string w = where.empty() ? "" : where + ": ";
-      throw Failure{file + ": " + w + "unknown key '" + key + "'"};
-    }
-  }
 }
 
 class Builder {
@@ -188,7 +80,7 @@ class Builder {
       GameObject* g =
           buildObject(objects[i], scope, indexed("objects", i), nullptr, 0, 0, scene->objects);
       // Path lookups use the name a prefab instance was given here.
-      scope.roots.emplace_back(g->name, g);
+      scope.roots.push_back({g->name, g});
     }
     // Index loop: templates met on the way add jobs of their own.
     for (size_t i = 0; i < m_jobs.size(); ++i) {
@@ -283,7 +175,7 @@ class Builder {
       m_prefabStack.push_back(path);
       GameObject* g = buildObject(doc, inner, "", parent, depth, prefabDepth + 1, out);
       m_prefabStack.pop_back();
-      inner.roots.emplace_back(g->name, g);
+      inner.roots.push_back({g->name, g});
       if (j.contains("name")) {
         if (!j["name"].is_string())
           fail(file, join(where, "name"), "'name' expects a string, got " + describe(j["name"]));
@@ -464,28 +356,12 @@ class Builder {
 
   static bool color(const json& v, Color& out) { return json_values::readColor(v, out); }
 
-  GameObject* resolvePath(const Scope& scope, std::string_view path) const {
-    const Scope* from = &scope;
-    if (!path.empty() && path.front() == '/') {
-      // A leading slash starts at the scene's own top level, also from inside a prefab: a course
-      // piece can name the one checkpoint controller of the scene that places it.
-      path.remove_prefix(1);
-      from = &m_scopes.front();
-    }
-    if (path.empty()) return nullptr;
-    size_t slash = path.find('/');
-    std::string_view first = path.substr(0, slash);
-    for (const auto& [name, root] : from->roots) {
-      if (name != first) continue;
-      if (slash == std::string_view::npos) return root;
-      if (Transform* t = root->transform().find(path.substr(slash + 1))) return &t->gameObject();
-    }
-    return nullptr;
-  }
-
   GameObject& objectAt(const Scope& scope, const std::string& path,
                        const std::string& where) const {
-    GameObject* g = resolvePath(scope, path);
+    // A leading slash starts at the scene's own top level, also from inside a prefab: a course
+    // piece can name the one checkpoint controller of the scene that places it.
+    const Scope& from = !path.empty() && path.front() == '/' ? m_scopes.front() : scope;
+    GameObject* g = ObjectPath(path).findFrom(from.roots);
     if (!g) fail(scope.file, where, "no object at path '" + path + "'");
     return *g;
   }
@@ -507,7 +383,7 @@ class Builder {
       throw;
     }
     m_prefabStack.clear();
-    inner.roots.emplace_back(root->name, root);
+    inner.roots.push_back({root->name, root});
     for (auto& o : built) m_scene->templates.push_back(std::move(o));
     m_templates.emplace(path, root);
     return *root;
@@ -615,6 +491,7 @@ class Builder {
         } else if (v.is_string()) {
           Assets::Result r = Assets::load(m_contentDir, v.get<std::string>(), t.asset);
           if (!r.asset) fail(scope.file, where, r.error);
+          if (!r.warning.empty()) Log::write(scope.file + ": " + where + ": " + r.warning);
           out.value = r.asset;
         } else {
           mismatch(t, v, scope, label, where);

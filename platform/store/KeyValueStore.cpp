@@ -66,7 +66,36 @@ std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_
   return std::filesystem::path(path.string() + std::string(suffix));
 }
 
+enum class OpenMode {
+  ReadWrite,
+  ReadOnly,   // uses the log and index beside the file when they can be read
+  Immutable,  // the main file alone, for when its log cannot even be opened
+};
+
+// "file:" URI of a path for SQLite, with the characters a URI gives meaning escaped.
+std::string uriOf(const std::filesystem::path& path, std::string_view query) {
+  std::string uri = "file:";
+  for (unsigned char c : path.string()) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  uri += '?';
+  uri += query;
+  return uri;
+}
+
 }  // namespace
+
+struct KeyValueStore::Failure {
+  bool diskFull = false;
+  std::string why;
+};
 
 struct KeyValueStore::Connection {
   sqlite3* db = nullptr;
@@ -86,6 +115,30 @@ struct KeyValueStore::Connection {
     return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
            moved != 0;
   }
+
+  // Steps a prepared write; false with `failure` set when it did not commit.
+  bool run(sqlite3_stmt* stmt, Failure& failure) {
+    if (fileGone()) {
+      failure = {false, "the file was removed or replaced while open"};
+      return false;
+    }
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc == SQLITE_DONE) return true;
+    failure = {(rc & 0xff) == SQLITE_FULL, errorText(db, rc)};
+    return false;
+  }
+
+  bool put(std::string_view key, int kind, std::int32_t bits, Failure& failure) {
+    // A null pointer would bind SQL NULL, so an empty key still gets a real (empty) text.
+    sqlite3_bind_text64(upsert, 1, key.empty() ? "" : key.data(), key.size(), SQLITE_STATIC,
+                        SQLITE_UTF8);
+    sqlite3_bind_int(upsert, 2, kind);
+    sqlite3_bind_int(upsert, 3, bits);
+    bool ok = run(upsert, failure);
+    sqlite3_clear_bindings(upsert);
+    return ok;
+  }
 };
 
 namespace {
@@ -103,7 +156,10 @@ Attempt fail(sqlite3* db, int rc) {
 
 KeyValueStore::KeyValueStore() = default;
 
-KeyValueStore::KeyValueStore(std::filesystem::path file) : m_file(std::move(file)) { open(); }
+KeyValueStore::KeyValueStore(std::filesystem::path file, Durability durability)
+    : m_file(std::move(file)), m_durability(durability) {
+  open();
+}
 
 KeyValueStore::~KeyValueStore() = default;
 
@@ -116,23 +172,36 @@ void KeyValueStore::open() {
   const std::string memoryOnly = "; keeping values in memory only for this run";
 
   std::error_code ec;
-  if (m_file.has_parent_path()) std::filesystem::create_directories(m_file.parent_path(), ec);
+  if (m_file.has_parent_path() && !std::filesystem::is_directory(m_file.parent_path(), ec)) {
+    std::filesystem::create_directories(m_file.parent_path(), ec);
+  }
   if (ec) {
     Log::write(where + ": could not create its folder (" + ec.message() + ")" + memoryOnly);
+    m_readOnly = true;
     return;
   }
 
   // Opens the file into `connection` and `cache`, both left for the caller to discard on failure.
-  auto attempt = [this](std::unique_ptr<Connection>& connection,
+  auto attempt = [this](OpenMode mode, std::unique_ptr<Connection>& connection,
                         decltype(m_cache)& cache) -> Attempt {
     connection = std::make_unique<Connection>();
     sqlite3*& db = connection->db;
-    int rc =
-        sqlite3_open_v2(m_file.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const bool writing = mode == OpenMode::ReadWrite;
+    int flags = SQLITE_OPEN_NOMUTEX |
+                (writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
+    std::string name = m_file.string();
+    if (mode == OpenMode::Immutable) {
+      flags |= SQLITE_OPEN_URI;
+      name = uriOf(m_file, "immutable=1");
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) return fail(db, rc);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // SQLite quietly opens a file it may not write read-only; every write would then fail.
+    if (writing && sqlite3_db_readonly(db, "main") == 1) {
+      return {Outcome::Failed, "the file is read-only"};
+    }
 
     std::string check;
     rc = query(db, "PRAGMA quick_check(1)", [&](sqlite3_stmt* s) { check = columnText(s, 0); });
@@ -166,20 +235,35 @@ void KeyValueStore::open() {
                                     std::to_string(version) + ", " + std::to_string(objects) +
                                     " schema objects)"};
     }
+    auto readValues = [&] {
+      return query(db, "SELECT key, kind, value FROM kv", [&](sqlite3_stmt* s) {
+        cache.emplace(columnText(s, 0),
+                      Value{sqlite3_column_int64(s, 1) == 1 ? Kind::Float : Kind::Int,
+                            static_cast<std::int32_t>(sqlite3_column_int64(s, 2))});
+      });
+    };
+    if (!writing) {
+      rc = empty ? SQLITE_OK : readValues();
+      return rc == SQLITE_OK ? Attempt{Outcome::Ok, {}} : fail(db, rc);
+    }
 
     // Only now that the file is known to be ours (or empty) may it be changed: switching the
     // journal mode rewrites the header, and a file set aside must keep its bytes.
-    std::string mode;
-    rc = query(db, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* s) { mode = columnText(s, 0); });
+    std::string journal;
+    rc = query(db, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* s) { journal = columnText(s, 0); });
     if (rc != SQLITE_OK) return fail(db, rc);
-    if (mode != "wal") {
+    if (journal != "wal") {
       Log::write("key-value store: " + quoted(m_file) + ": write-ahead log unavailable, using " +
-                 mode + " journal");
+                 journal + " journal");
     }
-    // In WAL mode a commit has written its frames to the log file before it returns; NORMAL only
-    // skips the fsync, so the OS still holds every committed write when the process is killed (a
-    // power cut could lose the last few, never corrupt the file). FULL would fsync every write.
-    rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    // In WAL mode a commit has written its frames to the log file before it returns, so the OS
+    // holds it when the process is killed. FULL also syncs the log at every commit, so the
+    // commit is on the disk when a write returns and a power cut cannot undo it; NORMAL syncs
+    // only at checkpoints and may lose the last commits (never damage the file).
+    rc = sqlite3_exec(db,
+                      m_durability == Durability::PowerLoss ? "PRAGMA synchronous=FULL"
+                                                            : "PRAGMA synchronous=NORMAL",
+                      nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(db, rc);
 
     if (empty) {
@@ -194,13 +278,7 @@ void KeyValueStore::open() {
       }
     }
 
-    rc = query(db, "SELECT key, kind, value FROM kv", [&](sqlite3_stmt* s) {
-      std::string key = columnText(s, 0);
-      sqlite3_int64 kind = sqlite3_column_int64(s, 1);
-      sqlite3_int64 value = sqlite3_column_int64(s, 2);
-      cache.emplace(std::move(key),
-                    Value{kind == 1 ? Kind::Float : Kind::Int, static_cast<std::int32_t>(value)});
-    });
+    rc = readValues();
     if (rc != SQLITE_OK) return fail(db, rc);
 
     constexpr std::string_view upsert =
@@ -218,7 +296,7 @@ void KeyValueStore::open() {
 
   std::unique_ptr<Connection> connection;
   decltype(m_cache) cache;
-  Attempt result = attempt(connection, cache);
+  Attempt result = attempt(OpenMode::ReadWrite, connection, cache);
   if (result.outcome == Outcome::Damaged) {
     connection.reset();
     cache.clear();
@@ -233,6 +311,7 @@ void KeyValueStore::open() {
     if (ec) {
       Log::write(where + " is not a readable store (" + result.error +
                  ") and could not be moved aside (" + ec.message() + ")" + memoryOnly);
+      m_readOnly = true;
       return;
     }
     // The log and index belong to the damaged file; left behind they would be replayed into the
@@ -245,10 +324,24 @@ void KeyValueStore::open() {
     }
     Log::write(where + " is not a readable store (" + result.error + "); moved it to " +
                quoted(aside) + " and started an empty store");
-    result = attempt(connection, cache);
+    result = attempt(OpenMode::ReadWrite, connection, cache);
+  }
+  if (result.outcome == Outcome::Failed && std::filesystem::is_regular_file(m_file, ec)) {
+    // Saved progress the game cannot write is still the player's: show it rather than start over.
+    for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::Immutable}) {
+      std::unique_ptr<Connection> reader;
+      decltype(m_cache) values;
+      if (attempt(mode, reader, values).outcome != Outcome::Ok) continue;
+      Log::write(where + " cannot be written (" + result.error +
+                 "); showing the saved progress, but progress will not be saved in this run");
+      m_cache = std::move(values);
+      m_readOnly = true;
+      return;
+    }
   }
   if (result.outcome != Outcome::Ok) {
     Log::write(where + ": could not open (" + result.error + ")" + memoryOnly);
+    m_readOnly = true;
     return;
   }
   m_connection = std::move(connection);
@@ -278,6 +371,34 @@ void KeyValueStore::setFloat(std::string_view key, float value) {
   write(key, {Kind::Float, std::bit_cast<std::int32_t>(value)});
 }
 
+bool KeyValueStore::flushPending(Failure& failure) {
+  Connection& c = *m_connection;
+  if (m_clearPending) {
+    if (!c.run(c.clear, failure)) return false;
+    m_clearPending = false;
+  }
+  while (!m_unsaved.empty()) {
+    auto it = m_unsaved.begin();
+    if (const Value* value = find(*it)) {
+      if (!c.put(*it, static_cast<int>(value->kind), value->bits, failure)) return false;
+    }
+    m_unsaved.erase(it);
+  }
+  return true;
+}
+
+void KeyValueStore::report(const std::string& what, const Failure& failure) {
+  if (failure.diskFull) {
+    // A full disk fails every write until room is made; one line says it all.
+    if (m_diskFullReported) return;
+    m_diskFullReported = true;
+    Log::write("key-value store: " + quoted(m_file) + ": could not " + what + ": " + failure.why +
+               "; values are kept in memory and saved once the disk has room");
+    return;
+  }
+  Log::write("key-value store: " + quoted(m_file) + ": could not " + what + ": " + failure.why);
+}
+
 void KeyValueStore::write(std::string_view key, Value value) {
   if (auto it = m_cache.find(key); it != m_cache.end()) {
     it->second = value;
@@ -286,41 +407,30 @@ void KeyValueStore::write(std::string_view key, Value value) {
   }
   if (!m_connection) return;
 
-  Connection& c = *m_connection;
-  auto failed = [&](const std::string& why) {
-    Log::write("key-value store: " + quoted(m_file) + ": could not write \"" + std::string(key) +
-               "\": " + why);
-  };
-  if (c.fileGone()) {
-    failed("the file was removed or replaced while open");
+  Failure failure;
+  if (flushPending(failure) &&
+      m_connection->put(key, static_cast<int>(value.kind), value.bits, failure)) {
+    m_diskFullReported = false;
     return;
   }
-  // A null pointer would bind SQL NULL, so an empty key still gets a real (empty) text.
-  sqlite3_bind_text64(c.upsert, 1, key.empty() ? "" : key.data(), key.size(), SQLITE_STATIC,
-                      SQLITE_UTF8);
-  sqlite3_bind_int(c.upsert, 2, static_cast<int>(value.kind));
-  sqlite3_bind_int(c.upsert, 3, value.bits);
-  int rc = sqlite3_step(c.upsert);
-  if (rc != SQLITE_DONE) failed(errorText(c.db, rc));
-  sqlite3_reset(c.upsert);
-  sqlite3_clear_bindings(c.upsert);
+  m_unsaved.emplace(key);
+  report("write \"" + std::string(key) + "\"", failure);
 }
 
 void KeyValueStore::deleteAll() {
   m_cache.clear();
+  m_unsaved.clear();
   if (!m_connection) return;
 
   Connection& c = *m_connection;
-  auto failed = [&](const std::string& why) {
-    Log::write("key-value store: " + quoted(m_file) + ": could not delete all keys: " + why);
-  };
-  if (c.fileGone()) {
-    failed("the file was removed or replaced while open");
+  Failure failure;
+  if (c.run(c.clear, failure)) {
+    m_clearPending = false;
+    m_diskFullReported = false;
     return;
   }
-  int rc = sqlite3_step(c.clear);
-  if (rc != SQLITE_DONE) failed(errorText(c.db, rc));
-  sqlite3_reset(c.clear);
+  m_clearPending = true;
+  report("delete all keys", failure);
 }
 
 const std::filesystem::path& KeyValueStore::file() const { return m_file; }

@@ -4,6 +4,7 @@
 #include "platform/backend/GlTextures.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
@@ -17,11 +18,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr float kFrame = Time::kFixedDeltaTime;
 
 const fs::path kFixtures = fs::path(TIDERUN_SOURCE_DIR) / "tests" / "fixtures";
 const fs::path kContent = fs::path(TIDERUN_SOURCE_DIR) / "content";
@@ -158,14 +162,12 @@ class RenderTest : public ::testing::Test {
   }
   void SetUp() override {
     if (!s_gl->ok()) GTEST_SKIP() << "no GL 3.3 core context: " << s_gl->error();
-    Log::setEcho(false);
     renderer = std::make_unique<GlRenderer>(kFixtures);
   }
-  void TearDown() override { Log::setEcho(true); }
 
   // Draws one frame of `e` and reads it back through a screenshot file.
   gl::Picture frame(Engine& e) {
-    e.stepFrames(1, 0.02f);
+    e.stepFrames(1, kFrame);
     renderer->draw(e);
     fs::path file = fs::temp_directory_path() /
                     ("tiderun_render_" + std::to_string(::getpid()) + "_" + name() + ".png");
@@ -306,11 +308,11 @@ TEST_F(RenderTest, ShowcaseDrawsEveryPassAndWaterMoves) {
   Engine e(EngineOptions{.contentDir = kContent});
   renderer = std::make_unique<GlRenderer>(kContent);  // the game's own sprites
   buildShowcase(e);
-  e.stepFrames(40, 0.02f);  // particles in flight
+  e.stepFrames(40, kFrame);  // particles in flight
   renderer->draw(e);
   EXPECT_GE(renderer->drawCalls(), 15);  // sky, 12 meshes, particles, interface
   gl::Picture first = frame(e);
-  e.stepFrames(25, 0.02f);
+  e.stepFrames(25, kFrame);
   gl::Picture later = frame(e);
   if (updating()) {
     std::string error;
@@ -472,19 +474,59 @@ TEST_F(RenderTest, ImageFillsAndButtonTints) {
   EXPECT_NEAR(at(pic, 120, 130).r, 0.6f * 0.5f, 0.02f);  // disabled tint, half see-through
 }
 
-TEST_F(RenderTest, MissingTextureIsLoggedAndDrawnPlain) {
+// Share of the pixels in a box around (x, y), counted from the bottom-left, that match `want`.
+double shareOf(const gl::Picture& p, int x, int y, int half, bool (*want)(Color)) {
+  int hits = 0, all = 0;
+  for (int j = y - half; j <= y + half; ++j) {
+    for (int i = x - half; i <= x + half; ++i, ++all) {
+      const uint8_t* px = &p.rgba[(static_cast<size_t>(p.height - 1 - j) * p.width + i) * 4];
+      if (want(Color{px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, 1})) ++hits;
+    }
+  }
+  return static_cast<double>(hits) / all;
+}
+
+bool magenta(Color c) { return c.r > 0.9f && c.g < 0.1f && c.b > 0.9f; }
+bool black(Color c) { return c.r < 0.1f && c.g < 0.1f && c.b < 0.1f; }
+
+// A picture that cannot be read is drawn as magenta and black squares, on a mesh and on an image.
+TEST_F(RenderTest, MissingPicturesAreLoggedAndDrawnAsAPlaceholder) {
   Engine e(EngineOptions{.contentDir = kFixtures});
   e.input().setScreen(320, 240);
-  Camera& cam = addCamera(e, Vec3(0, 0, -5), Vec3(0, 0, 0));
+  Camera& cam = addCamera(e, Vec3(0, 0, -2), Vec3(0, 0, 0));
   cam.background = Color{0, 0, 0, 1};
-  auto mat = material({0, 1, 0, 1}, "unlit");
+  auto mat = material({1, 1, 1, 1}, "unlit");
   mat->path = "materials/broken";
   mat->texture = "sprites/nowhere.png";
   addMesh(e, "Box", Mesh::Shape::Box, mat, Vec3(0, 0, 0));
+
+  GameObject& canvas = e.createObject("Canvas");
+  canvas.addComponent<RectTransform>();
+  canvas.addComponent<Canvas>().referenceResolution = Vec2(320, 240);
+  GameObject& icon = e.createObject("Icon", &canvas.transform());
+  auto& rt = icon.addComponent<RectTransform>();
+  rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0, 0);
+  rt.sizeDelta = Vec2(64, 64);
+  Assets::Result missing = Assets::load(kFixtures, "sprites/nowhere.png", AssetKind::Sprite);
+  ASSERT_TRUE(missing.asset && missing.asset->missing) << missing.error;
+  icon.addComponent<Image>().sprite = std::static_pointer_cast<Sprite>(missing.asset);
+
   LogCapture log;
   gl::Picture pic = frame(e);
   EXPECT_TRUE(log.contains("sprites/nowhere.png: texture"));
-  EXPECT_GT(at(pic, 160, 120).g, 0.95f);
+  for (auto [x, y, what] : {std::tuple(160, 120, "the mesh"), std::tuple(32, 32, "the image")}) {
+    EXPECT_GT(shareOf(pic, x, y, 20, magenta), 0.2) << what;
+    EXPECT_GT(shareOf(pic, x, y, 20, black), 0.2) << what;
+  }
+}
+
+// The size a picture declares is checked before its pixels are decoded.
+TEST_F(RenderTest, APictureDeclaringMoreThanTheLargestSideIsNotDecoded) {
+  gl::Picture pic;
+  std::string error;
+  EXPECT_FALSE(gl::readPicture(kFixtures / "sprites" / "huge.png", pic, error));
+  EXPECT_EQ(error, "declares 16384x16384 pixels, more than 4096x4096");
+  EXPECT_TRUE(pic.rgba.empty());
 }
 
 TEST_F(RenderTest, BodiesDrawBetweenPhysicsSteps) {
@@ -500,7 +542,7 @@ TEST_F(RenderTest, BodiesDrawBetweenPhysicsSteps) {
   body.useGravity = false;
   r.gameObject().addComponent<BoxCollider>();
   body.setVelocity(Vec3(10, 0, 0));  // 0.2 units per step: a visible jump between steps
-  e.stepFrames(6, 0.02f);
+  e.stepFrames(6, kFrame);
   Vec3 pos;
   Quat rot;
   ASSERT_TRUE(body.renderPose(e.time().physicsAlpha(), pos, rot));

@@ -206,6 +206,74 @@ TEST(Replay, DamagedFilesNameTheByteAndFrame) {
   }
 }
 
+TEST(Replay, HeaderNamesOnlyABuildListSceneOrAFileUnderContent) {
+  struct Case {
+    std::string scene;
+    std::string sceneText;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"index:0", "", ""},
+      {"index:12", "", ""},
+      {"scenes/menu.json", "", ""},
+      {"/tmp/mine.json", R"({"name": "Mine", "objects": []})", ""},  // carried inside
+      {"index:", "", "scene \"index:\": the build-list index is not a number"},
+      {"index:one", "", "scene \"index:one\": the build-list index is not a number"},
+      {"index:-1", "", "scene \"index:-1\": the build-list index is not a number"},
+      {"index:3x", "", "scene \"index:3x\": the build-list index is not a number"},
+      {"/etc/passwd", "", "scene \"/etc/passwd\" is neither a build-list index nor a file under"},
+      {"../../secret.json", "", "scene \"../../secret.json\" is neither a build-list index"},
+      {"", "", "scene \"\" is neither a build-list index nor a file under"},
+  };
+  for (const Case& c : cases) {
+    ReplayHeader h;
+    h.scene = c.scene;
+    h.sceneText = c.sceneText;
+    Replay r;
+    std::string error;
+    bool ok =
+        parseReplay(serialiseHeader(h) + serialiseFrame(ReplayFrame{}), "x.replay", r, &error);
+    if (c.error.empty()) {
+      EXPECT_TRUE(ok) << c.scene << ": " << error;
+      EXPECT_EQ(r.header.sceneText, c.sceneText);
+    } else {
+      EXPECT_FALSE(ok) << c.scene;
+      EXPECT_NE(error.find("x.replay: byte "), std::string::npos) << error;
+      EXPECT_NE(error.find(": header: " + c.error), std::string::npos) << error;
+    }
+  }
+}
+
+TEST(Replay, FilesStopAtTheSizeCap) {
+  tiderun::test::TempDir dir;
+  // Frames of some 4 MiB each reach the cap in a few steps.
+  ReplayFrame big;
+  for (int i = 0; i < 4000; ++i) big.input.axes[std::to_string(i) + std::string(1000, 'a')] = 1;
+  ReplayHeader h;
+  h.scene = "index:0";
+  LogCapture log;
+  ReplayWriter w;
+  std::string error;
+  ASSERT_TRUE(w.open(dir / "long.replay", h, &error)) << error;
+  for (int i = 0; i < 20; ++i) w.add(big);
+  ASSERT_TRUE(w.close());
+  EXPECT_LT(w.frames(), 20);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("long.replay: the replay reached 64 MiB after "), std::string::npos)
+      << log.lines()[0];
+  EXPECT_LE(std::filesystem::file_size(dir / "long.replay"), kMaxReplayBytes);
+  Replay r;
+  ASSERT_TRUE(readReplay(dir / "long.replay", r, &error)) << "what was recorded plays: " << error;
+  EXPECT_EQ(r.frames.size(), static_cast<size_t>(w.frames()));
+
+  // A file past the cap is refused at the cap, whatever follows.
+  std::filesystem::resize_file(dir / "long.replay", kMaxReplayBytes + 1);
+  EXPECT_FALSE(readReplay(dir / "long.replay", r, &error));
+  EXPECT_EQ(error, (dir / "long.replay").string() +
+                       ": byte 67108864: file: larger than the 64 MiB a replay may hold");
+  EXPECT_TRUE(r.frames.empty());
+}
+
 // ---- the executable: record a headless run, then replay it ----
 
 namespace {

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace engine;
 using tiderun::test::SceneTestContext;
 
@@ -185,6 +188,16 @@ TEST(Script, BadLinesAreRefusedWhenLoading) {
       {"expect near Ball 2",
        "script t.script:1: expect near Ball 2: expected a distance in metres"},
       {"expect near Ball", "script t.script:1: expect near Ball: expected two object paths"},
+      {"wait 86401",
+       "script t.script:1: wait 86401: expected at most 86400 seconds (a day), found \"86401\""},
+      {"until A shown 1e9",
+       "script t.script:1: until A shown 1e9: expected at most 86400 seconds "
+       "(a day), found \"1e9\""},
+      {"# nothing but a comment\n\n", "script t.script: no commands to run"},
+      {"click Trays/Level[x]",
+       "script t.script:1: click Trays/Level[x]: malformed object path \"Trays/Level[x]\""},
+      {"expect shown Trays//Level",
+       "script t.script:1: expect shown Trays//Level: malformed object path \"Trays//Level\""},
   };
   for (const auto& [text, message] : cases) {
     ScriptRunner s;
@@ -212,6 +225,22 @@ TEST(Script, NearComparesWorldPositions) {
     ScriptResult r = runScript(ctx, script);
     EXPECT_EQ(r.ok, *failure == 0) << script;
     EXPECT_EQ(r.failure, failure);
+  }
+}
+
+// Line ends and a byte-order mark as editors write them; line numbers count the same either way.
+TEST(Script, EveryLineEndAndAByteOrderMarkSplitLinesAsWritten) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    for (const char* mark : {"", "\xEF\xBB\xBF"}) {
+      std::string text =
+          std::string(mark) + "wait 0.5" + end + "# a comment" + end + end + "jump" + end;
+      ScriptRunner s;
+      std::string error;
+      EXPECT_FALSE(s.loadText(text, "t.script", &error));
+      EXPECT_EQ(error, "script t.script:4: jump: unknown command")
+          << "line end " << (end[0] == '\r' ? end[1] ? "CRLF" : "CR" : "LF") << ", mark "
+          << (*mark ? "yes" : "no");
+    }
   }
 }
 
@@ -245,4 +274,81 @@ TEST(ScriptRun, ExitStatusFollowsTheScript) {
       std::string::npos)
       << bad.err;
   EXPECT_EQ(bad.err.find("never reached"), std::string::npos);
+}
+
+TEST(ScriptRun, AScriptThatCannotBeReadExitsTwoAndCarriageReturnsEndLines) {
+  tiderun::test::TempDir dir;
+  std::string scene = tiderun::test::appFixture("panels.json").string();
+  auto run = [&](const std::filesystem::path& script) {
+    return tiderun::test::runTiderun({"--headless", "--scene-file", scene, "--script",
+                                      script.string(), "--data-dir", dir.path().string()});
+  };
+  std::filesystem::create_directory(dir / "scripts");
+  auto folder = run(dir / "scripts");
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_NE(folder.err.find("script " + (dir / "scripts").string() + ": is a folder"),
+            std::string::npos)
+      << folder.err;
+  auto missing = run(dir / "none.script");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("none.script: cannot open the file"), std::string::npos)
+      << missing.err;
+
+  // An old editor's line ends: the second line is a check of its own, and it fails.
+  std::filesystem::path cr = dir / "cr.script";
+  {
+    std::ofstream out(cr, std::ios::binary);
+    out << "wait 0.1\rexpect shown Canvas/Panel\r";
+  }
+  auto checked = run(cr);
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.err.find("cr.script:2: expect shown Canvas/Panel: Canvas/Panel is hidden"),
+            std::string::npos)
+      << checked.err;
+}
+
+TEST(ScriptRun, AHeadlessRunSkipsScreenshotsAndSaysWhy) {
+  tiderun::test::TempDir dir;
+  std::filesystem::path script = dir / "shot.script";
+  std::ofstream(script) << "screenshot " << (dir / "shot.png").string() << "\n";
+  auto r = tiderun::test::runTiderun({"--headless", "--scene-file",
+                                      tiderun::test::appFixture("panels.json").string(), "--script",
+                                      script.string(), "--data-dir", dir.path().string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("shot.script:1: screenshot skipped: a headless run draws nothing"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
+}
+
+// The shipped menu: a level button is one of five siblings of the same name in its tray.
+TEST(Script, ClicksTheThirdLevelOfATrayInTheShippedMenu) {
+  SceneTestContext ctx;
+  ctx.engine().input().setScreen(1280, 720);
+  // Two courses played through: the third is open.
+  ctx.engine().store().setInt("Unlocked_Level1", 1);
+  ctx.engine().store().setInt("Unlocked_Level2", 1);
+  ASSERT_TRUE(ctx.loadFile("scenes/menu.json"));
+  ctx.step(1);
+  const std::string tray = "Canvas/Panel_LevelSelection/Body/Trays/Tray0/";
+  ScriptResult r = runScript(ctx,
+                             "click Canvas/Panel_PrivacyPolicy/Body/Accept\n"
+                             "click Canvas/Panel_Menu/Play\n"
+                             "expect shown Canvas/Panel_LevelSelection\n"
+                             "expect shown " +
+                                 tray +
+                                 "Level[0]/Selected\n"
+                                 "expect text " +
+                                 tray +
+                                 "Level[2] 3\n"
+                                 "click " +
+                                 tray +
+                                 "Level[2]\n"
+                                 "expect key MySelected_Level 2\n"
+                                 "expect shown " +
+                                 tray +
+                                 "Level[2]/Selected\n"
+                                 "expect hidden " +
+                                 tray + "Level[0]/Selected\n");
+  EXPECT_TRUE(r.ok) << r.failure;
 }

@@ -23,10 +23,8 @@ std::vector<std::string> buildList() {
 
 }  // namespace
 
-// A designer's slip in a shipped file (an unknown field, a path to nothing, a wrong type) is logged
-// by the loader, not refused; so a clean file is one that loads without a word.
+// What the loader refuses fails the load; what it only logs is as much a slip in a shipped file.
 TEST(ContentTest, EveryBuiltSceneLoadsWithoutAWarning) {
-  engine::Log::setEcho(false);
   auto scenes = buildList();
   ASSERT_GE(scenes.size(), 3u) << "menu, gameplay and the screen between them";
   for (const std::string& scene : scenes) {
@@ -40,7 +38,6 @@ TEST(ContentTest, EveryBuiltSceneLoadsWithoutAWarning) {
 // Courses and environments are placed into the gameplay scene as prefabs; each is loaded the same
 // way here, beside the scene objects a course names, so a warning points at its own file.
 TEST(ContentTest, EveryPrefabCourseAndEnvironmentLoadsWithoutAWarning) {
-  engine::Log::setEcho(false);
   int files = 0;
   for (const char* folder : {"prefabs", "courses", "environments"}) {
     for (auto& entry :
@@ -61,7 +58,6 @@ TEST(ContentTest, EveryPrefabCourseAndEnvironmentLoadsWithoutAWarning) {
 }
 
 TEST(ContentTest, EveryBuiltSceneRunsTenSecondsWithoutErrors) {
-  engine::Log::setEcho(false);
   for (const std::string& scene : buildList()) {
     SceneTestContext ctx;
     if (!ctx.loadFile(scene)) {
@@ -79,7 +75,6 @@ TEST(ContentTest, EveryBuiltSceneRunsTenSecondsWithoutErrors) {
 
 // Every course starts the ball on solid ground, with a checkpoint to return to and a boat to reach.
 TEST(ContentTest, EveryCourseStartsOnGroundWithACheckpointAndABoat) {
-  engine::Log::setEcho(false);
   for (int level = 0;; ++level) {
     SceneTestContext ctx;
     ctx.engine().store().setInt("MySelected_Level", level);
@@ -120,7 +115,6 @@ TEST(ContentTest, EveryCourseStartsOnGroundWithACheckpointAndABoat) {
 // A back-and-forth obstacle turns at plus and minus Max of its local origin; one placed outside
 // that range would drift off across the course.
 TEST(ContentTest, EveryShuttlingObstacleStartsWithinItsStroke) {
-  engine::Log::setEcho(false);
   SceneTestContext ctx;
   ASSERT_TRUE(ctx.loadFile("scenes/gameplay.json"));
   int checked = 0;

@@ -1,8 +1,7 @@
 // A whole level played headless, as a player would: countdown, rolling forward, the checkpoint, the
 // boat, the completion panel and the keys it writes.
-#include "gameplay/CheckPoint.h"
-#include "gameplay/GameRecords.h"
-#include "platform/core/Log.h"
+#include "gameplay/CheckPointController.h"
+#include "gameplay/Game_Manager.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
@@ -19,9 +18,6 @@ struct LevelRun {
   LevelManager* lm = nullptr;
 
   explicit LevelRun(bool tutorialDone) {
-    engine::Log::setEcho(false);
-    Game_Manager::Instance().IsPopup = false;
-    GameManager::Instance().materialsToApply.clear();
     if (tutorialDone) ctx.engine().store().setInt("HowToPlay", 1);
     EXPECT_TRUE(ctx.loadFile("scenes/straight_level.json"));
     lm = ctx.component<LevelManager>("Controller");

@@ -1,29 +1,29 @@
 // The ball on the real simulation: rolling, coasting, jumping, riding platforms, sweeping.
 #include "gameplay/ObstacleController.h"
-#include "tests/gameplay/GameplayWorld.h"
+#include "tests/gameplay/GameplayContext.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 using engine::Vec3;
-using gameplay_test::GameplayWorld;
+using gameplay_test::BallLevel;
 
 namespace {
 
-struct PhysicsLevel : GameplayWorld {
+struct PhysicsLevel : BallLevel {
   engine::GameObject* ground = nullptr;
 
-  PhysicsLevel() : GameplayWorld(false) {
+  PhysicsLevel() : BallLevel(false) {
     rb->useGravity = true;
-    ground = &eng.createObject("Ground");
+    ground = &add("Ground");
     ground->transform().setPosition(Vec3(0, -0.5f, 0));
     ground->addComponent<engine::BoxCollider>().size = Vec3(200, 1, 200);
     ball->transform().setPosition(Vec3(0, 0.5f, 0));
   }
 
   engine::GameObject& platform(Vec3 position, Vec3 size) {
-    engine::GameObject& p = eng.createObject("Platform");
+    engine::GameObject& p = add("Platform");
     p.tag = "Moveable";
     p.transform().setPosition(position);
     p.addComponent<engine::Rigidbody>().isKinematic = true;
@@ -44,7 +44,7 @@ TEST(BallPhysics, RollsUnderTheStickAndCoastsAfterRelease) {
   PhysicsLevel w;
   w.play();
   EXPECT_FALSE(w.lm->InAir);
-  w.eng.input().setAxis("Vertical", 1);
+  w.input().setAxis("Vertical", 1);
   w.stepSeconds(2);
   Vec3 p = w.ball->transform().position();
   EXPECT_GT(p.z, 3.0f);
@@ -55,7 +55,7 @@ TEST(BallPhysics, RollsUnderTheStickAndCoastsAfterRelease) {
 
   float releaseSpeed = w.speed();
   float releaseZ = p.z;
-  w.eng.input().setAxis("Vertical", 0);
+  w.input().setAxis("Vertical", 0);
   w.stepSeconds(0.5f);
   EXPECT_GT(w.ball->transform().position().z, releaseZ + 0.3f);  // coasts on
   w.stepSeconds(3);
@@ -67,9 +67,9 @@ TEST(BallPhysics, JumpsFromTheGroundAndInAirFollowsTheContacts) {
   w.play();
   engine::LogCapture log;
   // One frame's request; the next frame's physics step spends it.
-  w.eng.input().setButton("Jump", true);
+  w.input().setButton("Jump", true);
   w.step();
-  w.eng.input().setButton("Jump", false);
+  w.input().setButton("Jump", false);
   float top = 0;
   bool wasInAir = false;
   for (int i = 0; i < 100; ++i) {
@@ -88,7 +88,7 @@ TEST(BallPhysics, NeverSleepsUnderTheStick) {
   PhysicsLevel w;
   w.play();
   w.stepSeconds(5);  // long enough for a resting body to fall asleep
-  w.eng.input().setAxis("Horizontal", 1);
+  w.input().setAxis("Horizontal", 1);
   w.stepSeconds(1);
   EXPECT_FALSE(w.rb->isSleeping());
   EXPECT_GT(w.ball->transform().position().x, 0.5f);
@@ -97,7 +97,7 @@ TEST(BallPhysics, NeverSleepsUnderTheStick) {
 TEST(BallPhysics, SweptSoItCannotPassThroughAThinPlatform) {
   PhysicsLevel w;
   w.ground->setActive(false);
-  engine::GameObject& thin = w.eng.createObject("Thin");
+  engine::GameObject& thin = w.add("Thin");
   thin.addComponent<engine::BoxCollider>().size = Vec3(20, 0.05f, 20);
   w.ball->transform().setPosition(Vec3(0, 3, 0));
   w.step();
@@ -139,7 +139,7 @@ TEST(BallPhysics, RespawnedOnAMovingPlatformItIsPinnedUntilTheStickMoves) {
   oc.Z_Axis = p.transform();
   oc.Max = 2;
   oc.Speed = 1.5f;
-  engine::GameObject& water = w.eng.createObject("Water");
+  engine::GameObject& water = w.add("Water");
   water.tag = "Water";
   water.transform().setPosition(Vec3(0, -5, 0));
   water.addComponent<engine::BoxCollider>().size = Vec3(100, 1, 100);
@@ -147,10 +147,10 @@ TEST(BallPhysics, RespawnedOnAMovingPlatformItIsPinnedUntilTheStickMoves) {
 
   w.play();
   // Roll off the side into the water.
-  w.eng.input().setAxis("Horizontal", 1);
+  w.input().setAxis("Horizontal", 1);
   for (int i = 0; i < 400 && !w.ballCtl->isRespawning; ++i) w.step();
   ASSERT_TRUE(w.ballCtl->isRespawning);
-  w.eng.input().setAxis("Horizontal", 0);
+  w.input().setAxis("Horizontal", 0);
   w.stepSeconds(2.6f);
   ASSERT_TRUE(w.ball->activeSelf());
   EXPECT_EQ(w.lm->Attempt, 1);
@@ -170,7 +170,7 @@ TEST(BallPhysics, RespawnedOnAMovingPlatformItIsPinnedUntilTheStickMoves) {
   EXPECT_NEAR(glm::length(w.rb->angularVelocity()), 0, 1e-3f);
 
   w.lm->Is_GameStarted = true;  // the countdown would hand control back
-  w.eng.input().setAxis("Vertical", 1);
+  w.input().setAxis("Vertical", 1);
   w.step();
   EXPECT_EQ(w.rb->constraints, engine::kFreezeNone);
 }

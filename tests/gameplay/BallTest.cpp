@@ -1,11 +1,13 @@
-#include "tests/gameplay/GameplayWorld.h"
+#include "gameplay/Level_Settings.h"
+#include "tests/gameplay/GameplayContext.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using engine::Vec3;
-using gameplay_test::GameplayWorld;
+using gameplay_test::BallLevel;
+using gameplay_test::GameplayContext;
 
 namespace {
 
@@ -26,10 +28,10 @@ TEST(BallInput, MoveFollowsTheCameraFlattenedToTheGround) {
   const Case cases[] = {
       {0, 1, {1, 0, 0}}, {1, 0, {0, 0, -1}}, {0, -1, {-1, 0, 0}}, {1, 1, {0.7071f, 0, -0.7071f}}};
   for (const Case& c : cases) {
-    GameplayWorld w(true, 90);
+    BallLevel w(true, 90);
     w.lm->Is_GameStarted = true;
-    w.eng.input().setAxis("Horizontal", c.h);
-    w.eng.input().setAxis("Vertical", c.v);
+    w.input().setAxis("Horizontal", c.h);
+    w.input().setAxis("Vertical", c.v);
     w.step();
     expectNear(w.control->moveDirection(), c.expected);
   }
@@ -37,38 +39,38 @@ TEST(BallInput, MoveFollowsTheCameraFlattenedToTheGround) {
 
 TEST(BallInput, WithoutMainCameraUsesWorldAxesAndWarns) {
   engine::LogCapture log;
-  GameplayWorld w(false);
+  BallLevel w(false);
   EXPECT_EQ(log.count("Warning: no main camera found. Ball needs a Camera tagged \"MainCamera\", "
                       "for camera-relative controls."),
             1u);
   w.lm->Is_GameStarted = true;
-  w.eng.input().setAxis("Vertical", 1);
+  w.input().setAxis("Vertical", 1);
   w.step();
   expectNear(w.control->moveDirection(), Vec3(0, 0, 1));
-  w.eng.input().setAxis("Vertical", 0);
-  w.eng.input().setAxis("Horizontal", 1);
+  w.input().setAxis("Vertical", 0);
+  w.input().setAxis("Horizontal", 1);
   w.step();
   expectNear(w.control->moveDirection(), Vec3(1, 0, 0));
 }
 
 TEST(BallInput, ReleasedStickSetsAngularDrag25AndMovingReleasesConstraints) {
-  GameplayWorld w;
+  BallLevel w;
   w.lm->Is_GameStarted = true;
   w.step();
   EXPECT_FLOAT_EQ(w.rb->angularDrag, 25);
   expectNear(w.control->moveDirection(), Vec3(0));
 
   w.rb->setConstraints(engine::kFreezePositionX | engine::kFreezeRotation);
-  w.eng.input().setAxis("Horizontal", -0.3f);
+  w.input().setAxis("Horizontal", -0.3f);
   w.step();
   EXPECT_FLOAT_EQ(w.rb->angularDrag, 0);
   EXPECT_EQ(w.rb->constraints, engine::kFreezeNone);
 }
 
 TEST(BallInput, NothingHappensBeforeTheGameStarts) {
-  GameplayWorld w;
-  w.eng.input().setAxis("Vertical", 1);
-  w.eng.input().setButton("Jump", true);
+  BallLevel w;
+  w.input().setAxis("Vertical", 1);
+  w.input().setButton("Jump", true);
   engine::LogCapture log;
   w.step(10);
   expectNear(w.control->moveDirection(), Vec3(0));
@@ -76,10 +78,10 @@ TEST(BallInput, NothingHappensBeforeTheGameStarts) {
 }
 
 TEST(BallJump, RefusedInTheAir) {
-  GameplayWorld w;
+  BallLevel w;
   w.lm->Is_GameStarted = true;
   w.lm->InAir = true;
-  w.eng.input().setButton("Jump", true);
+  w.input().setButton("Jump", true);
   engine::LogCapture log;
   w.step(20);
   EXPECT_EQ(log.count("jump"), 0u);
@@ -87,20 +89,20 @@ TEST(BallJump, RefusedInTheAir) {
 
 TEST(BallJump, AtMostOneImpulsePerFrameWhileHeld) {
   // Frames of 0.1 s hold five physics steps each; the request of one frame feeds one of them.
-  GameplayWorld w;
+  BallLevel w;
   w.lm->Is_GameStarted = true;
-  w.eng.input().setButton("Jump", true);
+  w.input().setButton("Jump", true);
   engine::LogCapture log;
   w.step(6, 0.1f);
   // The first frame's physics steps run before its input is read.
   EXPECT_EQ(log.count("jump"), 5u);
-  w.eng.input().setButton("Jump", false);
+  w.input().setButton("Jump", false);
   w.step(3, 0.1f);
   EXPECT_EQ(log.count("jump"), 6u);  // the last held frame's request is spent once
 }
 
 TEST(BallStart, TuningDefaultsAndBodySetUp) {
-  GameplayWorld w;
+  BallLevel w;
   w.step();
   EXPECT_FLOAT_EQ(w.ballCtl->m_MovePower, 5);
   EXPECT_TRUE(w.ballCtl->m_UseTorque);
@@ -113,7 +115,7 @@ TEST(BallStart, TuningDefaultsAndBodySetUp) {
 }
 
 TEST(BallStart, SceneSetSurfaceIsKept) {
-  GameplayWorld w;
+  BallLevel w;
   w.sphere->material.friction = 0.3f;
   w.step();
   EXPECT_FLOAT_EQ(w.sphere->material.friction, 0.3f);
@@ -121,7 +123,7 @@ TEST(BallStart, SceneSetSurfaceIsKept) {
 
 class BallFall : public ::testing::Test {
  protected:
-  GameplayWorld w;
+  BallLevel w;
   engine::GameObject* water = nullptr;
   engine::GameObject* blade = nullptr;
   engine::GameObject* splash = nullptr;
@@ -130,8 +132,8 @@ class BallFall : public ::testing::Test {
   void SetUp() override {
     water = &w.tagged("Water", "Water");
     blade = &w.tagged("Blade", "Blade");
-    splash = &w.eng.createObject("Splash");
-    parts = &w.eng.createObject("Parts");
+    splash = &w.add("Splash");
+    parts = &w.add("Parts");
     w.ballCtl->WaterSplash = *splash;
     w.ballCtl->BallParts = *parts;
     w.step();
@@ -140,7 +142,7 @@ class BallFall : public ::testing::Test {
 
   void fallInto(engine::GameObject& hazard, Vec3 point = Vec3(1, -1.5f, 2),
                 Vec3 normal = Vec3(0, 1, 0)) {
-    w.ballCtl->onContactBegin(GameplayWorld::contactWith(hazard, point, normal));
+    w.ballCtl->onContactBegin(GameplayContext::contactWith(hazard, point, normal));
   }
 };
 
@@ -161,7 +163,7 @@ TEST_F(BallFall, FirstFallRespawnsAtTheLastCheckpoint) {
   ASSERT_TRUE(w.lm->SplashClone);
   EXPECT_NE(w.lm->SplashClone.get(), splash);
   expectNear(w.lm->SplashClone->transform().position(), Vec3(1, -1.5f, 2));
-  EXPECT_EQ(w.eng.device().vibrations().size(), 1u);
+  EXPECT_EQ(w.device().vibrations().size(), 1u);
   expectNear(w.rb->velocity(), Vec3(0));
 
   w.stepSeconds(0.52f);
@@ -233,9 +235,9 @@ TEST_F(BallFall, MissingTemplateAndContactPointsDoNotStopTheFall) {
 }
 
 TEST_F(BallFall, NoVibrationWhenSwitchedOff) {
-  w.eng.store().setInt("Vibration", 1);
+  w.store().setInt("Vibration", 1);
   fallInto(*water);
-  EXPECT_TRUE(w.eng.device().vibrations().empty());
+  EXPECT_TRUE(w.device().vibrations().empty());
 }
 
 TEST_F(BallFall, RespawnedBallIsPinnedOnAPlatformUntilTheStickMoves) {
@@ -243,7 +245,7 @@ TEST_F(BallFall, RespawnedBallIsPinnedOnAPlatformUntilTheStickMoves) {
   fallInto(*water);
   w.stepSeconds(3.0f);
   ASSERT_TRUE(w.lm->ReSpawn);
-  w.ballCtl->onContactBegin(GameplayWorld::contactWith(platform, Vec3(0, 0.5f, 0)));
+  w.ballCtl->onContactBegin(GameplayContext::contactWith(platform, Vec3(0, 0.5f, 0)));
   EXPECT_FALSE(w.lm->ReSpawn);
   EXPECT_EQ(w.rb->constraints,
             engine::kFreezePositionX | engine::kFreezePositionZ | engine::kFreezeRotation);
@@ -251,7 +253,7 @@ TEST_F(BallFall, RespawnedBallIsPinnedOnAPlatformUntilTheStickMoves) {
 
   // Later landings do not pin again.
   w.rb->setConstraints(engine::kFreezeNone);
-  w.ballCtl->onContactBegin(GameplayWorld::contactWith(platform, Vec3(0, 0.5f, 0)));
+  w.ballCtl->onContactBegin(GameplayContext::contactWith(platform, Vec3(0, 0.5f, 0)));
   EXPECT_EQ(w.rb->constraints, engine::kFreezeNone);
 
   w.rb->setConstraints(engine::kFreezePositionX | engine::kFreezePositionZ |
@@ -259,7 +261,7 @@ TEST_F(BallFall, RespawnedBallIsPinnedOnAPlatformUntilTheStickMoves) {
   w.lm->Is_GameStarted = true;
   w.step(3);
   EXPECT_NE(w.rb->constraints, engine::kFreezeNone);  // stick at rest: still pinned
-  w.eng.input().setAxis("Vertical", 0.5f);
+  w.input().setAxis("Vertical", 0.5f);
   w.step();
   EXPECT_EQ(w.rb->constraints, engine::kFreezeNone);
 }
@@ -267,7 +269,7 @@ TEST_F(BallFall, RespawnedBallIsPinnedOnAPlatformUntilTheStickMoves) {
 TEST_F(BallFall, JumpAlsoReleasesThePin) {
   w.rb->setConstraints(engine::kFreezePositionX | engine::kFreezePositionZ |
                        engine::kFreezeRotation);
-  w.eng.input().setButton("Jump", true);
+  w.input().setButton("Jump", true);
   w.step(2);
   EXPECT_EQ(w.rb->constraints, engine::kFreezeNone);
 }
@@ -275,24 +277,24 @@ TEST_F(BallFall, JumpAlsoReleasesThePin) {
 TEST_F(BallFall, ContactsTrackInAirAndPlatforms) {
   engine::GameObject& platform = w.tagged("Platform", "Moveable");
   engine::GameObject& ground = w.tagged("Ground", "Untagged");
-  w.ballCtl->onContactEnd(GameplayWorld::contactWith(ground, Vec3(0)));
+  w.ballCtl->onContactEnd(GameplayContext::contactWith(ground, Vec3(0)));
   EXPECT_TRUE(w.lm->InAir);
-  w.ballCtl->onContactStay(GameplayWorld::contactWith(platform, Vec3(0)));
+  w.ballCtl->onContactStay(GameplayContext::contactWith(platform, Vec3(0)));
   EXPECT_FALSE(w.lm->InAir);
   EXPECT_EQ(w.ball->transform().parent(), &platform.transform());
-  w.ballCtl->onContactEnd(GameplayWorld::contactWith(platform, Vec3(0)));
+  w.ballCtl->onContactEnd(GameplayContext::contactWith(platform, Vec3(0)));
   EXPECT_TRUE(w.lm->InAir);
   EXPECT_EQ(w.ball->transform().parent(), nullptr);
 
   // While respawning every contact is ignored.
   w.ballCtl->isRespawning = true;
-  w.ballCtl->onContactBegin(GameplayWorld::contactWith(ground, Vec3(0)));
+  w.ballCtl->onContactBegin(GameplayContext::contactWith(ground, Vec3(0)));
   EXPECT_TRUE(w.lm->InAir);
 }
 
 class BallFinish : public ::testing::Test {
  protected:
-  GameplayWorld w;
+  BallLevel w;
   engine::GameObject* boat = nullptr;
 
   void SetUp() override {
@@ -305,7 +307,7 @@ class BallFinish : public ::testing::Test {
 };
 
 TEST_F(BallFinish, CompletesOnceAndCelebrates) {
-  w.eng.store().setInt("MySelected_Level", 0);
+  w.store().setInt("MySelected_Level", 0);
   reach();
   reach();
   EXPECT_TRUE(w.ballCtl->LevelCom);
@@ -315,16 +317,15 @@ TEST_F(BallFinish, CompletesOnceAndCelebrates) {
   EXPECT_EQ(w.lm->Complete_Sfx->playCount(), 1);
   w.stepSeconds(2.1f);
   EXPECT_TRUE(w.lm->Panel_LevelComplete->activeSelf());
-  EXPECT_EQ(w.eng.store().getInt("MyBalance"), 25);
+  EXPECT_EQ(w.store().getInt("MyBalance"), 25);
 }
 
 TEST_F(BallFinish, FromIndex25TheSixCelebrationParticlesPlay) {
-  w.eng.store().setInt("MySelected_Level", 25);
-  engine::GameObject& root = w.eng.createObject("CelebrationParticles");
+  w.store().setInt("MySelected_Level", 25);
+  engine::GameObject& root = w.add("CelebrationParticles");
   std::vector<engine::ParticleSystem*> systems;
   for (int i = 0; i < 7; ++i) {
-    auto& ps = w.eng.createObject("P" + std::to_string(i), &root.transform())
-                   .addComponent<engine::ParticleSystem>();
+    auto& ps = w.add<engine::ParticleSystem>("P" + std::to_string(i), &root.transform());
     ps.playOnAwake = false;
     ps.stop();
     systems.push_back(&ps);
@@ -353,7 +354,7 @@ TEST_F(BallFinish, WaterAndBladesAfterTheFinishCostNothing) {
   engine::GameObject& blade = w.tagged("Blade", "Blade");
   reach();
   for (engine::GameObject* hazard : {&water, &blade}) {
-    w.ballCtl->onContactBegin(GameplayWorld::contactWith(*hazard, Vec3(0, -2, 5)));
+    w.ballCtl->onContactBegin(GameplayContext::contactWith(*hazard, Vec3(0, -2, 5)));
     EXPECT_FALSE(w.ballCtl->isRespawning) << hazard->name;
   }
   EXPECT_EQ(w.lm->Attempt, 0);
@@ -374,7 +375,7 @@ TEST(BallFinishClock, TheClockAndTheBoatCannotBothEndTheRun) {
     bool completes;
   };
   for (Case c : {Case{1.0f, 0.5f, true}, Case{0.5f, 1.0f, false}}) {
-    GameplayWorld world;
+    BallLevel world;
     engine::GameObject& boatHere = world.tagged("Boat", "Boat");
     boatHere.getComponent<engine::BoxCollider>()->isTrigger = true;
     auto& settings = world.lm->GamePlay_Levels[0]->addComponent<Level_Settings>();
@@ -382,7 +383,7 @@ TEST(BallFinishClock, TheClockAndTheBoatCannotBothEndTheRun) {
     settings.Total_minutes = 0;
     settings.Total_seconds = c.secondsLeft;
     world.lm->LevelSettings = settings;
-    world.eng.store().setInt("HowToPlay", 1);
+    world.store().setInt("HowToPlay", 1);
     world.step();
     world.lm->Is_GameStarted = true;
     world.lm->TimeMode();

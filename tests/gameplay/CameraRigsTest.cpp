@@ -1,12 +1,11 @@
-#include "gameplay/CameraRigs.h"
-#include "platform/core/Engine.h"
-#include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
-#include "platform/input/Input.h"
+#include "gameplay/CameraHolder.h"
+#include "gameplay/SmoothFollow_Custom.h"
+#include "tests/gameplay/GameplayContext.h"
 
 #include <gtest/gtest.h>
 
 using engine::Vec3;
+using gameplay_test::GameplayContext;
 
 TEST(CameraHolder, ClampAngle) {
   struct Case {
@@ -19,30 +18,28 @@ TEST(CameraHolder, ClampAngle) {
 
 namespace {
 
-struct HolderWorld {
-  engine::Engine eng;
+struct HolderWorld : GameplayContext {
   engine::GameObject* centre;
   engine::GameObject* camObj;
   CameraHolder* holder;
   explicit HolderWorld(float dpi) {
-    engine::Log::setEcho(false);
-    eng.input().setScreen(2000, 1200, dpi);
-    centre = &eng.createObject("Centre");
+    input().setScreen(2000, 1200, dpi);
+    centre = &add("Centre");
     centre->transform().setPosition(Vec3(1, 2, 3));
-    camObj = &eng.createObject("Cam");
+    camObj = &add("Cam");
     holder = &camObj->addComponent<CameraHolder>();
     holder->Holder = centre->transform();
-    eng.step(0.02f);  // first frame places the camera
+    step();  // first frame places the camera
   }
   float distance() const {
     return glm::length(camObj->transform().position() - centre->transform().position());
   }
   // A drag frame with the pointer at (x, y) pixels, origin bottom-left.
   void drag(float x, float y) {
-    eng.input().setPointer({x, y}, true);
-    eng.input().setAxis("Mouse X", 1);
-    eng.input().setAxis("Mouse Y", 0);
-    eng.step(0.02f);
+    input().setPointer({x, y}, true);
+    input().setAxis("Mouse X", 1);
+    input().setAxis("Mouse Y", 0);
+    step();
   }
 };
 
@@ -51,14 +48,14 @@ struct HolderWorld {
 TEST(CameraHolder, FirstFramePlacesTheCameraAndScrollingBringsItCloser) {
   HolderWorld w(96);
   EXPECT_NEAR(w.distance(), 5, 1e-4);
-  w.eng.input().setAxis("Mouse ScrollWheel", 0.1f);
-  w.eng.step(0.02f);
+  w.input().setAxis("Mouse ScrollWheel", 0.1f);
+  w.step();
   EXPECT_NEAR(w.distance(), 3, 1e-4);
-  w.eng.input().setAxis("Mouse ScrollWheel", 0.1f);
-  w.eng.step(0.02f);  // below 2 for one frame
+  w.input().setAxis("Mouse ScrollWheel", 0.1f);
+  w.step();  // below 2 for one frame
   EXPECT_NEAR(w.holder->currDistance, 1, 1e-4);
-  w.eng.input().setAxis("Mouse ScrollWheel", 0);
-  w.eng.step(0.02f);
+  w.input().setAxis("Mouse ScrollWheel", 0);
+  w.step();
   EXPECT_NEAR(w.distance(), 2, 1e-4);
 }
 
@@ -78,36 +75,36 @@ TEST(CameraHolder, DragsInTheTopLeftCornerAreIgnoredScaledByDpi) {
     w.drag(c.x, 1200 - c.fromTop);
     bool moved = glm::length(w.camObj->transform().position() - before) > 1e-4f;
     EXPECT_EQ(moved, c.moves) << c.dpi << " " << c.x << " " << c.fromTop;
-    EXPECT_EQ(w.eng.input().cursorLocked, c.moves);
+    EXPECT_EQ(w.input().cursorLocked, c.moves);
   }
 }
 
 TEST(CameraHolder, DragOrbitsAroundTheHolderAtTheSameDistanceAndClampsPitch) {
   HolderWorld w(96);
-  w.eng.input().setAxis("Mouse Y", -1);
+  w.input().setAxis("Mouse Y", -1);
   for (int i = 0; i < 100; ++i) {
-    w.eng.input().setPointer({1000, 600}, true);
-    w.eng.step(0.02f);
+    w.input().setPointer({1000, 600}, true);
+    w.step();
   }
   EXPECT_NEAR(w.distance(), 5, 1e-3);
   EXPECT_NEAR(w.camObj->transform().eulerAngles().x, 80, 1e-2);
-  w.eng.input().setPointer({1000, 600}, false);
-  w.eng.step(0.02f);
-  EXPECT_TRUE(w.eng.input().cursorVisible);
-  EXPECT_FALSE(w.eng.input().cursorLocked);
+  w.input().setPointer({1000, 600}, false);
+  w.step();
+  EXPECT_TRUE(w.input().cursorVisible);
+  EXPECT_FALSE(w.input().cursorLocked);
 }
 
 TEST(SmoothFollow, NoDampingKeepsHeadingAndHeightFollowingOnlyHorizontally) {
-  engine::Engine eng;
-  engine::GameObject& target = eng.createObject("Target");
-  engine::GameObject& camObj = eng.createObject("Cam");
+  GameplayContext w;
+  engine::GameObject& target = w.add("Target");
+  engine::GameObject& camObj = w.add("Cam");
   camObj.transform().setPosition(Vec3(0, 7, -10));
   auto& f = camObj.addComponent<SmoothFollow_Custom>();
   f.target = target.transform();
   for (int i = 0; i < 50; ++i) {
     target.transform().setPosition(Vec3(i * 0.1f, i * 0.2f, i * 0.3f));
     target.transform().setEulerAngles(Vec3(0, i * 5.0f, 0));
-    eng.step(0.02f);
+    w.step();
   }
   Vec3 t = target.transform().position();
   Vec3 c = camObj.transform().position();
@@ -118,15 +115,15 @@ TEST(SmoothFollow, NoDampingKeepsHeadingAndHeightFollowingOnlyHorizontally) {
 }
 
 TEST(SmoothFollow, DampingTurnsBehindTheTarget) {
-  engine::Engine eng;
-  engine::GameObject& target = eng.createObject("Target");
+  GameplayContext w;
+  engine::GameObject& target = w.add("Target");
   target.transform().setEulerAngles(Vec3(0, 90, 0));
-  engine::GameObject& camObj = eng.createObject("Cam");
+  engine::GameObject& camObj = w.add("Cam");
   auto& f = camObj.addComponent<SmoothFollow_Custom>();
   f.target = target.transform();
   f.rotationDamping = 3;
   f.heightDamping = 2;
-  eng.stepFrames(300, 0.02f);
+  w.step(300);
   Vec3 c = camObj.transform().position();
   EXPECT_NEAR(c.x, -10, 1e-2);
   EXPECT_NEAR(c.y, 5, 1e-2);
@@ -134,10 +131,10 @@ TEST(SmoothFollow, DampingTurnsBehindTheTarget) {
 }
 
 TEST(SmoothFollow, WithoutTargetNothingMoves) {
-  engine::Engine eng;
-  engine::GameObject& camObj = eng.createObject("Cam");
+  GameplayContext w;
+  engine::GameObject& camObj = w.add("Cam");
   camObj.transform().setPosition(Vec3(1, 2, 3));
   camObj.addComponent<SmoothFollow_Custom>();
-  eng.stepFrames(5, 0.02f);
+  w.step(5);
   EXPECT_EQ(camObj.transform().position(), Vec3(1, 2, 3));
 }

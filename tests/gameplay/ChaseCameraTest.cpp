@@ -1,50 +1,41 @@
+#include "gameplay/CameraTargetSettings.h"
 #include "gameplay/ChaseCamera.h"
-#include "gameplay/GameRecords.h"
-#include "gameplay/ViewRigs.h"
-#include "platform/core/Engine.h"
-#include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
-#include "platform/input/Input.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Rendering.h"
-#include "shell/LevelManager.h"
+#include "gameplay/FixedCameraRig.h"
+#include "gameplay/HoodCameraRig.h"
+#include "gameplay/Level_Settings.h"
+#include "tests/gameplay/GameplayContext.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using engine::Vec3;
+using gameplay_test::GameplayContext;
 
 namespace {
 
-constexpr float kDt = 0.02f;
-
-struct ChaseWorld {
-  engine::Engine eng;
-  engine::GameObject* ball;
-  engine::Rigidbody* rb;
-  engine::GameObject* rig;
-  engine::GameObject* pivot;
-  engine::Camera* camera;
-  ChaseCamera* chase;
+// A bare body for the camera to follow and a rig of pivot and camera; the chase goes on last, after
+// the test has placed what it reads.
+struct ChaseWorld : GameplayContext {
+  engine::GameObject* rig = nullptr;
+  engine::GameObject* pivot = nullptr;
+  engine::Camera* camera = nullptr;
+  ChaseCamera* chase = nullptr;
 
   ChaseWorld() {
-    engine::Log::setEcho(false);
-    ball = &eng.createObject("Ball");
+    ball = &add("Ball");
     ball->transform().setPosition(Vec3(0, 0.5f, 0));
     rb = &ball->addComponent<engine::Rigidbody>();
     rb->useGravity = false;
-    rig = &eng.createObject("Rig");
-    pivot = &eng.createObject("Pivot", &rig->transform());
-    engine::GameObject& camObj = eng.createObject("Camera", &pivot->transform());
-    camera = &camObj.addComponent<engine::Camera>();
+    rig = &add("Rig");
+    pivot = &add("Pivot", &rig->transform());
+    camera = &add<engine::Camera>("Camera", &pivot->transform());
   }
   void addChase() {
     chase = &rig->addComponent<ChaseCamera>();
     chase->pivot = *pivot;
     chase->playerCar = ball->transform();
   }
-  void step(int n = 1) { eng.stepFrames(n, kDt); }
 };
 
 }  // namespace
@@ -87,12 +78,9 @@ TEST(ChaseCamera, ClearingTheTargetFreezesTheRig) {
 
 TEST(ChaseCamera, OrbitStartsAlongTheLevelStartHeading) {
   ChaseWorld w;
-  Game_Manager::Instance().IsPopup = false;
-  engine::GameObject& ctrl = w.eng.createObject("Controller");
-  LevelManager& lm = ctrl.addComponent<LevelManager>();
-  engine::GameObject& level = w.eng.createObject("Level");
-  auto& settings = level.addComponent<Level_Settings>();
-  engine::GameObject& start = w.eng.createObject("BallStart");
+  LevelManager& lm = w.add<LevelManager>("Controller");
+  auto& settings = w.add<Level_Settings>("Level");
+  engine::GameObject& start = w.add("BallStart");
   start.transform().setEulerAngles(Vec3(0, 90, 0));
   settings.BallPosition = start.transform();
   lm.LevelSettings = settings;
@@ -115,7 +103,7 @@ TEST(ChaseCamera, OrbitPitchStaysInsideTheLimitsForBothInputForms) {
       w.addChase();
       w.chase->useSmoothOrbit = smooth;
       w.chase->ChangeCamera(ChaseCamera::ORBIT);
-      w.eng.input().setAxis(smooth ? "Vertical_Camera" : "Mouse Y", dir);
+      w.input().setAxis(smooth ? "Vertical_Camera" : "Mouse Y", dir);
       float lo = 1e9f, hi = -1e9f;
       for (int i = 0; i < 400; ++i) {
         w.step();
@@ -134,9 +122,9 @@ TEST(ChaseCamera, SmoothOrbitSettlesOnTheLastJoystickTarget) {
   w.addChase();
   w.chase->useSmoothOrbit = true;
   w.chase->ChangeCamera(ChaseCamera::ORBIT);
-  w.eng.input().setAxis("Horizontal_Camera", 1);
+  w.input().setAxis("Horizontal_Camera", 1);
   w.step(25);
-  w.eng.input().setAxis("Horizontal_Camera", 0);
+  w.input().setAxis("Horizontal_Camera", 0);
   float target = w.chase->smoothedOrbitX;
   EXPECT_GT(target, 0);
   w.step(200);
@@ -152,15 +140,15 @@ TEST(ChaseCamera, UseOnlyWhenHoldIgnoresOrbitInput) {
   w.addChase();
   w.chase->useOnlyWhenHold = true;
   w.chase->ChangeCamera(ChaseCamera::ORBIT);
-  w.eng.input().setAxis("Mouse X", 1);
+  w.input().setAxis("Mouse X", 1);
   w.step(20);
   EXPECT_FLOAT_EQ(w.chase->orbitX, 0);
 }
 
 TEST(ChaseCamera, ChangeCameraCyclesThroughTheRigsThatExist) {
   ChaseWorld w;
-  w.eng.createObject("Hood", &w.ball->transform()).addComponent<HoodCameraRig>();
-  w.eng.createObject("Post").addComponent<FixedCameraRig>();
+  w.add<HoodCameraRig>("Hood", &w.ball->transform());
+  w.add<FixedCameraRig>("Post");
   w.addChase();
   w.step();
   using M = ChaseCamera::CameraMode;
@@ -201,7 +189,7 @@ TEST(ChaseCamera, TopViewIsOrthographicAndSurvivesAPause) {
   EXPECT_TRUE(w.camera->orthographic);
   EXPECT_NEAR(w.camera->orthographicSize, 10, 1e-3);
   EXPECT_EQ(w.pivot->transform().localPosition(), Vec3(0, 0, -100));
-  w.eng.time().setTimeScale(0);
+  w.time().setTimeScale(0);
   w.step(5);
   Vec3 p = w.rig->transform().position();
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));

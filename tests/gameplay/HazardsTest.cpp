@@ -1,22 +1,26 @@
+#include "gameplay/BallParticle.h"
 #include "gameplay/ChaseCamera.h"
 #include "gameplay/CollisionHandler.h"
-#include "gameplay/Effects.h"
-#include "tests/gameplay/GameplayWorld.h"
+#include "gameplay/FadeControl.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/self_Destruct.h"
+#include "tests/gameplay/GameplayContext.h"
 
 #include <gtest/gtest.h>
 
 using engine::Vec3;
-using gameplay_test::GameplayWorld;
+using gameplay_test::BallLevel;
+using gameplay_test::GameplayContext;
 
 namespace {
 
 struct CheckpointFixture : ::testing::Test {
-  GameplayWorld w;
+  BallLevel w;
   CheckPoint* makeCheckpoint(const std::string& name, Vec3 pos) {
-    engine::GameObject& g = w.eng.createObject(name);
+    engine::GameObject& g = w.add(name);
     g.transform().setPosition(pos);
     g.addComponent<engine::BoxCollider>().isTrigger = true;
-    w.eng.createObject(name + "Marker", &g.transform());
+    w.add(name + "Marker", &g.transform());
     auto& cp = g.addComponent<CheckPoint>();
     cp.checkPointControl = *w.checkpoints;
     return &cp;
@@ -44,7 +48,7 @@ TEST_F(CheckpointFixture, FirstIsSilentLaterOnesPlayTheSoundEachFiresOnce) {
 }
 
 TEST_F(CheckpointFixture, SoundOffStaysQuiet) {
-  w.eng.store().setInt("Sound", 1);
+  w.store().setInt("Sound", 1);
   w.checkpoints->lastCheckPoint = *w.start;
   CheckPoint* a = makeCheckpoint("A", Vec3(0, 0, 5));
   a->onTriggerEnter(*w.sphere);
@@ -64,18 +68,18 @@ TEST_F(CheckpointFixture, OnlyThePlayerActivatesIt) {
 
 class CollisionHandlerTest : public ::testing::Test {
  protected:
-  GameplayWorld w;
+  BallLevel w;
   engine::GameObject* body = nullptr;
   CollisionHandler* handler = nullptr;
   ChaseCamera* chase = nullptr;
   engine::GameObject* splash = nullptr;
 
   void SetUp() override {
-    body = &w.eng.createObject("SimpleBall");
+    body = &w.add("SimpleBall");
     handler = &body->addComponent<CollisionHandler>();
-    splash = &w.eng.createObject("Splash");
+    splash = &w.add("Splash");
     handler->WaterSplash = *splash;
-    chase = &w.eng.createObject("Rig").addComponent<ChaseCamera>();
+    chase = &w.add<ChaseCamera>("Rig");
     chase->playerCar = body->transform();
     w.lm->FollowCamera = *chase;
     w.lm->Is_GameStarted = true;
@@ -83,11 +87,11 @@ class CollisionHandlerTest : public ::testing::Test {
   }
   void touch(const std::string& tag) {
     engine::GameObject& other = w.tagged(tag + "Obj", tag);
-    handler->onContactBegin(GameplayWorld::contactWith(other, Vec3(2, 0, 1)));
+    handler->onContactBegin(GameplayContext::contactWith(other, Vec3(2, 0, 1)));
   }
   size_t splashes() const {
     size_t n = 0;
-    for (auto& o : w.eng.objects()) n += o->name == "Splash" ? 1 : 0;
+    for (auto& o : w.engine().objects()) n += o->name == "Splash" ? 1 : 0;
     return n;
   }
 };
@@ -122,28 +126,29 @@ TEST_F(CollisionHandlerTest, BladeDestroysTheObject) {
 
 TEST_F(CollisionHandlerTest, MoveableCarriesAndContactsTrackInAir) {
   engine::GameObject& platform = w.tagged("Platform", "Moveable");
-  handler->onContactBegin(GameplayWorld::contactWith(platform, Vec3(0)));
+  handler->onContactBegin(GameplayContext::contactWith(platform, Vec3(0)));
   EXPECT_EQ(body->transform().parent(), &platform.transform());
-  handler->onContactEnd(GameplayWorld::contactWith(platform, Vec3(0)));
+  handler->onContactEnd(GameplayContext::contactWith(platform, Vec3(0)));
   EXPECT_TRUE(w.lm->InAir);
-  handler->onContactStay(GameplayWorld::contactWith(platform, Vec3(0)));
+  handler->onContactStay(GameplayContext::contactWith(platform, Vec3(0)));
   EXPECT_FALSE(w.lm->InAir);
   EXPECT_EQ(w.lm->Fail_Sfx->playCount(), 0);
 }
 
 TEST(BallParticleTest, PiecesTakeTheFirstMaterialAndTheCloneGoesAfterTwoSeconds) {
-  GameplayWorld w;
+  BallLevel w;
   auto first = std::make_shared<engine::Material>();
   auto second = std::make_shared<engine::Material>();
   GameManager::Instance().materialsToApply = {first, second};
-  engine::GameObject& templ = w.eng.createObject("PartsTemplate");
+  engine::GameObject& templ = w.add("PartsTemplate");
   templ.setActive(false);
   for (int i = 0; i < 3; ++i) {
-    auto& r = w.eng.createObject("Piece", &templ.transform()).addComponent<engine::MeshRenderer>();
+    auto& r = w.add<engine::MeshRenderer>("Piece", &templ.transform());
     r.setMaterial(second);
   }
   templ.addComponent<BallParticle>();
-  engine::GameObject& clone = w.eng.instantiate(templ, Vec3(0, 1, 0), engine::math::identity());
+  engine::GameObject& clone =
+      w.engine().instantiate(templ, Vec3(0, 1, 0), engine::math::identity());
   clone.setActive(true);
   engine::Ref<engine::GameObject> ref(clone);
   w.step();
@@ -154,7 +159,6 @@ TEST(BallParticleTest, PiecesTakeTheFirstMaterialAndTheCloneGoesAfterTwoSeconds)
   EXPECT_TRUE(ref);
   w.stepSeconds(0.2f);
   EXPECT_FALSE(ref);
-  GameManager::Instance().materialsToApply.clear();
 }
 
 TEST(SelfDestructTest, HidesAfterHalfASecondOnTheFirstPlayAtOnceLater) {
@@ -163,9 +167,9 @@ TEST(SelfDestructTest, HidesAfterHalfASecondOnTheFirstPlayAtOnceLater) {
     float hiddenAfter;
   };
   for (Case c : {Case{0, 0.5f}, Case{1, 0.0f}}) {
-    GameplayWorld w;
-    w.eng.store().setInt("HowToPlay", c.howToPlay);
-    engine::GameObject& hint = w.eng.createObject("Hint");
+    BallLevel w;
+    w.store().setInt("HowToPlay", c.howToPlay);
+    engine::GameObject& hint = w.add("Hint");
     auto& sd = hint.addComponent<self_Destruct>();
     w.step();
     sd.ActiveFalse();
@@ -179,9 +183,9 @@ TEST(SelfDestructTest, HidesAfterHalfASecondOnTheFirstPlayAtOnceLater) {
 }
 
 TEST(FadeControlTest, BothOperationsHideTheObject) {
-  GameplayWorld w;
-  engine::GameObject& a = w.eng.createObject("FadeA");
-  engine::GameObject& b = w.eng.createObject("FadeB");
+  BallLevel w;
+  engine::GameObject& a = w.add("FadeA");
+  engine::GameObject& b = w.add("FadeB");
   a.addComponent<FadeControl>().DisableMe();
   b.addComponent<FadeControl>().FadeOutTasks();
   EXPECT_FALSE(a.activeSelf());

@@ -1,8 +1,5 @@
-#include "gameplay/GameRecords.h"
-#include "gameplay/ObstacleController.h"
-#include "platform/core/Engine.h"
-#include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
+#include "gameplay/Game_Manager.h"
+#include "tests/gameplay/GameplayContext.h"
 
 #include <gtest/gtest.h>
 
@@ -10,176 +7,170 @@
 #include <vector>
 
 using engine::Vec3;
+using gameplay_test::GameplayContext;
 
 namespace {
 
-constexpr float kDt = 0.02f;
+constexpr float kFrame = GameplayContext::kFrame;
 
-struct ObstacleWorld {
-  engine::Engine eng;
-  engine::GameObject* piece;
-  ObstacleController* oc;
-  ObstacleWorld() {
-    engine::Log::setEcho(false);
-    Game_Manager::Instance().IsPopup = false;
-    piece = &eng.createObject("Piece");
-    oc = &piece->addComponent<ObstacleController>();
-    oc->IsMovable = true;
-    oc->X_Axis = piece->transform();
-    oc->Y_Axis = piece->transform();
-    oc->Z_Axis = piece->transform();
-  }
-  ~ObstacleWorld() { Game_Manager::Instance().IsPopup = false; }
-  Vec3 pos() const { return piece->transform().localPosition(); }
-};
+Vec3 pos(const ObstacleController& oc) { return oc.transform().localPosition(); }
 
 }  // namespace
 
 TEST(ObstacleController, StrokesBetweenMinusAndPlusMaxWithOneFrameOvershoot) {
-  ObstacleWorld w;
-  w.oc->Mx = true;
-  w.oc->Max = 3;
-  w.oc->Speed = 2;
+  GameplayContext w;
+  ObstacleController& oc = w.addObstacle();
+  oc.Mx = true;
+  oc.Max = 3;
+  oc.Speed = 2;
   // Out to +3 (1.5 s), then full strokes of 6 units at 2/s, each end overshooting by a frame.
   std::vector<int> reversals;  // frames at which the direction flips
   float lo = 0, hi = 0;
-  bool toggle = w.oc->Toggle;
+  bool toggle = oc.Toggle;
   for (int f = 1; f <= 600; ++f) {
-    w.eng.step(kDt);
-    lo = std::min(lo, w.pos().x);
-    hi = std::max(hi, w.pos().x);
-    if (w.oc->Toggle != toggle) {
-      toggle = w.oc->Toggle;
+    w.step();
+    lo = std::min(lo, pos(oc).x);
+    hi = std::max(hi, pos(oc).x);
+    if (oc.Toggle != toggle) {
+      toggle = oc.Toggle;
       reversals.push_back(f);
     }
-    EXPECT_FLOAT_EQ(w.pos().y, 0);
+    EXPECT_FLOAT_EQ(pos(oc).y, 0);
   }
   EXPECT_GT(hi, 3.0f);
-  EXPECT_LT(hi, 3.0f + 2 * 2 * kDt + 1e-3f);
+  EXPECT_LT(hi, 3.0f + 2 * 2 * kFrame + 1e-3f);
   EXPECT_LT(lo, -3.0f);
-  EXPECT_GT(lo, -3.0f - 2 * 2 * kDt - 1e-3f);
+  EXPECT_GT(lo, -3.0f - 2 * 2 * kFrame - 1e-3f);
   ASSERT_GE(reversals.size(), 3u);
   for (size_t i = 1; i < reversals.size(); ++i) {
-    float stroke = static_cast<float>(reversals[i] - reversals[i - 1]) * kDt;
-    EXPECT_NEAR(stroke, 3.0f + 2 * kDt, 2.5f * kDt) << i;
+    float stroke = static_cast<float>(reversals[i] - reversals[i - 1]) * kFrame;
+    EXPECT_NEAR(stroke, 3.0f + 2 * kFrame, 2.5f * kFrame) << i;
   }
 }
 
 TEST(ObstacleController, OnlyTheFirstAxisWinsWhenSeveralAreSet) {
-  ObstacleWorld w;
-  w.oc->Mx = w.oc->My = true;
-  w.oc->Max = 3;
-  w.oc->Speed = 2;
-  w.eng.stepFrames(20, kDt);
-  EXPECT_FALSE(w.oc->My);
-  EXPECT_GT(w.pos().x, 0.5f);
-  EXPECT_FLOAT_EQ(w.pos().y, 0);
+  GameplayContext w;
+  ObstacleController& oc = w.addObstacle();
+  oc.Mx = oc.My = true;
+  oc.Max = 3;
+  oc.Speed = 2;
+  w.step(20);
+  EXPECT_FALSE(oc.My);
+  EXPECT_GT(pos(oc).x, 0.5f);
+  EXPECT_FLOAT_EQ(pos(oc).y, 0);
 }
 
 TEST(ObstacleController, SwingsBetweenATwelfthOfMaxAndMax) {
-  ObstacleWorld w;
-  w.oc->Rz = true;
-  w.oc->Max = 60;
-  w.oc->Speed = 40;
+  GameplayContext w;
+  ObstacleController& oc = w.addObstacle();
+  oc.Rz = true;
+  oc.Max = 60;
+  oc.Speed = 40;
   float lo = 360, hi = 0;
   for (int f = 0; f < 1000; ++f) {
-    w.eng.step(kDt);
+    w.step();
     if (f < 100) continue;  // after the first swing out from 0
-    float z = w.piece->transform().localEulerAngles().z;
+    float z = oc.transform().localEulerAngles().z;
     lo = std::min(lo, z);
     hi = std::max(hi, z);
   }
-  EXPECT_NEAR(lo, 5.0f, 40 * 2 * kDt);
-  EXPECT_NEAR(hi, 60.0f, 40 * 2 * kDt);
+  EXPECT_NEAR(lo, 5.0f, 40 * 2 * kFrame);
+  EXPECT_NEAR(hi, 60.0f, 40 * 2 * kFrame);
   EXPECT_LT(lo, 5.0f + 1e-3f);
   EXPECT_GT(hi, 60.0f - 1e-3f);
 }
 
 TEST(ObstacleController, SwingBoundsAreTheWorldAngleUnderATiltedParent) {
   // A pendulum hung in a frame tilted 30 degrees: its bounds are read off its own Euler angle.
-  ObstacleWorld w;
-  engine::GameObject& frame = w.eng.createObject("Frame");
+  GameplayContext w;
+  ObstacleController& oc = w.addObstacle();
+  engine::GameObject& frame = w.add("Frame");
   frame.transform().setEulerAngles(Vec3(0, 0, 30));
-  w.piece->transform().setParent(&frame.transform(), false);
-  w.oc->Rz = true;
-  w.oc->Max = 60;
-  w.oc->Speed = 40;
+  oc.transform().setParent(&frame.transform(), false);
+  oc.Rz = true;
+  oc.Max = 60;
+  oc.Speed = 40;
   float lo = 360, hi = 0;
   for (int f = 0; f < 1000; ++f) {
-    w.eng.step(kDt);
+    w.step();
     if (f < 100) continue;
-    float z = w.piece->transform().eulerAngles().z;
+    float z = oc.transform().eulerAngles().z;
     lo = std::min(lo, z);
     hi = std::max(hi, z);
   }
-  EXPECT_NEAR(lo, 5.0f, 40 * 2 * kDt);
-  EXPECT_NEAR(hi, 60.0f, 40 * 2 * kDt);
+  EXPECT_NEAR(lo, 5.0f, 40 * 2 * kFrame);
+  EXPECT_NEAR(hi, 60.0f, 40 * 2 * kFrame);
 }
 
 TEST(ObstacleController, SpinsAboutYInTheChosenDirection) {
-  ObstacleWorld w;
-  w.oc->Ry = true;
-  w.oc->ToggleR = true;
-  w.oc->Speed = 90;
-  w.eng.stepFrames(25, kDt);  // half a second
-  EXPECT_NEAR(w.piece->transform().localEulerAngles().y, 315.0f, 0.5f);
+  GameplayContext w;
+  ObstacleController& oc = w.addObstacle();
+  oc.Ry = true;
+  oc.ToggleR = true;
+  oc.Speed = 90;
+  w.step(25);  // half a second
+  EXPECT_NEAR(oc.transform().localEulerAngles().y, 315.0f, 0.5f);
 }
 
 TEST(ObstacleController, PanelStopsItAndRealTimeCoversThePause) {
-  ObstacleWorld w;
-  w.oc->Mz = true;
-  w.oc->Max = 100;
-  w.oc->Speed = 1;
-  w.oc->ignoreTimescale = true;
-  w.eng.stepFrames(10, kDt);
-  float before = w.pos().z;
+  GameplayContext w;
+  ObstacleController& oc = w.addObstacle();
+  oc.Mz = true;
+  oc.Max = 100;
+  oc.Speed = 1;
+  oc.ignoreTimescale = true;
+  w.step(10);
+  float before = pos(oc).z;
   Game_Manager::Instance().IsPopup = true;
-  w.eng.stepFrames(50, kDt);  // one second under a panel
-  EXPECT_FLOAT_EQ(w.pos().z, before);
+  w.step(50);  // one second under a panel
+  EXPECT_FLOAT_EQ(pos(oc).z, before);
   Game_Manager::Instance().IsPopup = false;
-  w.eng.step(kDt);
-  EXPECT_NEAR(w.pos().z - before, 1.0f + kDt, 1e-3f);
+  w.step();
+  EXPECT_NEAR(pos(oc).z - before, 1.0f + kFrame, 1e-3f);
 }
 
 TEST(ObstacleController, IgnoreTimescaleRunsThroughTimeScaleZero) {
   for (bool ignore : {false, true}) {
-    ObstacleWorld w;
-    w.oc->Mx = true;
-    w.oc->Max = 100;
-    w.oc->Speed = 1;
-    w.oc->ignoreTimescale = ignore;
-    w.eng.step(kDt);
-    w.eng.time().setTimeScale(0);
-    float before = w.pos().x;
-    w.eng.stepFrames(50, kDt);
-    EXPECT_NEAR(w.pos().x - before, ignore ? 1.0f : 0.0f, 1e-3f) << ignore;
+    GameplayContext w;
+    ObstacleController& oc = w.addObstacle();
+    oc.Mx = true;
+    oc.Max = 100;
+    oc.Speed = 1;
+    oc.ignoreTimescale = ignore;
+    w.step();
+    w.time().setTimeScale(0);
+    float before = pos(oc).x;
+    w.step(50);
+    EXPECT_NEAR(pos(oc).x - before, ignore ? 1.0f : 0.0f, 1e-3f) << ignore;
   }
 }
 
 TEST(ObstacleController, NoFlagsOrSwitchedOffStaysStill) {
-  ObstacleWorld w;
-  w.oc->Speed = 5;
-  w.oc->Max = 5;
-  w.oc->moveUnitsPerSecond.value = Vec3(1, 1, 1);
-  w.eng.stepFrames(10, kDt);
-  EXPECT_EQ(w.pos(), Vec3(0));
-  EXPECT_EQ(w.oc->moveUnitsPerSecond.value, Vec3(0));
-  EXPECT_FALSE(w.oc->Tranx);
+  GameplayContext w;
+  ObstacleController& oc = w.addObstacle();
+  oc.Speed = 5;
+  oc.Max = 5;
+  oc.moveUnitsPerSecond.value = Vec3(1, 1, 1);
+  w.step(10);
+  EXPECT_EQ(pos(oc), Vec3(0));
+  EXPECT_EQ(oc.moveUnitsPerSecond.value, Vec3(0));
+  EXPECT_FALSE(oc.Tranx);
 
-  w.oc->IsMovable = false;
-  w.oc->Mx = true;
-  w.eng.stepFrames(10, kDt);
-  EXPECT_EQ(w.pos(), Vec3(0));
+  oc.IsMovable = false;
+  oc.Mx = true;
+  w.step(10);
+  EXPECT_EQ(pos(oc), Vec3(0));
 }
 
 TEST(ObstacleController, WorldSpaceMovementIgnoresTheObjectsTurn) {
-  ObstacleWorld w;
-  w.piece->transform().setEulerAngles(Vec3(0, 90, 0));
-  w.oc->Mx = true;
-  w.oc->Max = 100;
-  w.oc->Speed = 1;
-  w.oc->moveUnitsPerSecond.space = engine::Space::World;
-  w.eng.stepFrames(50, kDt);
-  EXPECT_NEAR(w.piece->transform().position().x, 1.0f, 1e-3f);
-  EXPECT_NEAR(w.piece->transform().position().z, 0.0f, 1e-3f);
+  GameplayContext w;
+  ObstacleController& oc = w.addObstacle();
+  oc.transform().setEulerAngles(Vec3(0, 90, 0));
+  oc.Mx = true;
+  oc.Max = 100;
+  oc.Speed = 1;
+  oc.moveUnitsPerSecond.space = engine::Space::World;
+  w.step(50);
+  EXPECT_NEAR(oc.transform().position().x, 1.0f, 1e-3f);
+  EXPECT_NEAR(oc.transform().position().z, 0.0f, 1e-3f);
 }

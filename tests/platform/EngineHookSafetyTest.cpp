@@ -1,5 +1,5 @@
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/core/Time.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 using namespace engine;
 
 namespace {
+
+constexpr float kFrame = Time::kFixedDeltaTime;
 
 std::vector<std::string> g_events;
 
@@ -47,11 +49,7 @@ class SpawnsOnDestroy : public Component {
 
 class EngineHookSafetyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Log::setEcho(false);
-    g_events.clear();
-  }
-  void TearDown() override { Log::setEcho(true); }
+  void SetUp() override { g_events.clear(); }
   Engine engine;
 };
 
@@ -63,11 +61,11 @@ TEST_F(EngineHookSafetyTest, DestroyingAComponentOfAnObjectDyingInTheSameFrameIs
   engine.destroy(a);
   engine.destroy(b);
   Ref<GameObject> ra(a), rb(b);
-  engine.step(0.02f);
+  engine.step(kFrame);
   EXPECT_FALSE(ra);
   EXPECT_FALSE(rb);
   EXPECT_EQ(g_events, (std::vector<std::string>{"m.destroy"}));
-  engine.step(0.02f);
+  engine.step(kFrame);
 }
 
 TEST_F(EngineHookSafetyTest, ComponentAddedToADyingObjectGoesWithIt) {
@@ -76,10 +74,10 @@ TEST_F(EngineHookSafetyTest, ComponentAddedToADyingObjectGoesWithIt) {
   // Several more so the component list has to grow when the late one arrives.
   for (int i = 0; i < 3; ++i) a.addComponent<Marker>().label = "m" + std::to_string(i);
   engine.destroy(a);
-  engine.step(0.02f);
+  engine.step(kFrame);
   EXPECT_TRUE(engine.objects().empty());
   EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "late.destroy"), 1);
-  engine.step(0.02f);
+  engine.step(kFrame);
 }
 
 TEST_F(EngineHookSafetyTest, CloneHungInsideItsOwnTreeCopiesTheTreeAsItWas) {

@@ -1,5 +1,7 @@
+#include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 using namespace engine;
 
 namespace {
+
+constexpr float kFrame = Time::kFixedDeltaTime;  // one frame, one physics step
 
 std::vector<std::string> g_calls;
 
@@ -82,10 +86,8 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     registerTestTypes();
-    Log::setEcho(false);
     g_calls.clear();
   }
-  void TearDown() override { Log::setEcho(true); }
   Engine engine;
 };
 
@@ -95,8 +97,8 @@ TEST_F(EngineTest, OneFrameRunsThePhasesInOrder) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"r.create", "r.enable"}));
   g_calls.clear();
 
-  // 0.02 s: exactly one physics step.
-  engine.step(0.02f);
+  // A frame as long as one physics step runs exactly one.
+  engine.step(kFrame);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"r.start", "r.fixed", "r.update", "r.late"}));
 
   g_calls.clear();
@@ -104,7 +106,7 @@ TEST_F(EngineTest, OneFrameRunsThePhasesInOrder) {
   r.invoke("Ping", 0);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"r.routine-start"}));
   g_calls.clear();
-  engine.step(0.02f);
+  engine.step(kFrame);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"r.fixed", "r.update", "r.ping", "r.routine-next",
                                                "r.late", "r.routine-end-of-frame"}));
 }
@@ -137,12 +139,12 @@ TEST_F(EngineTest, TimeScaleZeroFreezesScaledWaitsAndDeferredCallsButNotRealWait
   w.startRoutine(w.real(0.5f));
   w.invoke("Tick", 0.5f);
   engine.time().setTimeScale(0);
-  engine.stepSeconds(2.0f, 0.02f);
+  engine.stepSeconds(2.0f, kFrame);
   EXPECT_LT(w.scaledAt, 0);
   EXPECT_EQ(w.steps, 0);
   EXPECT_NEAR(w.realAt, 0.5, 0.021);
   engine.time().setTimeScale(1);
-  engine.stepSeconds(0.5f, 0.02f);
+  engine.stepSeconds(0.5f, kFrame);
   EXPECT_NEAR(w.scaledAt, 0.5, 0.021);
   EXPECT_EQ(w.steps, 1);
 }
@@ -150,9 +152,9 @@ TEST_F(EngineTest, TimeScaleZeroFreezesScaledWaitsAndDeferredCallsButNotRealWait
 TEST_F(EngineTest, ScaledWaitResumesInTheFirstFrameAtOrPastItsTime) {
   auto& w = engine.createObject().addComponent<Waiter>();
   w.startRoutine(w.scaled(0.1f));
-  engine.stepFrames(4, 0.02f);
+  engine.stepFrames(4, kFrame);
   EXPECT_LT(w.scaledAt, 0);
-  engine.step(0.02f);  // 0.1 s reached in this frame despite float steps
+  engine.step(kFrame);  // 0.1 s reached in this frame despite float steps
   EXPECT_NEAR(w.scaledAt, 0.1, 1e-5);
 }
 
@@ -162,13 +164,13 @@ TEST_F(EngineTest, DestroyTakesEffectAtTheEndOfTheFrameAndEmptiesHandles) {
   auto& r = child.addComponent<Recorder>();
   Ref<GameObject> parentRef(parent), childRef(child);
   Ref<Recorder> recRef(r);
-  engine.step(0.02f);
+  engine.step(kFrame);
   g_calls.clear();
 
   engine.destroy(parent);
   EXPECT_TRUE(parentRef) << "still there until the end of the frame";
   EXPECT_TRUE(recRef);
-  engine.step(0.02f);
+  engine.step(kFrame);
   EXPECT_FALSE(parentRef);
   EXPECT_FALSE(childRef);
   EXPECT_FALSE(recRef);
@@ -215,10 +217,10 @@ TEST_F(EngineTest, ComponentOnAHiddenObjectIsCreatedWhenFirstShown) {
   o.setActive(false);
   o.addComponent<Recorder>();
   EXPECT_TRUE(g_calls.empty());
-  engine.step(0.02f);
+  engine.step(kFrame);
   EXPECT_TRUE(g_calls.empty());
   o.setActive(true);
-  engine.step(0.02f);
+  engine.step(kFrame);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"r.create", "r.enable", "r.start", "r.fixed",
                                                "r.update", "r.late"}));
 }
@@ -227,7 +229,7 @@ TEST_F(EngineTest, DeferredCallOfAnUnknownOperationIsLogged) {
   LogCapture log;
   auto& w = engine.createObject().addComponent<Waiter>();
   w.invoke("Nope", 0.1f);
-  engine.stepSeconds(0.2f, 0.02f);
+  engine.stepSeconds(0.2f, kFrame);
   EXPECT_TRUE(log.contains("Waiter has no operation Nope"));
 }
 
@@ -336,14 +338,14 @@ TEST_F(EngineTest, AChildMovedOutFromUnderADyingParentLivesOn) {
   GameObject& ball = engine.createObject("Ball", &platform.transform());
   auto& r = ball.addComponent<Recorder>();
   Ref<GameObject> ballRef(ball);
-  engine.step(0.02f);
+  engine.step(kFrame);
   engine.destroy(platform);
   ball.transform().setParent(nullptr);
-  engine.step(0.02f);
+  engine.step(kFrame);
   ASSERT_TRUE(ballRef);
   EXPECT_FALSE(ball.isDestroyPending());
   g_calls.clear();
-  engine.step(0.02f);
+  engine.step(kFrame);
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "r.update"), 1) << "it still takes part";
   EXPECT_EQ(engine.find("Ball"), &ball);
 
@@ -353,8 +355,22 @@ TEST_F(EngineTest, AChildMovedOutFromUnderADyingParentLivesOn) {
   engine.destroy(ball);
   engine.destroy(crate);
   crate.transform().setParent(nullptr);
-  engine.step(0.02f);
+  engine.step(kFrame);
   EXPECT_FALSE(ballRef);
   EXPECT_FALSE(crateRef);
   (void)r;
+}
+
+TEST_F(EngineTest, AComponentKeepsToItsOwnEngineWhileANewerOneRuns) {
+  engine.stepSeconds(5.0f);
+  auto clip = std::make_shared<AudioClip>();
+  clip->lengthSeconds = 1;
+  auto& sound = engine.createObject("Sound").addComponent<AudioSource>();
+  sound.clip = clip;
+  Engine newer;  // the process-wide current engine from here on; its clock stands at 0
+  sound.play();
+  engine.stepSeconds(0.5f);
+  EXPECT_TRUE(sound.isPlaying());
+  engine.stepSeconds(1.0f);
+  EXPECT_FALSE(sound.isPlaying()) << "the clip runs out by the clock of the sound's own engine";
 }

@@ -51,10 +51,8 @@ class KeyValueStoreTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     m_dir = pattern;
     m_path = m_dir / "data" / "prefs.db";
-    Log::setEcho(false);
   }
   void TearDown() override {
-    Log::setEcho(true);
     std::error_code ec;
     fs::remove_all(m_dir, ec);
   }
@@ -295,6 +293,109 @@ TEST_F(KeyValueStoreTest, AnUnopenablePathIsLeftAloneAndValuesLiveInMemory) {
   EXPECT_TRUE(damagedCopies().empty());
   store.setInt("MyBalance", 3);
   EXPECT_EQ(store.getInt("MyBalance"), 3);
+}
+
+// What a store reads when it cannot be written, seen from a child process, which runs as an
+// ordinary user when asked and the tests run as root (root writes anywhere).
+struct ReadOnlyView {
+  bool readOnly = false;
+  int balance = 0;
+  float water = 0;
+  int balanceAfterWrite = 0;
+  int lines = 0;
+  char firstLine[512] = {};
+};
+
+ReadOnlyView openInChild(const fs::path& path, bool dropRoot) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (dropRoot && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    ReadOnlyView view;
+    {
+      LogCapture log;
+      KeyValueStore store(path);
+      view.readOnly = store.readOnly();
+      view.balance = store.getInt("MyBalance");
+      view.water = store.getFloat("Water");
+      store.setInt("MyBalance", 5);
+      store.setInt("Unlocked_Level2", 1);
+      view.balanceAfterWrite = store.getInt("MyBalance");
+      std::vector<std::string> lines = log.lines();
+      view.lines = static_cast<int>(lines.size());
+      if (!lines.empty()) lines[0].copy(view.firstLine, sizeof view.firstLine - 1);
+    }
+    _exit(write(fds[1], &view, sizeof view) == sizeof view ? 0 : 2);
+  }
+  close(fds[1]);
+  ReadOnlyView view;
+  ssize_t got = read(fds[0], &view, sizeof view);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (got != sizeof view || !WIFEXITED(status) || WEXITSTATUS(status) != 0) view.lines = -1;
+  return view;
+}
+
+TEST_F(KeyValueStoreTest, AStoreThatCannotBeWrittenShowsTheSavedProgressAndSaysSoOnce) {
+  struct Case {
+    const char* name;
+    bool dropRoot;
+    void (*block)(const fs::path& store);
+    void (*unblock)(const fs::path& store);
+    const char* why;  // the reason the log line gives
+  };
+  const Case cases[] = {
+      {"a folder named like its log", false,
+       [](const fs::path& store) { fs::create_directory(store.string() + "-wal"); },
+       [](const fs::path& store) { fs::remove(store.string() + "-wal"); }, "unable to open"},
+      {"a read-only folder", true,
+       [](const fs::path& store) {
+         // The file itself stays writable: only the folder, where the log must go, is not.
+         fs::permissions(store, fs::perms::all, fs::perm_options::add);
+         fs::permissions(store.parent_path(),
+                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       },
+       [](const fs::path& store) {
+         // The file itself stays writable: only the folder, where the log must go, is not.
+         fs::permissions(store, fs::perms::all, fs::perm_options::add);
+         fs::permissions(store.parent_path(), fs::perms::owner_write, fs::perm_options::add);
+       },
+       "readonly database"},
+  };
+  fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      KeyValueStore store(m_path);
+      store.setInt("MyBalance", 120);
+      store.setFloat("Water", 0.5f);
+    }
+    const std::string saved = readBytes(m_path);
+    c.block(m_path);
+    ReadOnlyView view = openInChild(m_path, c.dropRoot);
+    c.unblock(m_path);
+    ASSERT_EQ(view.lines, 1) << view.firstLine;
+    EXPECT_TRUE(view.readOnly);
+    EXPECT_EQ(view.balance, 120);
+    EXPECT_EQ(view.water, 0.5f);
+    EXPECT_EQ(view.balanceAfterWrite, 5) << "play goes on with the value in memory";
+    const std::string line = view.firstLine;
+    EXPECT_NE(line.find(m_path.string()), std::string::npos) << line;
+    EXPECT_NE(line.find(c.why), std::string::npos) << line;
+    EXPECT_NE(line.find("progress will not be saved"), std::string::npos) << line;
+
+    EXPECT_TRUE(readBytes(m_path) == saved) << "the read-only store was changed";
+    EXPECT_TRUE(damagedCopies().empty());
+    KeyValueStore again(m_path);
+    EXPECT_FALSE(again.readOnly());
+    EXPECT_EQ(again.getInt("MyBalance"), 120);
+    EXPECT_FALSE(again.hasKey("Unlocked_Level2"));
+  }
 }
 
 TEST_F(KeyValueStoreTest, AFailedWriteIsLoggedWithKeyAndErrorAndTheCacheKeepsIt) {

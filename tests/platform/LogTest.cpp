@@ -9,7 +9,6 @@ using namespace engine;
 
 // A capture may end while another thread is in the middle of writing to it.
 TEST(LogTest, CaptureEndingWhileAnotherThreadWritesIsSafe) {
-  Log::setEcho(false);
   std::atomic<bool> stop{false};
   std::thread writer([&stop] {
     while (!stop.load()) Log::write("from the worker");
@@ -22,6 +21,5 @@ TEST(LogTest, CaptureEndingWhileAnotherThreadWritesIsSafe) {
   }
   stop = true;
   writer.join();
-  Log::setEcho(true);
   EXPECT_EQ(seen, 2000u);
 }

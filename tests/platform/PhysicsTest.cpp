@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -13,7 +14,7 @@
 namespace engine {
 namespace {
 
-constexpr float kStep = 0.02f;  // one frame = one physics step
+constexpr float kStep = Time::kFixedDeltaTime;  // one frame = one physics step
 
 // Writes down every contact and trigger callback it receives.
 struct Recorder : Component {

@@ -116,11 +116,7 @@ namespace {
 
 class SceneLoaderTest : public ::testing::Test {
  protected:
-  SceneLoaderTest() : ctx(SceneTestContext::fixtureDirectory()) {
-    registerTestTypes();
-    Log::setEcho(false);
-  }
-  ~SceneLoaderTest() override { Log::setEcho(true); }
+  SceneLoaderTest() : ctx(SceneTestContext::fixtureDirectory()) { registerTestTypes(); }
   SceneTestContext ctx;
 };
 
@@ -191,6 +187,54 @@ TEST_F(SceneLoaderTest, AssetsAreSharedByPath) {
   ASSERT_TRUE(a.asset) << a.error;
   EXPECT_EQ(a.asset, b.asset);
   EXPECT_EQ(a.asset->name, "red");
+}
+
+// A picture or sound of the content folder that is missing or broken costs a placeholder and a
+// log line naming it, never the scene.
+TEST_F(SceneLoaderTest, BrokenPicturesAndSoundsLoadAsPlaceholdersWithALogLine) {
+  struct Case {
+    const char* field;
+    const char* log;  // what the line says after the field
+  };
+  const Case cases[] = {
+      {R"("sprite": "sprites/none.png")", "picture '*/sprites/none.png' not found"},
+      {R"("sprite": "sprites/broken.png")", "picture '*/sprites/broken.png' is not a PNG picture"},
+      {R"("sprite": "sprites/huge.png")",
+       "picture '*/sprites/huge.png' declares an unusable size 16384x16384 (at most 4096x4096)"},
+      {R"("clip": "audio/none.wav")", "sound '*/audio/none.wav' not found; playing silence"},
+      {R"("clip": "audio/broken.wav")", "sound '*/audio/broken.wav' is not a WAV file"},
+      {R"("material": "materials/lost_texture")",
+       "picture '*/sprites/gone.png' of materials/lost_texture.json not found"},
+  };
+  const std::string dir = SceneTestContext::fixtureDirectory().string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    Assets::clear();
+    LogCapture log;
+    ASSERT_TRUE(ctx.loadText(std::string(R"({"name": "x", "objects": [{"name": "Self",
+        "components": [{"type": "SceneProbe", )") +
+                                 c.field + "}]}]}",
+                             "t.json"));
+    SceneProbe* p = ctx.component<SceneProbe>("Self");
+    ASSERT_NE(p, nullptr);
+    std::string expected = c.log;
+    expected.replace(expected.find('*'), 1, dir);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].rfind("t.json: objects[0].components[0].", 0), 0u) << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find(expected), std::string::npos) << log.lines()[0];
+    ASSERT_TRUE(p->sprite || p->clip || p->material);
+    EXPECT_TRUE(p->sprite ? p->sprite->missing
+                : p->clip ? p->clip->missing
+                          : p->material->texture == "sprites/gone.png");
+
+    // Once per file: the next scene naming it is quiet.
+    log.clear();
+    ASSERT_TRUE(ctx.loadText(std::string(R"({"name": "y", "objects": [{"name": "Self",
+        "components": [{"type": "SceneProbe", )") +
+                                 c.field + "}]}]}",
+                             "u.json"));
+    EXPECT_TRUE(log.lines().empty());
+  }
 }
 
 TEST_F(SceneLoaderTest, PrefabInstancesResolveTheirOwnReferences) {

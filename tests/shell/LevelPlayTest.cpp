@@ -1,5 +1,5 @@
 #include "platform/render/Rendering.h"
-#include "tests/shell/ShellWorld.h"
+#include "tests/shell/ShellContext.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 // A gameplay scene with `count` levels; level 0 carries the settings the test fills.
 struct LevelScene {
-  ShellWorld w;
+  ShellContext w;
   engine::GameObject* container = nullptr;
   std::vector<Level_Settings*> settings;
   engine::GameObject* ballObj = nullptr;
@@ -24,17 +24,17 @@ struct LevelScene {
 
   explicit LevelScene(int count = 3) {
     w.store().setInt("HowToPlay", 1);
-    container = &w.object("Levels", true);
+    container = &w.add("Levels");
     for (int i = 0; i < count; ++i) {
-      auto& level = w.object("Level" + std::to_string(i), true, &container->transform());
+      auto& level = w.add("Level" + std::to_string(i), &container->transform());
       settings.push_back(&level.addComponent<Level_Settings>());
     }
-    ballObj = &w.object("Ball", true);
+    ballObj = &w.add("Ball");
     ballObj->tag = "Player";
-    timeLabel = &w.widget<engine::Text>("Time");
+    timeLabel = &w.add<engine::Text>("Time");
     msgs = w.objects("Msg", 3);
-    alert = &w.widget<engine::AudioSource>("Alert");
-    failed = &w.object("Failed", false);
+    alert = &w.add<engine::AudioSource>("Alert");
+    failed = &w.hidden("Failed");
   }
 
   LevelManager& start(const std::function<void(LevelManager&)>& extra = {}) {
@@ -55,7 +55,7 @@ struct LevelScene {
 TEST(Countdown, LastsOneSecondPerPicture) {
   LevelScene s;
   auto sprite = std::make_shared<engine::Sprite>();
-  auto& counterImage = s.w.widget<engine::Image>("Counter", false);
+  auto& counterImage = s.w.hidden("Counter").addComponent<engine::Image>();
   auto& lm = s.start([&](LevelManager& m) {
     m.Counter_Texture = {sprite, sprite, sprite};
     m.Counter_Image = &counterImage;
@@ -65,7 +65,7 @@ TEST(Countdown, LastsOneSecondPerPicture) {
   // Quarter-second frames add up exactly: the first frame that reaches 3 s starts the game.
   int frames = 0;
   while (!lm.Is_GameStarted && frames < 100) {
-    s.w.eng.stepFrames(1, 0.25f);
+    s.w.engine().stepFrames(1, 0.25f);
     ++frames;
   }
   EXPECT_EQ(frames, 12);
@@ -92,7 +92,7 @@ TEST(Countdown, FirstPlayEndsWithTheTutorialAndNoTimeLimit) {
   s.w.store().setInt("HowToPlay", 0);
   s.settings[0]->is_TimeBased = true;
   s.settings[0]->Total_seconds = 20;
-  auto& tutorial = s.w.object("Tutorial", false);
+  auto& tutorial = s.w.hidden("Tutorial");
   auto& lm = s.start([&](LevelManager& m) { m.Panel_Tutorial = &tutorial; });
   s.w.step();
   EXPECT_TRUE(lm.Is_GameStarted);
@@ -108,7 +108,7 @@ TEST(LevelTimer, FortyFiveSecondsWarnsOnceAndFailsTwoSecondsAfterZero) {
   LevelScene s;
   s.settings[0]->is_TimeBased = true;
   s.settings[0]->Total_seconds = 45;
-  auto& failSfx = s.w.widget<engine::AudioSource>("FailSfx");
+  auto& failSfx = s.w.add<engine::AudioSource>("FailSfx");
   auto& lm = s.start([&](LevelManager& m) { m.Fail_Sfx = &failSfx; });
   s.w.step(3);
   EXPECT_EQ(s.timeLabel->text, "00:44");
@@ -245,7 +245,7 @@ TEST(LevelSetup, SingleSkinWithoutBallRendererIsLoggedAndSkipped) {
 
 TEST(LevelSetup, BallGoesToTheLevelStart) {
   LevelScene s;
-  auto& startPoint = s.w.object("Start", true);
+  auto& startPoint = s.w.add("Start");
   startPoint.transform().setPosition({4, 1, -2});
   s.settings[0]->BallPosition = &startPoint.transform();
   auto& lm = s.start();

@@ -1,4 +1,4 @@
-#include "tests/shell/ShellWorld.h"
+#include "tests/shell/ShellContext.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 // Four trays of three level buttons, each named "Level" with a lock badge and a selection marker.
 struct SelectionScreen {
-  ShellWorld w;
+  ShellContext w;
   std::vector<Ref<GameObject>> trays;
   std::vector<Ref<Button>> buttons;
   Ref<GameObject> left, right;
@@ -19,17 +19,17 @@ struct SelectionScreen {
   explicit SelectionScreen(int selected = 0) {
     w.store().setInt("MySelected_Level", selected);
     for (int t = 0; t < 4; ++t) {
-      GameObject& tray = w.object("Tray" + std::to_string(t), true);
+      GameObject& tray = w.add("Tray" + std::to_string(t));
       trays.emplace_back(&tray);
       for (int k = 0; k < 3; ++k) {
-        GameObject& b = w.object("Level", true, &tray.transform());
-        w.object("Lock", true, &b.transform());
-        w.object("Selected", false, &b.transform());
+        GameObject& b = w.add("Level", &tray.transform());
+        w.add("Lock", &b.transform());
+        w.hidden("Selected", &b.transform());
         buttons.emplace_back(&b.addComponent<Button>());
       }
     }
-    left = Ref<GameObject>(&w.object("Left", true));
-    right = Ref<GameObject>(&w.object("Right", true));
+    left = Ref<GameObject>(&w.add("Left"));
+    right = Ref<GameObject>(&w.add("Right"));
     w.controller([&](LevelManager& lm) {
       lm.IsLevelSelection = true;
       lm.LevelButton = buttons;
@@ -119,7 +119,7 @@ TEST(LevelSelection, ChoosingALevelStoresItAndMovesTheMarkerWhichPagingKeeps) {
   EXPECT_FALSE(s.marked(0));
   s.w.lm->Next("LevelSelection");
   EXPECT_TRUE(s.marked(5));
-  EXPECT_EQ(s.w.eng.device().vibrations().size(), 2u) << "each press gives the click feedback";
+  EXPECT_EQ(s.w.device().vibrations().size(), 2u) << "each press gives the click feedback";
 }
 
 TEST(LevelSelection, OtherScreenNamesOnlyClick) {
@@ -129,7 +129,7 @@ TEST(LevelSelection, OtherScreenNamesOnlyClick) {
   EXPECT_EQ(s.w.lm->LevelTray_index, 0);
   EXPECT_EQ(s.w.store().getInt("LevelTray_index"), 0);
   EXPECT_EQ(s.shownTray(), 0);
-  EXPECT_EQ(s.w.eng.device().vibrations().size(), 2u);
+  EXPECT_EQ(s.w.device().vibrations().size(), 2u);
 }
 
 TEST(LevelSelection, CompletingALevelUnlocksTheNextButtonOnTheNextEntry) {
@@ -141,12 +141,12 @@ TEST(LevelSelection, CompletingALevelUnlocksTheNextButtonOnTheNextEntry) {
 }
 
 TEST(LevelSelection, TheUnlockSwitchesCanBeSetInAScene) {
-  ShellWorld w;
+  ShellContext w;
   std::string error;
-  ASSERT_TRUE(w.eng.loadSceneText(R"({"name": "Switches", "objects": [{"name": "Controller",
+  ASSERT_TRUE(w.engine().loadSceneText(R"({"name": "Switches", "objects": [{"name": "Controller",
       "components": [{"type": "LevelManager", "UnlockAll_Levels": true, "LockAll_Levels": true,
                       "Unlock_LimitedLevels": true, "LevelsToUnlock": 7}]}]})",
-                                  "switches.json", &error))
+                                       "switches.json", &error))
       << error;
   LevelManager* lm = LevelManager::Instance();
   ASSERT_NE(lm, nullptr);

@@ -1,4 +1,4 @@
-#include "tests/shell/ShellWorld.h"
+#include "tests/shell/ShellContext.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,14 @@ std::filesystem::path writeScene(const std::string& name) {
 }
 
 TEST(SceneLoad, ProgressReadsAsPercentAndFillsAfterTheRealTimeWait) {
-  ShellWorld w;
-  w.eng.setBuildList({writeScene("menu").string(), writeScene("gameplay").string()});
-  w.eng.setAsyncLoadFrames(10);
-  auto& loadingPanel = w.object("Loading");
-  auto& percent = w.widget<engine::Text>("Percent");
-  auto& bar = w.widget<engine::Image>("Bar");
-  auto& spin = w.widget<engine::Image>("Spin");
-  auto& picture = w.widget<engine::Image>("Picture");
+  ShellContext w;
+  w.engine().setBuildList({writeScene("menu").string(), writeScene("gameplay").string()});
+  w.engine().setAsyncLoadFrames(10);
+  auto& loadingPanel = w.hidden("Loading");
+  auto& percent = w.add<engine::Text>("Percent");
+  auto& bar = w.add<engine::Image>("Bar");
+  auto& spin = w.add<engine::Image>("Spin");
+  auto& picture = w.add<engine::Image>("Picture");
   auto sprite = std::make_shared<engine::Sprite>();
   sprite->width = 64;
   auto& lm = w.controller([&](LevelManager& m) {
@@ -39,9 +39,9 @@ TEST(SceneLoad, ProgressReadsAsPercentAndFillsAfterTheRealTimeWait) {
     m.Loading_Texture = {sprite};
   });
   w.step();
-  w.eng.time().setTimeScale(0);  // a load started from the pause panel still runs
+  w.time().setTimeScale(0);  // a load started from the pause panel still runs
   lm.LoadScene(1);
-  EXPECT_EQ(w.eng.time().timeScale(), 1.0f);
+  EXPECT_EQ(w.time().timeScale(), 1.0f);
   EXPECT_TRUE(loadingPanel.activeSelf());
   EXPECT_EQ(picture.sprite, sprite);
   EXPECT_TRUE(AnalyticsReporter::reports().empty());  // only the menu load is reported
@@ -60,7 +60,7 @@ TEST(SceneLoad, ProgressReadsAsPercentAndFillsAfterTheRealTimeWait) {
     if (percentRef) seen.push_back({percentRef->text, barRef->fillAmount, spinRef->fillAmount});
   }
   EXPECT_FALSE(percentRef) << "the new scene replaced the old one";
-  EXPECT_EQ(w.eng.activeSceneIndex(), 1);
+  EXPECT_EQ(w.engine().activeSceneIndex(), 1);
   auto half =
       std::find_if(seen.begin(), seen.end(), [](const Shown& s) { return s.text == "50%"; });
   ASSERT_NE(half, seen.end());
@@ -69,7 +69,7 @@ TEST(SceneLoad, ProgressReadsAsPercentAndFillsAfterTheRealTimeWait) {
 }
 
 TEST(SceneLoad, MenuLoadIsReported) {
-  ShellWorld w;
+  ShellContext w;
   auto& lm = w.controller();
   lm.MySelected_Level = 4;
   lm.LoadScene(0);
@@ -79,11 +79,11 @@ TEST(SceneLoad, MenuLoadIsReported) {
 }
 
 TEST(NamedLoad, RunsThreeSecondsThenTheSecondCompletesAtOnce) {
-  ShellWorld w;
+  ShellContext w;
   w.store().setInt("HowToPlay", 1);
-  auto& loadingPanel = w.object("Loading");
-  auto& percent = w.widget<engine::Text>("Percent");
-  auto& bar = w.widget<engine::Image>("Bar");
+  auto& loadingPanel = w.hidden("Loading");
+  auto& percent = w.add<engine::Text>("Percent");
+  auto& bar = w.add<engine::Image>("Bar");
   auto& lm = w.controller([&](LevelManager& m) {
     m.IsMenu = true;
     m.Panel_Loading = &loadingPanel;
@@ -117,7 +117,7 @@ TEST(NamedLoad, RunsThreeSecondsThenTheSecondCompletesAtOnce) {
 }
 
 TEST(NamedLoad, UnknownNameOnlyEndsTheLoad) {
-  ShellWorld w;
+  ShellContext w;
   auto& lm = w.controller([](LevelManager& m) { m.IsMenu = true; });
   w.step();
   lm.LoadScene(std::string("Shop"));

@@ -1,6 +1,6 @@
 #include "gameplay/Ball1.h"
 #include "platform/physics/Physics.h"
-#include "tests/shell/ShellWorld.h"
+#include "tests/shell/ShellContext.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 // A controller in the middle of level `level` of `count`, with the outcome panels and labels.
 struct Outcome {
-  ShellWorld w;
+  ShellContext w;
   std::vector<engine::Ref<engine::GameObject>> levels;
   engine::GameObject* complete = nullptr;
   engine::GameObject* gameComplete = nullptr;
@@ -32,14 +32,14 @@ struct Outcome {
     w.store().setInt("HowToPlay", howToPlay);
     w.store().setInt("MySelected_Level", level);
     levels = w.objects("Level", count);
-    complete = &w.object("Complete");
-    gameComplete = &w.object("GameComplete");
-    failed = &w.object("Failed");
-    star1 = &w.object("star1");
-    star2 = &w.object("star2");
-    star3 = &w.object("star3");
-    previous = &w.widget<engine::Text>("Previous");
-    current = &w.widget<engine::Text>("Current");
+    complete = &w.hidden("Complete");
+    gameComplete = &w.hidden("GameComplete");
+    failed = &w.hidden("Failed");
+    star1 = &w.hidden("star1");
+    star2 = &w.hidden("star2");
+    star3 = &w.hidden("star3");
+    previous = &w.add<engine::Text>("Previous");
+    current = &w.add<engine::Text>("Current");
     lm = &w.controller([&](LevelManager& m) {
       m.GamePlay_Levels = levels;
       m.Panel_LevelComplete = complete;
@@ -74,16 +74,16 @@ TEST(Completion, PaysUnlocksAndSelectsTheNextLevel) {
   EXPECT_FALSE(o.store().hasKey("Star4"));
   EXPECT_TRUE(o.store().hasKey("Seconds3"));
   EXPECT_FALSE(o.store().hasKey("Seconds4"));
-  EXPECT_EQ(ShellWorld::recorded("ShowBanner"), 1u);
-  EXPECT_EQ(ShellWorld::recorded("Success"), 1u);
-  EXPECT_EQ(o.w.eng.device().vibrations().size(), 1u);
+  EXPECT_EQ(ShellContext::recorded("ShowBanner"), 1u);
+  EXPECT_EQ(ShellContext::recorded("Success"), 1u);
+  EXPECT_EQ(o.w.device().vibrations().size(), 1u);
   o.lm->LevelComplete();
-  EXPECT_EQ(ShellWorld::recorded("Success"), 1u);
+  EXPECT_EQ(ShellContext::recorded("Success"), 1u);
 }
 
 TEST(Completion, ArrivesTwoSecondsAfterTheFinishWithItsSound) {
   Outcome o(0, 5);
-  auto& sfx = o.w.widget<engine::AudioSource>("CompleteSfx");
+  auto& sfx = o.w.add<engine::AudioSource>("CompleteSfx");
   o.lm->Complete_Sfx = &sfx;
   o.w.step();
   o.lm->LevelComplete(2);
@@ -257,19 +257,19 @@ struct RespawnWorld {
 
   RespawnWorld() {
     auto& w = o.w;
-    ball = &w.object("Ball", true);
+    ball = &w.add("Ball");
     ball->tag = "Player";
     body = &ball->addComponent<engine::Rigidbody>();
     body->useGravity = false;
     ball->transform().setPosition({10, 0, 10});
-    checkpoint = &w.object("Checkpoint", true);
+    checkpoint = &w.add("Checkpoint");
     checkpoint->transform().setPosition({1, 2, 3});
-    checkpoints = &w.object("Checkpoints", true).addComponent<CheckPointController>();
+    checkpoints = &w.add<CheckPointController>("Checkpoints");
     checkpoints->lastCheckPoint = checkpoint;
     stars = w.objects("Star", 2, true);
-    watchAd = &w.object("WatchAd");
-    noAd = &w.object("NoAd");
-    gamePlay = &w.object("GamePlay", true);
+    watchAd = &w.hidden("WatchAd");
+    noAd = &w.hidden("NoAd");
+    gamePlay = &w.add("GamePlay");
     auto& lm = *o.lm;
     lm.Ball = ball;
     lm.checkPointControl = checkpoints;
@@ -305,7 +305,7 @@ TEST(Respawn, TwoFallsRespawnAtTheCheckpointAndTheThirdFails) {
     EXPECT_TRUE(lm.Is_CounterStarted);
   }
   EXPECT_EQ(log.count("I am in ReSpawn"), 2u);
-  EXPECT_EQ(ShellWorld::recorded("HideBanner"), 2u);
+  EXPECT_EQ(ShellContext::recorded("HideBanner"), 2u);
 
   fall(lm, *r.ball);
   EXPECT_TRUE(r.watchAd->activeSelf());
@@ -315,8 +315,8 @@ TEST(Respawn, TwoFallsRespawnAtTheCheckpointAndTheThirdFails) {
   EXPECT_TRUE(r.o.failed->activeSelf());
   EXPECT_FALSE(r.gamePlay->activeSelf());
   EXPECT_TRUE(Game_Manager::Instance().IsPopup);
-  EXPECT_EQ(ShellWorld::recorded("Failure"), 1u);
-  EXPECT_EQ(w.eng.device().vibrations().size(), 1u);
+  EXPECT_EQ(ShellContext::recorded("Failure"), 1u);
+  EXPECT_EQ(w.device().vibrations().size(), 1u);
 
   FakeRewardedVideo video(true);
   AdCommands::setRewardedVideoProvider(&video);
@@ -373,9 +373,9 @@ TEST(Respawn, WithoutACheckpointGoesToTheLevelStartOrStaysPut) {
     r.checkpoints->lastCheckPoint.reset();
     if (!c.controller) lm.checkPointControl.reset();
     if (c.levelStart) {
-      auto& start = r.o.w.object("Start", true);
+      auto& start = r.o.w.add("Start");
       start.transform().setPosition({7, 1, 7});
-      auto& settings = r.o.w.object("Level", true).addComponent<Level_Settings>();
+      auto& settings = r.o.w.add<Level_Settings>("Level");
       settings.BallPosition = &start.transform();
       lm.LevelSettings = &settings;
     }
@@ -388,8 +388,8 @@ TEST(Respawn, WithoutACheckpointGoesToTheLevelStartOrStaysPut) {
 }
 
 TEST(LevelStepping, IncreaseWithAnEmptyListDoesNothing) {
-  ShellWorld w;
-  auto& loading = w.object("Loading");
+  ShellContext w;
+  auto& loading = w.hidden("Loading");
   auto& lm = w.controller([&](LevelManager& m) { m.Panel_Loading = &loading; });
   lm.IncreaseLevel();
   EXPECT_FALSE(w.store().hasKey("MySelected_Level"));
@@ -404,7 +404,7 @@ TEST(LevelStepping, ClampsToTheList) {
     int expected;
   };
   for (Case c : {Case{4, true, 4}, Case{2, true, 3}, Case{0, false, 0}, Case{3, false, 2}}) {
-    ShellWorld w;
+    ShellContext w;
     w.store().setInt("MySelected_Level", c.start);
     auto levels = w.objects("Level", 5);
     auto& lm = w.controller([&](LevelManager& m) { m.GamePlay_Levels = levels; });

@@ -1,6 +1,6 @@
 #include "platform/input/Input.h"
 #include "shell/LevelManager.h"
-#include "tests/shell/ShellWorld.h"
+#include "tests/shell/ShellContext.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ class StartScreens : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartScreens, FirstFlagInOrderWins) {
   const StartCase& c = GetParam();
-  ShellWorld w;
+  ShellContext w;
   auto& lm = w.controller([&](LevelManager& m) {
     m.IsMenu = c.menu;
     m.IsLevelSelection = c.levelSelection;
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, StartScreens,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScreenFlow, SecondControllerIsDestroyedButRunsItsCreationSteps) {
-  ShellWorld w;
+  ShellContext w;
   auto& first = w.controller();
   LevelManager* firstPtr = &first;
   auto& second = w.controller([](LevelManager& m) {
@@ -62,18 +62,18 @@ TEST(ScreenFlow, SecondControllerIsDestroyedButRunsItsCreationSteps) {
 }
 
 TEST(ScreenFlow, InstanceReadsEmptyOnceTheControllerIsGone) {
-  ShellWorld w;
+  ShellContext w;
   auto& lm = w.controller();
   EXPECT_EQ(LevelManager::Instance(), &lm);
-  w.eng.destroy(lm.gameObject());
+  w.engine().destroy(lm.gameObject());
   w.step();
   EXPECT_EQ(LevelManager::Instance(), nullptr);
 }
 
 TEST(ScreenFlow, MenuWithoutPolicyShowsPrivacyPanelAndSendsNoAdCommand) {
-  ShellWorld w;
-  auto& privacy = w.object("Privacy", false);
-  auto& menu = w.object("Menu", true);
+  ShellContext w;
+  auto& privacy = w.hidden("Privacy");
+  auto& menu = w.add("Menu");
   w.controller([&](LevelManager& m) {
     m.IsMenu = true;
     m.Panel_PrivacyPolicy = &privacy;
@@ -86,9 +86,9 @@ TEST(ScreenFlow, MenuWithoutPolicyShowsPrivacyPanelAndSendsNoAdCommand) {
 }
 
 TEST(ScreenFlow, MenuWithPolicyAcceptedStartsAds) {
-  ShellWorld w;
+  ShellContext w;
   w.store().setInt("PolicyAccept", 1);
-  auto& menu = w.object("Menu", false);
+  auto& menu = w.hidden("Menu");
   w.controller([&](LevelManager& m) {
     m.IsMenu = true;
     m.Panel_Menu = &menu;
@@ -99,9 +99,9 @@ TEST(ScreenFlow, MenuWithPolicyAcceptedStartsAds) {
   EXPECT_EQ(AdCommands::recorded()[0], "initialize");
   EXPECT_EQ(AdCommands::recorded()[1], "ShowBanner");
   EXPECT_EQ(w.store().getInt("ConsentSet"), 1);
-  EXPECT_EQ(ShellWorld::recorded("Banner_Ad"), 0u);
+  EXPECT_EQ(ShellContext::recorded("Banner_Ad"), 0u);
   w.stepSeconds(0.6f);
-  EXPECT_EQ(ShellWorld::recorded("Banner_Ad"), 1u);
+  EXPECT_EQ(ShellContext::recorded("Banner_Ad"), 1u);
 }
 
 // ---- developer switches ----
@@ -117,7 +117,7 @@ class DeveloperSwitches : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(DeveloperSwitches, SeedThenReset) {
   const SwitchCase& c = GetParam();
-  ShellWorld w;
+  ShellContext w;
   w.store().setInt("HowToPlay", 1);
   auto& lm = w.controller([&](LevelManager& m) {
     m.TestMode = c.testMode;
@@ -149,9 +149,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeveloperSwitches,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeveloperSwitches, ResetWhileRunningWipesTheStoreThatFrame) {
-  ShellWorld w;
+  ShellContext w;
   w.store().setInt("MyBalance", 300);
-  auto& label = w.widget<engine::Text>("Balance");
+  auto& label = w.add<engine::Text>("Balance");
   auto& lm = w.controller([&](LevelManager& m) { m.MyBalance_Display = &label; });
   w.step();
   EXPECT_EQ(label.text, "300");
@@ -165,9 +165,9 @@ TEST(DeveloperSwitches, ResetWhileRunningWipesTheStoreThatFrame) {
 // ---- gameplay entry ----
 
 TEST(GamePlayEntry, FirstPlayShowsHowToPlayAndEndsTheTutorialAfterSevenSeconds) {
-  ShellWorld w;
-  auto& frame = w.object("LevelFrame", false);
-  auto& label = w.object("LevelNo", true, &frame.transform()).addComponent<engine::Text>();
+  ShellContext w;
+  auto& frame = w.hidden("LevelFrame");
+  auto& label = w.add<engine::Text>("LevelNo", &frame.transform());
   w.controller([&](LevelManager& m) {
     m.IsGamePlay = true;
     m.LevelNo_Display = &label;
@@ -192,11 +192,11 @@ class LevelLabel : public ::testing::TestWithParam<LabelCase> {};
 
 TEST_P(LevelLabel, ShowsTheLevelNumber) {
   const LabelCase& c = GetParam();
-  ShellWorld w;
+  ShellContext w;
   w.store().setInt("HowToPlay", 1);
   w.store().setInt("MySelected_Level", c.storedLevel);
   w.store().setInt("LevelDisplayNo", c.storedDisplayNo);
-  auto& label = w.widget<engine::Text>("LevelNo");
+  auto& label = w.add<engine::Text>("LevelNo");
   auto levels = w.objects("Level", 5);
   w.controller([&](LevelManager& m) {
     m.IsGamePlay = true;
@@ -217,14 +217,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, LevelLabel,
 
 TEST(GamePlayEntry, LevelFromIndex25HidesTheBoatAndStopsCelebrationParticles) {
   for (int level : {24, 25}) {
-    ShellWorld w;
+    ShellContext w;
     w.store().setInt("HowToPlay", 1);
     w.store().setInt("MySelected_Level", level);
-    auto& boat = w.object("Boat", true);
-    auto& particles = w.object("CelebrationParticles", true);
+    auto& boat = w.add("Boat");
+    auto& particles = w.add("CelebrationParticles");
     std::vector<engine::ParticleSystem*> systems;
     for (int i = 0; i < 6; ++i) {
-      systems.push_back(&w.object("P" + std::to_string(i), true, &particles.transform())
+      systems.push_back(&w.add("P" + std::to_string(i), &particles.transform())
                              .addComponent<engine::ParticleSystem>());
       systems.back()->play();
     }
@@ -248,7 +248,7 @@ TEST(InventoryEntry, OwnsItemZeroOnFirstEntryAndRefreshesTheItemButtons) {
     int storedSelection;
   };
   for (Case c : {Case{false, 0}, Case{true, 1}}) {
-    ShellWorld w;
+    ShellContext w;
     if (c.itemOneOwned) {
       w.store().setInt("Unlocked_Item0", 1);
       w.store().setInt("Unlocked_Item1", 1);
@@ -258,10 +258,10 @@ TEST(InventoryEntry, OwnsItemZeroOnFirstEntryAndRefreshesTheItemButtons) {
     std::vector<engine::Ref<engine::Button>> buttons;
     std::vector<engine::GameObject*> owned;
     for (int i = 0; i < 3; ++i) {
-      engine::GameObject& b = w.object("Item", true);
-      w.object("Lock", true, &b.transform());
-      w.object("Selected", false, &b.transform());
-      owned.push_back(&w.object("Owned", true, &b.transform()));
+      engine::GameObject& b = w.add("Item");
+      w.add("Lock", &b.transform());
+      w.hidden("Selected", &b.transform());
+      owned.push_back(&w.add("Owned", &b.transform()));
       buttons.emplace_back(&b.addComponent<engine::Button>());
     }
     auto& lm = w.controller([&](LevelManager& m) {
@@ -287,39 +287,39 @@ TEST(InventoryEntry, OwnsItemZeroOnFirstEntryAndRefreshesTheItemButtons) {
 // ---- back key ----
 
 TEST(BackKey, OpensTheExitQuestionOnceWhileHeldAndAgainAfterNo) {
-  ShellWorld w;
-  auto& exitPanel = w.object("Exit", false);
+  ShellContext w;
+  auto& exitPanel = w.hidden("Exit");
   auto& lm = w.controller([&](LevelManager& m) {
     m.IsMenu = true;
     m.Panel_Exit = &exitPanel;
   });
   w.step();
   AdCommands::clearRecorded();
-  w.eng.input().setKey(engine::Key::Escape, true);
+  w.input().setKey(engine::Key::Escape, true);
   w.step(5);
   EXPECT_TRUE(exitPanel.activeSelf());
   EXPECT_TRUE(lm.isExit);
   EXPECT_TRUE(Game_Manager::Instance().IsPopup);
-  EXPECT_EQ(ShellWorld::recorded("HideBanner"), 1u);
+  EXPECT_EQ(ShellContext::recorded("HideBanner"), 1u);
   lm.ExitNo();
   EXPECT_FALSE(exitPanel.activeSelf());
   EXPECT_FALSE(Game_Manager::Instance().IsPopup);
-  EXPECT_EQ(ShellWorld::recorded("ShowBanner"), 1u);
+  EXPECT_EQ(ShellContext::recorded("ShowBanner"), 1u);
   w.step();
   EXPECT_TRUE(exitPanel.activeSelf());
-  EXPECT_EQ(ShellWorld::recorded("HideBanner"), 2u);
+  EXPECT_EQ(ShellContext::recorded("HideBanner"), 2u);
 }
 
 TEST(BackKey, DoesNothingWhileSettingsOpenOrAfterLevelSelection) {
-  ShellWorld w;
-  auto& exitPanel = w.object("Exit", false);
+  ShellContext w;
+  auto& exitPanel = w.hidden("Exit");
   auto& lm = w.controller([&](LevelManager& m) {
     m.IsMenu = true;
     m.Panel_Exit = &exitPanel;
   });
   w.step();
   lm.Setting();
-  w.eng.input().setKey(engine::Key::Escape, true);
+  w.input().setKey(engine::Key::Escape, true);
   w.step(2);
   EXPECT_FALSE(exitPanel.activeSelf());
   lm.SettingClose();
@@ -333,15 +333,15 @@ TEST(BackKey, DoesNothingWhileSettingsOpenOrAfterLevelSelection) {
 // ---- pause ----
 
 TEST(Pause, FreezesCountdownTimerAndRoutinesUntilResume) {
-  ShellWorld w;
+  ShellContext w;
   w.store().setInt("HowToPlay", 1);
-  auto& levelObj = w.object("Level0", true);
+  auto& levelObj = w.add("Level0");
   auto& settings = levelObj.addComponent<Level_Settings>();
   settings.is_TimeBased = true;
   settings.Total_seconds = 45;
   auto sprite = std::make_shared<engine::Sprite>();
-  auto& pausePanel = w.object("Pause", false);
-  auto& delayed = w.object("Delayed", true);
+  auto& pausePanel = w.hidden("Pause");
+  auto& delayed = w.add("Delayed");
   auto& lm = w.controller([&](LevelManager& m) {
     m.IsGamePlay = true;
     m.GamePlay_Levels = {&levelObj};
@@ -354,7 +354,7 @@ TEST(Pause, FreezesCountdownTimerAndRoutinesUntilResume) {
   const float secondsBefore = lm.seconds;
   lm.DisableObject_Delay(&delayed);
   lm.Pause();
-  EXPECT_EQ(w.eng.time().timeScale(), 0.0f);
+  EXPECT_EQ(w.time().timeScale(), 0.0f);
   EXPECT_TRUE(pausePanel.activeSelf());
   EXPECT_TRUE(Game_Manager::Instance().IsPopup);
   w.stepSeconds(5);
@@ -362,7 +362,7 @@ TEST(Pause, FreezesCountdownTimerAndRoutinesUntilResume) {
   EXPECT_EQ(lm.seconds, secondsBefore);
   EXPECT_TRUE(delayed.activeSelf());
   lm.Pause_Resume();
-  EXPECT_EQ(w.eng.time().timeScale(), 1.0f);
+  EXPECT_EQ(w.time().timeScale(), 1.0f);
   EXPECT_FALSE(pausePanel.activeSelf());
   w.step();
   EXPECT_GT(lm.CounterTime, counter);

@@ -1,5 +1,5 @@
 #include "shell/GameSettings.h"
-#include "tests/shell/ShellWorld.h"
+#include "tests/shell/ShellContext.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using namespace shell_test;
 namespace {
 
 struct Switches {
-  ShellWorld w;
+  ShellContext w;
   engine::AudioSource* click = nullptr;
   engine::AudioSource* music = nullptr;
   engine::Image* musicImage = nullptr;
@@ -27,10 +27,10 @@ struct Switches {
   LevelManager* lm = nullptr;
 
   Switches() {
-    click = &w.widget<engine::AudioSource>("Click");
-    music = &w.widget<engine::AudioSource>("Music");
+    click = &w.add<engine::AudioSource>("Click");
+    music = &w.add<engine::AudioSource>("Music");
     auto button = [&](const char* name, engine::Image*& image) -> engine::Button& {
-      auto& g = w.object(name, true);
+      auto& g = w.add(name);
       image = &g.addComponent<engine::Image>();
       return g.addComponent<engine::Button>();
     };
@@ -59,8 +59,8 @@ TEST(Settings, FreshInstallPlaysMusicClicksAndVibratesThirtyMs) {
   EXPECT_TRUE(s.music->isPlaying());
   s.lm->play_ClickSound();
   EXPECT_EQ(s.click->playCount(), 1);
-  ASSERT_EQ(s.w.eng.device().vibrations().size(), 1u);
-  EXPECT_EQ(s.w.eng.device().vibrations()[0], 30);
+  ASSERT_EQ(s.w.device().vibrations().size(), 1u);
+  EXPECT_EQ(s.w.device().vibrations()[0], 30);
   s.lm->SettingsStatus();
   EXPECT_EQ(s.musicImage->sprite, s.mOn);
   EXPECT_EQ(s.soundImage->sprite, s.sOn);
@@ -115,14 +115,14 @@ TEST(Settings, SoundOffStillClicksForItsOwnButtonOnly) {
 TEST(Settings, VibrationOffStopsClickVibration) {
   Switches s;
   s.lm->VibrationHandler();
-  const size_t before = s.w.eng.device().vibrations().size();
+  const size_t before = s.w.device().vibrations().size();
   s.lm->play_ClickSound();
-  EXPECT_EQ(s.w.eng.device().vibrations().size(), before);
+  EXPECT_EQ(s.w.device().vibrations().size(), before);
 }
 
 TEST(Settings, MusicOffStaysSilentAfterThePanelCloses) {
   Switches s;
-  auto& panel = s.w.object("Settings");
+  auto& panel = s.w.hidden("Settings");
   s.lm->Panel_Settings = &panel;
   s.lm->Setting();
   EXPECT_TRUE(panel.activeSelf());
@@ -139,7 +139,7 @@ TEST(Settings, MusicOffStaysSilentAfterThePanelCloses) {
 }
 
 TEST(Dialogs, ToggleControlsCyclesThroughTheLayouts) {
-  ShellWorld w;
+  ShellContext w;
   auto layouts = w.objects("Layout", 3);
   auto& lm = w.controller([&](LevelManager& m) { m.Control = layouts; });
   lm.ControllerId = 2;
@@ -155,8 +155,8 @@ TEST(Dialogs, ToggleControlsCyclesThroughTheLayouts) {
 }
 
 TEST(Dialogs, StoryShowsOncePerRun) {
-  ShellWorld w;
-  auto& story = w.object("Story");
+  ShellContext w;
+  auto& story = w.hidden("Story");
   auto& lm = w.controller([&](LevelManager& m) { m.Story_Panel = &story; });
   lm.Show_Story();
   EXPECT_TRUE(story.activeSelf());
@@ -169,9 +169,9 @@ TEST(Dialogs, StoryShowsOncePerRun) {
 }
 
 TEST(Dialogs, PolicyAcceptAndWithdraw) {
-  ShellWorld w;
-  auto& privacy = w.object("Privacy", true);
-  auto& menu = w.object("Menu");
+  ShellContext w;
+  auto& privacy = w.add("Privacy");
+  auto& menu = w.hidden("Menu");
   auto& lm = w.controller([&](LevelManager& m) {
     m.Panel_PrivacyPolicy = &privacy;
     m.Panel_Menu = &menu;
@@ -180,9 +180,9 @@ TEST(Dialogs, PolicyAcceptAndWithdraw) {
   EXPECT_EQ(w.store().getInt("PolicyAccept"), 1);
   EXPECT_TRUE(menu.activeSelf());
   EXPECT_FALSE(privacy.activeSelf());
-  EXPECT_EQ(ShellWorld::recorded("initialize"), 1u);
+  EXPECT_EQ(ShellContext::recorded("initialize"), 1u);
   w.stepSeconds(0.6f);
-  EXPECT_EQ(ShellWorld::recorded("Banner_Ad"), 1u);
+  EXPECT_EQ(ShellContext::recorded("Banner_Ad"), 1u);
   lm.PrivacyPolicy();
   EXPECT_EQ(w.store().getInt("PolicyAccept"), 0);
   EXPECT_TRUE(privacy.activeSelf());
@@ -190,7 +190,7 @@ TEST(Dialogs, PolicyAcceptAndWithdraw) {
 }
 
 TEST(Dialogs, LinksOpenAfterAFifthOfASecondWithAnEscapedPackageId) {
-  ShellWorld w;
+  ShellContext w;
   GameSettings settings;
   settings.storeProductPrefix = "https://store.example.com/store/apps/details?id=";
   settings.storeDeveloperPage = "https://store.example.com/store/apps/developer?id=Maker";
@@ -202,18 +202,17 @@ TEST(Dialogs, LinksOpenAfterAFifthOfASecondWithAnEscapedPackageId) {
   lm.MoreGames();
   lm.PolicyVisit();
   w.step();
-  EXPECT_TRUE(w.eng.device().openedUrls().empty());
+  EXPECT_TRUE(w.device().openedUrls().empty());
   w.stepSeconds(0.3f);
-  ASSERT_EQ(w.eng.device().openedUrls().size(), 3u);
-  EXPECT_EQ(w.eng.device().openedUrls()[0],
+  ASSERT_EQ(w.device().openedUrls().size(), 3u);
+  EXPECT_EQ(w.device().openedUrls()[0],
             "https://store.example.com/store/apps/details?id=com.tiderun.game%26x%3D1");
-  EXPECT_EQ(w.eng.device().openedUrls()[1], settings.storeDeveloperPage);
-  EXPECT_EQ(w.eng.device().openedUrls()[2], settings.privacyPolicyUrl);
+  EXPECT_EQ(w.device().openedUrls()[1], settings.storeDeveloperPage);
+  EXPECT_EQ(w.device().openedUrls()[2], settings.privacyPolicyUrl);
   GameSettings::setCurrent(GameSettings{});
 }
 
 TEST(Dialogs, SettingsFileMissingOrBadFallsBackWithALogLine) {
-  engine::Log::setEcho(false);
   engine::LogCapture log;
   const GameSettings defaults;
   auto missing = GameSettings::load("/nonexistent/settings.json");
@@ -238,7 +237,6 @@ TEST(Dialogs, SettingsFileMissingOrBadFallsBackWithALogLine) {
 }
 
 TEST(Dialogs, RepositorySettingsFileIsComplete) {
-  engine::Log::setEcho(false);
   engine::LogCapture log;
   auto settings =
       GameSettings::load(std::filesystem::path(TIDERUN_SOURCE_DIR) / "content/settings.json");
@@ -247,9 +245,9 @@ TEST(Dialogs, RepositorySettingsFileIsComplete) {
 }
 
 TEST(Dialogs, InstructionsAndTheTypewriterTypeOnRealTimeWhilePaused) {
-  ShellWorld w;
-  auto& panel = w.object("Instructions");
-  auto& label = w.widget<engine::Text>("InstructionText");
+  ShellContext w;
+  auto& panel = w.hidden("Instructions");
+  auto& label = w.add<engine::Text>("InstructionText");
   auto& lm = w.controller([&](LevelManager& m) {
     m.Panel_Instructions = &panel;
     m.Instructions_Display = &label;
@@ -261,7 +259,7 @@ TEST(Dialogs, InstructionsAndTheTypewriterTypeOnRealTimeWhilePaused) {
   EXPECT_TRUE(panel.activeSelf());
   EXPECT_EQ(label.text, "Level - 1\n");
   Game_Manager::Instance().Instructions = "Go";
-  w.eng.time().setTimeScale(0);
+  w.time().setTimeScale(0);
   lm.startRoutine(lm.Play_InstructionsText());
   EXPECT_EQ(label.text, "Level - 1\nG");
   w.stepSeconds(0.2f);
@@ -269,7 +267,7 @@ TEST(Dialogs, InstructionsAndTheTypewriterTypeOnRealTimeWhilePaused) {
 }
 
 TEST(Dialogs, MessagesShowOneAtATime) {
-  ShellWorld w;
+  ShellContext w;
   auto msgs = w.objects("Msg", 3, true);
   auto& lm = w.controller([&](LevelManager& m) { m.Msgs = msgs; });
   lm.Show_Message(1);
@@ -281,12 +279,12 @@ TEST(Dialogs, MessagesShowOneAtATime) {
 }
 
 TEST(Helpers, DelayedFormsWaitTheirTimes) {
-  ShellWorld w;
-  auto& single = w.object("Single");
+  ShellContext w;
+  auto& single = w.hidden("Single");
   auto group = w.objects("Group", 2);
   engine::Ref<engine::GameObject> missing;
   group.push_back(missing);
-  auto& hideMe = w.object("HideMe", true);
+  auto& hideMe = w.add("HideMe");
   auto& lm = w.controller();
   lm.EnableObject_Delay(&single);
   lm.EnableObject_Delay(group);
@@ -302,23 +300,23 @@ TEST(Helpers, DelayedFormsWaitTheirTimes) {
 }
 
 TEST(AdCommandTable, EachCommandActsAndIsLogged) {
-  ShellWorld w;
-  auto& watchAd = w.object("WatchAd");
+  ShellContext w;
+  auto& watchAd = w.hidden("WatchAd");
   auto& lm = w.controller([&](LevelManager& m) { m.Panel_WatchAd = &watchAd; });
   engine::LogCapture log;
   lm.Ad_Handler("AdPopup");
   EXPECT_TRUE(watchAd.activeSelf());
   lm.Ad_Handler("Failure");
-  EXPECT_EQ(ShellWorld::recorded("Interstitial_Ad"), 1u);
+  EXPECT_EQ(ShellContext::recorded("Interstitial_Ad"), 1u);
   lm.Ad_Handler("EnterMenu");
   w.stepSeconds(1.9f);
-  EXPECT_EQ(ShellWorld::recorded("Interstitial_Ad"), 1u);
+  EXPECT_EQ(ShellContext::recorded("Interstitial_Ad"), 1u);
   w.stepSeconds(0.2f);
-  EXPECT_EQ(ShellWorld::recorded("Interstitial_Ad"), 2u);
+  EXPECT_EQ(ShellContext::recorded("Interstitial_Ad"), 2u);
   lm.Ad_Handler("Nonsense");
   EXPECT_EQ(log.count("Ad command: AdPopup"), 1u);
   EXPECT_EQ(log.count("Ad command: Nonsense"), 1u);
-  EXPECT_EQ(ShellWorld::recorded("Interstitial_Ad"), 2u);
+  EXPECT_EQ(ShellContext::recorded("Interstitial_Ad"), 2u);
 }
 
 }  // namespace

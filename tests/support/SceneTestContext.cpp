@@ -1,5 +1,12 @@
 #include "tests/support/SceneTestContext.h"
 
+#include "gameplay/GameManager.h"
+#include "gameplay/Game_Manager.h"
+#include "platform/core/ObjectPath.h"
+#include "platform/core/Random.h"
+#include "services/AdCommands.h"
+#include "services/AnalyticsReporter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +17,33 @@ SceneTestContext::SceneTestContext(std::filesystem::path contentDir,
                                    engine::EngineOptions options) {
   options.contentDir = std::move(contentDir);
   options.storeFile.clear();
+  resetProcessRecords();
   m_engine = std::make_unique<engine::Engine>(std::move(options));
+}
+
+SceneTestContext::~SceneTestContext() {
+  // Objects going down may still raise flags or record commands.
+  m_engine.reset();
+  resetProcessRecords();
+}
+
+void SceneTestContext::resetProcessRecords() {
+  Game_Manager& flags = Game_Manager::Instance();
+  flags.is_TimeBased = false;
+  flags.IsPopup = false;
+  flags.IsTutorial = false;
+  flags.Is_Story = false;
+  flags.Is_PlayedBefore = false;
+  flags.Gameplay_Count = 0;
+  flags.Knife_Price = 0;
+  flags.Level_Time = 0;
+  flags.Instructions.clear();
+  flags.Total_Items = 0;
+  GameManager::Instance().materialsToApply.clear();
+  AdCommands::clearRecorded();
+  AdCommands::setRewardedVideoProvider(nullptr);
+  AnalyticsReporter::clearReports();
+  engine::Random::seed(0);
 }
 
 std::filesystem::path SceneTestContext::sourceDirectory() {
@@ -48,15 +81,7 @@ std::string SceneTestContext::loadError(std::string_view json, std::string_view 
 }
 
 engine::GameObject* SceneTestContext::object(std::string_view path) const {
-  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  size_t slash = path.find('/');
-  std::string_view first = path.substr(0, slash);
-  for (const auto& o : m_engine->objects()) {
-    if (o->isDestroyPending() || o->transform().parent() || o->name != first) continue;
-    if (slash == std::string_view::npos) return o.get();
-    if (engine::Transform* t = o->transform().find(path.substr(slash + 1))) return &t->gameObject();
-  }
-  return nullptr;
+  return engine::ObjectPath(path).findIn(m_engine->objects());
 }
 
 }  // namespace tiderun::test

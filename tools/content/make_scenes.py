@@ -468,6 +468,10 @@ def menu_scene():
             button("No", "Stay", [act("ExitNo")], pos=(150, -80)),
         ], size=(640, 380)),
         loading_panel(active=False),
+        # Shown by the game itself when the progress store can only be read.
+        obj("Notice_ReadOnly", [rect((0.5, 1), pos=(0, -22), size=(1000, 34)),
+                                text("Progress will not be saved: the game cannot write its data folder",
+                                     22, (1, 0.9, 0.55, 1))], active=False),
     ])
     controller = {
         "type": "LevelManager", "IsMenu": True,

@@ -1,4 +1,4 @@
-#include "gameplay/CameraRigs.h"
+#include "gameplay/CameraHolder.h"
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -6,26 +6,9 @@
 #include "platform/input/Input.h"
 
 #include <algorithm>
-#include <cmath>
 
 using engine::Vec3;
 namespace math = engine::math;
-
-void SmoothFollow_Custom::onLateUpdate() {
-  if (!target) return;
-  const float dt = engine().time().deltaTime();
-  engine::Transform& self = transform();
-
-  float wantedHeading = target->eulerAngles().y;
-  float wantedHeight = target->position().y + height;
-  float heading = math::lerpAngle(self.eulerAngles().y, wantedHeading, rotationDamping * dt);
-  float currentHeight = math::lerp(self.position().y, wantedHeight, heightDamping * dt);
-
-  Vec3 pos = target->position() - (math::euler(0, heading, 0) * math::kForward) * distance;
-  pos.y = currentHeight;
-  self.setPosition(pos);
-  self.lookAt(target->position());
-}
 
 float CameraHolder::ClampAngle(float angle, float min, float max) {
   if (angle < -360.0f) angle += 360.0f;
@@ -80,14 +63,6 @@ void CameraHolder::onLateUpdate() {
     prevDistance = currDistance;
     place();
   }
-}
-
-void SmoothFollow_Custom::bindType([[maybe_unused]] engine::TypeBuilder<SmoothFollow_Custom>& t) {
-  t.field("target", &SmoothFollow_Custom::target);
-  t.field("distance", &SmoothFollow_Custom::distance);
-  t.field("height", &SmoothFollow_Custom::height);
-  t.field("rotationDamping", &SmoothFollow_Custom::rotationDamping);
-  t.field("heightDamping", &SmoothFollow_Custom::heightDamping);
 }
 
 void CameraHolder::bindType([[maybe_unused]] engine::TypeBuilder<CameraHolder>& t) {

@@ -1,0 +1,129 @@
+// The data folder as the executable guards it: one game at a time, and no output over the store.
+#include "platform/core/Log.h"
+#include "platform/store/FolderLock.h"
+#include "platform/store/KeyValueStore.h"
+#include "tests/app/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tiderun::test::runTiderun;
+using tiderun::test::TempDir;
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> headless(const TempDir& data, std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"--headless",
+                                   "--scene-file",
+                                   tiderun::test::appFixture("ball.json").string(),
+                                   "--frames",
+                                   "3",
+                                   "--data-dir",
+                                   data.path().string()};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+TEST(DataFolder, OutputsOverTheStoreOrBesideItAreRefused) {
+  TempDir data;
+  ASSERT_EQ(runTiderun(headless(data)).status, 0);
+  const fs::path store = data / "progress.db";
+  ASSERT_TRUE(fs::is_regular_file(store));
+  fs::create_directory(data / "sub");
+  fs::create_symlink(store, data / "sub" / "link.replay");
+  const std::string before = readBytes(store);
+
+  const std::vector<fs::path> outputs = {
+      store,
+      data / "progress.db-wal",
+      data / "progress.db-shm",
+      data / "sub" / ".." / "progress.db",
+      data / "sub" / "link.replay",
+  };
+  for (const fs::path& out : outputs) {
+    for (const char* option : {"--record", "--screenshot"}) {
+      // A screenshot needs a window; the refusal comes before one is opened.
+      std::vector<std::string> args =
+          std::string(option) == "--record"
+              ? headless(data, {option, out.string()})
+              : std::vector<std::string>{
+                    "--scene-file", tiderun::test::appFixture("ball.json").string(),
+                    "--frames",     "3",
+                    "--data-dir",   data.path().string(),
+                    option,         out.string()};
+      auto r = runTiderun(args, {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"});
+      EXPECT_EQ(r.status, 2) << option << " " << out;
+      EXPECT_NE(r.err.find("refusing to write over the progress store"), std::string::npos)
+          << r.err;
+    }
+  }
+  EXPECT_TRUE(readBytes(store) == before) << "the store changed";
+  EXPECT_FALSE(fs::exists(data / "progress.db-wal"));
+
+  // A name that merely starts alike in another folder is an ordinary output.
+  EXPECT_EQ(
+      runTiderun(headless(data, {"--record", (data / "sub" / "progress.db").string()})).status, 0);
+}
+
+TEST(DataFolder, ASecondGameOnTheSameFolderExitsTwo) {
+  TempDir data;
+  TempDir other;
+  engine::FolderLock first;  // stands for a game that is running
+  std::string error;
+  ASSERT_EQ(first.lock(data.path(), &error), engine::FolderLock::Result::Locked) << error;
+
+  auto second = runTiderun(headless(data));
+  EXPECT_EQ(second.status, 2);
+  EXPECT_NE(
+      second.err.find(data.path().string() + ": the game is already running with this data folder"),
+      std::string::npos)
+      << second.err;
+  EXPECT_FALSE(fs::exists(data / "progress.db"));
+
+  EXPECT_EQ(runTiderun(headless(other)).status, 0) << "another folder runs beside it";
+  first = engine::FolderLock();
+  EXPECT_EQ(runTiderun(headless(data)).status, 0) << "the folder is free once the first game ends";
+}
+
+TEST(DataFolder, AStoreThatCannotBeWrittenShowsItsProgressAndTheMenuSaysSo) {
+  TempDir data;
+  {
+    engine::LogCapture quiet;
+    engine::KeyValueStore store(data / "progress.db");
+    store.setInt("PolicyAccept", 1);
+    store.setInt("MyBalance", 345);
+  }
+  fs::create_directory(data / "progress.db-wal");  // in the way of the store's log
+  std::ofstream(data / "menu.script") << "until Canvas/Notice_ReadOnly shown 1\n"
+                                         "expect shown Canvas/Panel_Menu\n"
+                                         "expect text Canvas/Panel_Menu/Balance/MyBalance_Display "
+                                         "345\n";
+  auto r = runTiderun({"--headless", "--scene", "0", "--script", (data / "menu.script").string(),
+                       "--data-dir", data.path().string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  size_t first = r.err.find("progress will not be saved");
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("progress will not be saved", first + 1), std::string::npos)
+      << "said once: " << r.err;
+
+  // Once the store can be written again the notice stays hidden.
+  fs::remove(data / "progress.db-wal");
+  std::ofstream(data / "writable.script") << "wait 0.2\nexpect hidden Canvas/Notice_ReadOnly\n"
+                                             "expect key MyBalance 345\n";
+  auto w = runTiderun({"--headless", "--scene", "0", "--script",
+                       (data / "writable.script").string(), "--data-dir", data.path().string()});
+  EXPECT_EQ(w.status, 0) << w.err;
+}
+
+}  // namespace
