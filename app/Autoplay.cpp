@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/store/KeyValueStore.h"
+#include "shell/LevelManager.h"
 
 #include <cstdio>
 #include <string>
@@ -34,6 +35,18 @@ Autoplay::Autoplay(engine::Engine& engine, int level)
 bool Autoplay::frame() {
   m_finishedNow = false;
   double now = m_engine.time().time();
+  if (!m_reported) {
+    // Set-up keeps a stored course number in range, so a course past the last would play another.
+    LevelManager* lm = LevelManager::Instance();
+    size_t courses = lm ? lm->GamePlay_Levels.size() : 0;
+    if (courses > 0 && static_cast<size_t>(m_level) > courses) {
+      say("autoplay: there is no course " + std::to_string(m_level) + "; the courses are 1 to " +
+          std::to_string(courses));
+      m_reported = true;
+      m_exitCode = 2;
+      return false;
+    }
+  }
   m_bot.frame();
   CourseBot::State s = m_bot.state();
   if (!m_reported && s == CourseBot::State::Finished) {

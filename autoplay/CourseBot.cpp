@@ -15,7 +15,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 using engine::Vec2;
@@ -287,12 +286,6 @@ void CourseBot::steer(const RoutePoint& p) {
     wanted = dir * speed + carried;
   }
   Vec2 error = wanted - velocity;
-  if (std::getenv("BOT_TRACE"))
-    std::fprintf(stderr,
-                 "t=%.2f pt=%zu hold=%d ball=(%.2f %.2f %.2f) v=(%.2f %.2f) tgt=(%.2f %.2f %.2f) "
-                 "want=(%.2f %.2f)\n",
-                 m_engine.time().time(), m_point, m_holding, ball.x, ball.y, ball.z, velocity.x,
-                 velocity.y, target.x, target.y, target.z, wanted.x, wanted.y);
   if (glm::length(error) < kSpeedSlack) {
     releaseStick();
   } else {
