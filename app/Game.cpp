@@ -32,6 +32,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -392,7 +393,7 @@ int runGame(const Options& o) {
       const engine::ReplayFrame& f = replay.frames[replayInput.position()];
       engine.input().setScreen(f.screenWidth, f.screenHeight, f.dpi);
       if (f.focusLost) pauseIfPlaying(engine);
-    } else if (windowed && !(autoplay && o.frameTimeGiven)) {
+    } else if (windowed && !autoplay) {
       dt = std::chrono::duration<float>(now - last).count();
     } else {
       dt = o.frameTime;
@@ -443,6 +444,12 @@ int runGame(const Options& o) {
                       "first frame drawn %.1f ms after start (%s driver, vsync %s)", ms,
                       window->videoDriver().c_str(), window->vsync().c_str());
         engine::Log::write(line);
+      }
+      // The bot steps at the fixed frame time whatever the display does, so the window shows the
+      // very run the headless check plays; paced to it unless a frame time was asked for.
+      if (autoplay && !o.frameTimeGiven) {
+        std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(o.frameTime)));
       }
     }
   }

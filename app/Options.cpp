@@ -37,7 +37,9 @@ std::string usageText() {
   --replay FILE          play a recorded run back
   --script FILE          run a script of clicks and checks; exits 1 when a check fails
   --autoplay             the bot plays a course along its stored route, on a throwaway
-                         progress store; exits 1 when it does not reach the boat in time
+                         progress store, one --frame-time step a frame (in a window at that
+                         pace unless --frame-time is given); exits 1 when it does not reach
+                         the boat in time
   --level N              the course --autoplay plays (default 1)
 
 A headless run needs --frames, --script, --replay or --autoplay.
