@@ -418,9 +418,11 @@ class Course:
         go = self.marker(self._rot_point(hub_pos, arm, go_angle))
         self.point(self.at(length / 2 - arm - 0.9, lane, 0.5), speed=2.0, stop=True, radius=0.5,
                    wait=(self.path("Moving", name, "Hub", "Tip"), go, 0.45))
-        self.point(self.at(length / 2 + arm + 0.8, lane, 0.5), speed=5.5, radius=0.6)
+        # Out of the arm's reach before edging back: a line straight to the middle of the deck's
+        # end would graze the circle it sweeps.
+        self.point(self.at(length / 2 + arm + 0.8, lane, 0.5), speed=5.5, radius=0.45)
         self.advance(length)
-        self.point(self.at(-0.5, 0, 0.5), speed=4.5)
+        self.point(self.at(-0.5, lane / 2, 0.5), speed=4.5)
 
     def _rot_point(self, centre, radius, angle):
         """Where a hand of `radius` points after turning `angle` degrees from the path's forward
