@@ -2,6 +2,9 @@
 
 #include "app/Autoplay.h"
 #include "app/FocusPause.h"
+#include "platform/ads/AdNetworkSettings.h"
+#include "platform/ads/SimulatedAdSdk.h"
+#include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/MixerAudio.h"
 #include "platform/backend/SdlInput.h"
@@ -11,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
+#include "platform/device/Browser.h"
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/playback/Replay.h"
@@ -19,6 +23,7 @@
 #include "platform/render/RenderBackend.h"
 #include "platform/store/FolderLock.h"
 #include "platform/store/KeyValueStore.h"
+#include "shell/GameSettings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -115,6 +120,37 @@ std::string timestamp() {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
   return buf;
+}
+
+// The simulated ad network as content/settings.json and the command line set it.
+engine::AdNetworkSettings adNetworkSettings(const fs::path& content, const Options& o) {
+  engine::AdNetworkSettings s =
+      engine::AdNetworkSettings::load((content / "settings.json").string());
+  if (o.adFillRate) s.fillRate = *o.adFillRate;
+  if (o.adLatency) s.loadLatencySeconds = *o.adLatency;
+  if (o.adLoadFailure) s.loadFailureRate = *o.adLoadFailure;
+  if (o.adShowFailure) s.showFailureRate = *o.adShowFailure;
+  if (o.adOffline || o.offline) s.offline = true;
+  return s;
+}
+
+// The app's identity and the analytics switch from content/settings.json.
+struct AppSettings {
+  std::string packageId;
+  bool analyticsOnStartup = true;
+};
+AppSettings appSettings(const fs::path& content) {
+  AppSettings a;
+  std::ifstream in(content / "settings.json");
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (!j.is_object()) return a;  // the shell's own settings reader reports a bad file
+  if (auto it = j.find("packageId"); it != j.end() && it->is_string()) a.packageId = *it;
+  if (auto it = j.find("analytics"); it != j.end() && it->is_object()) {
+    if (auto on = it->find("initializeOnStartup"); on != it->end() && on->is_boolean()) {
+      a.analyticsOnStartup = *on;
+    }
+  }
+  return a;
 }
 
 // The scene file's path relative to the content folder, or empty when it lies outside.
@@ -234,6 +270,27 @@ int runGame(const Options& o) {
   if (!readBuildList(eo.contentDir, eo.buildList, error)) return fail(error);
   engine::Engine engine(eo);
   if (o.offline) engine.device().setReachability(engine::Device::Reachability::NotReachable);
+  const AppSettings app = appSettings(eo.contentDir);
+  if (!app.packageId.empty()) engine.device().packageId = app.packageId;
+  if (!o.crossPromotionUrl.empty()) {
+    GameSettings settings = GameSettings::current();
+    settings.crossPromotionUrl = o.crossPromotionUrl;
+    GameSettings::setCurrent(std::move(settings));
+  }
+
+  // The phone's services, each a stand-in; they go before the engine does.
+  engine::SimulatedAdSdk ads(engine, adNetworkSettings(eo.contentDir, o), header.seed);
+  engine::AdSdk::install(&ads);
+  // Neither a replay nor the bot adds to the player's analytics.
+  std::unique_ptr<engine::JsonLinesAnalytics> analytics;
+  if (!replaying && !o.autoplay) {
+    analytics = std::make_unique<engine::JsonLinesAnalytics>(data / "analytics.jsonl",
+                                                             app.analyticsOnStartup);
+  }
+  engine::Analytics::install(analytics.get());
+  struct Uninstall {
+    ~Uninstall() { engine::Analytics::install(nullptr); }
+  } uninstall;
 
   std::unique_ptr<Autoplay> autoplay;
   if (o.autoplay) autoplay = std::make_unique<Autoplay>(engine, o.level);
@@ -267,6 +324,8 @@ int runGame(const Options& o) {
     if (!window->open(wo, &error))
       return fail(error + " (try --headless, or SDL_VIDEODRIVER=offscreen)", kExitNoWindow);
     if (!replaying && !scripted && !autoplay) {
+      // Links open in the desktop's browser only when a person plays.
+      engine.device().onOpenUrl = [](const std::string& url) { engine::openInBrowser(url); };
       sdlInput = std::make_unique<engine::SdlInput>();
       sdlInput->attach(engine.device());
       engine.input().setSource(sdlInput.get());

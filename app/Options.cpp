@@ -30,7 +30,17 @@ std::string usageText() {
   --frame-time SECONDS   frame time of a headless run (default 1/60)
   --frames N             stop after N frames
   --seed N               seed of every random draw (default: from the clock)
-  --offline              report the network as unreachable
+  --offline              report the network as unreachable (no ads, no cross-promotion)
+  --ad-fill-rate R       share of ad requests that get an ad, 0 to 1 (default from
+                         content/settings.json, adNetwork.fillRate)
+  --ad-latency SECONDS   time from an ad request to its answer (adNetwork.loadLatency)
+  --ad-load-failure R    share of ad requests that fail with a network error, 0 to 1
+                         (adNetwork.loadFailure)
+  --ad-show-failure R    share of ad shows that fail, 0 to 1 (adNetwork.showFailure)
+  --ad-offline           the ad servers cannot be reached; everything else stays online
+  --cross-promotion-url URL
+                         fetch the more-games list from URL (http or https) instead of
+                         content/settings.json's crossPromotionUrl
   --screenshot FILE      save a picture of the last frame (F12 saves one any time); with
                          --autoplay, of the ball reaching the boat
   --record FILE          record the run's input to FILE
@@ -79,6 +89,30 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.headless = true;
     } else if (a == "--offline") {
       o.offline = true;
+    } else if (a == "--ad-offline") {
+      o.adOffline = true;
+    } else if (a == "--cross-promotion-url") {
+      if (!value(v)) return false;
+      if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+        error = a + ": expected an http or https address, found \"" + v + "\"";
+        return false;
+      }
+      o.crossPromotionUrl = v;
+    } else if (a == "--ad-fill-rate" || a == "--ad-load-failure" || a == "--ad-show-failure" ||
+               a == "--ad-latency") {
+      if (!value(v)) return false;
+      const bool seconds = a == "--ad-latency";
+      const float high = seconds ? 60.0f : 1.0f;
+      float f = 0;
+      if (!parseNumber(v, f) || !std::isfinite(f) || f < 0 || f > high) {
+        error = a + ": expected " + (seconds ? "seconds from 0 to 60" : "a share from 0 to 1") +
+                ", found \"" + v + "\"";
+        return false;
+      }
+      (a == "--ad-fill-rate"      ? o.adFillRate
+       : a == "--ad-load-failure" ? o.adLoadFailure
+       : a == "--ad-show-failure" ? o.adShowFailure
+                                  : o.adLatency) = f;
     } else if (a == "--data-dir") {
       if (!value(v)) return false;
       o.dataDir = v;

@@ -23,6 +23,13 @@ struct Options {
   int64_t frames = -1;  // -1: no limit
   std::optional<uint64_t> seed;
   bool offline = false;
+  // Overrides of the simulated ad network's settings (content/settings.json, "adNetwork").
+  std::optional<float> adFillRate;
+  std::optional<float> adLatency;
+  std::optional<float> adLoadFailure;
+  std::optional<float> adShowFailure;
+  bool adOffline = false;
+  std::string crossPromotionUrl;  // empty: the address of content/settings.json
   std::filesystem::path screenshot;
   std::filesystem::path record;
   std::filesystem::path replay;

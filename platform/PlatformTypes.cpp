@@ -1,5 +1,6 @@
 #include "platform/PlatformTypes.h"
 
+#include "platform/ads/AdOverlay.h"
 #include "platform/audio/Audio.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
@@ -26,6 +27,7 @@ void registerPlatformTypes() {
   registerComponent<Image>("Image");
   registerComponent<Text>("Text");
   registerComponent<Button>("Button");
+  registerComponent<AdOverlay>("AdOverlay");
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "services/AnalyticsReporter.h"
 
+#include "platform/analytics/Analytics.h"
 #include "platform/core/Log.h"
 
 #include <array>
@@ -33,11 +34,23 @@ std::vector<AnalyticsReport>& sent() {
   return reports;
 }
 
-// No analytics service is configured to start with the game yet.
-void startupLine() { engine::Log::write("Not Initialize on Startup"); }
+void startupLine() {
+  engine::Analytics* service = engine::Analytics::installed();
+  engine::Log::write(service && service->initializeOnStartup() ? "Initialize on Startup"
+                                                               : "Not Initialize on Startup");
+}
 
+// One custom event named after the scene, with the single parameter event -> value, sent at once.
 void send(std::string_view scene, std::string_view event, std::string value) {
-  sent().push_back({std::string(scene), std::string(event), std::move(value)});
+  if (engine::Analytics* service = engine::Analytics::installed()) {
+    service->customEvent(std::string(scene), {{std::string(event), value}});
+    service->flush();
+  }
+  // A long session keeps only the latest reports in memory.
+  constexpr size_t kKept = 1000;
+  auto& reports = sent();
+  if (reports.size() >= kKept) reports.erase(reports.begin(), reports.begin() + kKept / 2);
+  reports.push_back({std::string(scene), std::string(event), std::move(value)});
 }
 }  // namespace
 

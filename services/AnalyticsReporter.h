@@ -53,8 +53,8 @@ struct AnalyticsReport {
   std::string value;
 };
 
-// Turns a scene and an event into one custom event. For now the reports are kept in memory.
-// Game thread only.
+// Turns a scene and an event into one custom event of the analytics service (if the run has one)
+// and flushes it at once. Game thread only.
 class AnalyticsReporter {
  public:
   static void EventReport(analyticsScenes scene, analyticsGameEvents eventType,
@@ -66,7 +66,7 @@ class AnalyticsReporter {
   static std::string_view name(analyticsGameEvents event);
   static std::string_view name(analyticsAdsEvents event);
 
-  // Every report sent in this run, oldest first.
+  // The reports sent in this run, oldest first (the latest thousand or so), for tests and scripts.
   static const std::vector<AnalyticsReport>& reports();
   static void clearReports();
 };

@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <string>
 
-// Build settings read from content/settings.json: the addresses behind the game's links.
+// Build settings read from content/settings.json: the addresses behind the game's links and
+// fetches.
 // Missing or bad entries are logged and take the defaults below. Game thread only.
 struct GameSettings {
   std::string privacyPolicyUrl = "https://tiderun.example.com/privacy-policy.html";
@@ -11,6 +12,8 @@ struct GameSettings {
   std::string storeDeveloperPage =
       "https://store.example.com/store/apps/developer?id=Tiderun+Games";
   std::string packageId;  // empty: the device's own package identifier
+  // The cross-promotion list, for a fetcher whose scene names none.
+  std::string crossPromotionUrl = "https://tiderun.example.com/cross-promotion/apps.json";
 
   // The store's page for this app; the package id is escaped for the query.
   std::string productPageUrl(const std::string& devicePackageId) const;

@@ -24,6 +24,13 @@
 #include "gameplay/self_Destruct.h"
 #include "platform/PlatformTypes.h"
 #include "platform/scene/TypeInfo.h"
+#include "services/AdsCallingScript.h"
+#include "services/MobAdsNetwork.h"
+#include "services/ReportEvents.h"
+#include "services/RewardedVideo.h"
+#include "services/ScaleIcons.h"
+#include "services/ServerIconAD.h"
+#include "services/TSIconAds.h"
 #include "shell/LevelManager.h"
 
 void registerGameTypes() {
@@ -51,4 +58,11 @@ void registerGameTypes() {
   engine::registerComponent<CinematicCameraRig>("CinematicCameraRig");
   engine::registerComponent<CameraTargetSettings>("CameraTargetSettings");
   engine::registerComponent<LevelManager>("LevelManager");
+  engine::registerComponent<MobAdsNetwork>("MobAdsNetwork");
+  engine::registerComponent<RewardedVideo>("RewardedVideo");
+  engine::registerComponent<AdsCallingScript>("AdsCallingScript");
+  engine::registerComponent<ReportEvents>("ReportEvents");
+  engine::registerComponent<ServerIconAD>("ServerIconAD");
+  engine::registerComponent<TSIconAds>("TSIconAds");
+  engine::registerComponent<ScaleIcons>("ScaleIcons");
 }

@@ -2,6 +2,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "services/AdCommands.h"
 #include "services/AnalyticsReporter.h"
+#include "services/MobAdsNetwork.h"
 #include "shell/LevelManager.h"
 
 void LevelManager::Ad_Handler(std::string Call) {
@@ -9,8 +10,11 @@ void LevelManager::Ad_Handler(std::string Call) {
   AdCommands::record(Call);
   if (Call == "initialize") {
     engine().store().setInt("ConsentSet", 1);
+    if (MobAdsNetwork* ads = MobAdsNetwork::instance()) ads->InitializeAds();
   } else if (Call == "HideBanner") {
-    // The banner is hidden by the ad manager's own state; nothing to do here.
+    // Gameplay, the settings, exit and privacy panels and the respawn all send this: the banner
+    // must leave the play field.
+    if (MobAdsNetwork* ads = MobAdsNetwork::instance()) ads->HideBanner();
   } else if (Call == "ShowBanner") {
     invoke("Banner_Ad", 0.5f);
   } else if (Call == "EnterGamePlay" || Call == "EnterMenu") {
@@ -45,11 +49,11 @@ void LevelManager::RewardSuccess() {
 void LevelManager::RewardFail() { EnableObject(Panel_NoAd_Available); }
 
 void LevelManager::Banner_Ad() {
-  engine::Log::write("Banner_Ad: no ad manager yet");
   AdCommands::record("Banner_Ad");
+  if (MobAdsNetwork* ads = MobAdsNetwork::instance()) ads->showBanner();
 }
 
 void LevelManager::Interstitial_Ad() {
-  engine::Log::write("Interstitial_Ad: no ad manager yet");
   AdCommands::record("Interstitial_Ad");
+  if (MobAdsNetwork* ads = MobAdsNetwork::instance()) ads->ShowInterstitial();
 }

@@ -12,8 +12,8 @@ cmake --build --preset debug -j "$(nproc)"
 ctest --preset debug -j "$(nproc)"
 # Every course is played through by the bot, as a player would, within its limit.
 bash tools/bot_check.sh build/debug/tiderun
-# Once more under the thread sanitizer: log sinks, the store, audio callbacks and the web fetcher
-# cross threads anywhere in the suite.
+# Once more under the thread sanitizer: log sinks, the store, audio callbacks, the web fetcher and
+# the ad network's events cross threads anywhere in the suite.
 cmake --preset tsan
 cmake --build --preset tsan -j "$(nproc)"
 ctest --preset tsan -j "$(nproc)"

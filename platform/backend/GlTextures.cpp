@@ -2,18 +2,13 @@
 
 #include <epoxy/gl.h>
 
-// Debian also ships a prebuilt libstb, but compiling the implementations here as file-local
+// Debian also ships a prebuilt libstb, but compiling the writer here as file-local
 // functions needs no extra link and cannot clash with another copy.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include "platform/core/Log.h"
-#include "platform/scene/Assets.h"
+#include "platform/render/PictureCodec.h"
 
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -29,33 +24,16 @@ bool readPicture(const std::filesystem::path& file, Picture& out, std::string& e
     error = "cannot open";
     return false;
   }
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.empty() || bytes.size() > (1u << 30)) {
     error = "empty or too large";
     return false;
   }
-  int w = 0, h = 0, channels = 0;
-  // The header first: a small file may declare a picture that takes gigabytes to decode.
-  if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels)) {
-    error = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode";
-    return false;
-  }
-  if (w <= 0 || h <= 0 || w > Assets::kMaxPictureSide || h > Assets::kMaxPictureSide) {
-    error = "declares " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
-            std::to_string(Assets::kMaxPictureSide) + "x" + std::to_string(Assets::kMaxPictureSide);
-    return false;
-  }
-  unsigned char* pixels =
-      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-  if (!pixels) {
-    error = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode";
-    return false;
-  }
-  out.width = w;
-  out.height = h;
-  out.rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  stbi_image_free(pixels);
+  DecodedPicture decoded;
+  if (!decodePicture(bytes, decoded, error)) return false;
+  out.width = decoded.width;
+  out.height = decoded.height;
+  out.rgba = std::move(decoded.rgba);
   return true;
 }
 

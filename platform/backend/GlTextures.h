@@ -15,7 +15,7 @@ struct Picture {
   std::vector<uint8_t> rgba;
 };
 
-// Decodes a PNG (or any format stb_image reads). False, with `error` set, when it cannot or when
+// Decodes a PNG or JPEG file. False, with `error` set, when it cannot or when
 // its header declares a side over Assets::kMaxPictureSide (checked before any pixel is decoded).
 bool readPicture(const std::filesystem::path& file, Picture& out, std::string& error);
 // Writes a PNG; creates missing parent folders. False, with `error` set, on failure.

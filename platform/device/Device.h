@@ -31,10 +31,12 @@ class Device {
 
   Reachability reachability() const { return m_reachability; }
   void setReachability(Reachability r) { m_reachability = r; }
+  bool isNetworkReachable() const { return m_reachability != Reachability::NotReachable; }
 
   std::string packageId = "com.tiderun.game";
 
-  // Hooks for a backend; empty by default.
+  // Hooks for a backend; empty by default. The app points onOpenUrl at openInBrowser
+  // (platform/device/Browser.h) when a person plays.
   std::function<void(int64_t)> onVibrate;
   std::function<void(const std::string&)> onOpenUrl;
 

@@ -10,6 +10,8 @@ namespace engine {
 
 enum class AssetKind { Material, Sprite, AudioClip, Mesh };
 
+class Texture2D;
+
 // Something loaded by path from content/ and shared between everything that names it.
 class Asset {
  public:
@@ -37,9 +39,13 @@ class Material : public Asset {
 class Sprite : public Asset {
  public:
   AssetKind kind() const override { return AssetKind::Sprite; }
-  std::string texture;  // path of the picture under content/
+  std::string texture;  // path of the picture under content/ (or of a picture made at run time)
   int width = 0;
   int height = 0;
+  // Sprites made at run time from a texture (downloaded icons) keep it here.
+  std::shared_ptr<Texture2D> runtimeTexture;
+  Vec2 pivot{0.5f, 0.5f};     // share of the rectangle
+  float pixelsPerUnit = 100;  // picture pixels per world unit
 };
 
 class AudioClip : public Asset {

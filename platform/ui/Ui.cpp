@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/render/Rendering.h"
 #include "platform/ui/UiSystem.h"
 
 #include <cmath>
@@ -77,6 +78,7 @@ void Canvas::bindType([[maybe_unused]] engine::TypeBuilder<Canvas>& t) {
   t.field("referenceResolution", &Canvas::referenceResolution);
   t.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
   t.field("sortingOrder", &Canvas::sortingOrder);
+  t.field("worldCamera", &Canvas::worldCamera);
 }
 
 void Image::bindType([[maybe_unused]] engine::TypeBuilder<Image>& t) {

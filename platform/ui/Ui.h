@@ -10,6 +10,8 @@
 
 namespace engine {
 
+class Camera;
+
 struct PointerEvent {
   Vec2 position;       // screen pixels, origin bottom-left
   Vec2 delta;          // pixels moved since the last event of this pointer
@@ -53,6 +55,7 @@ class Canvas : public Component {
   Vec2 referenceResolution{1280, 720};
   float matchWidthOrHeight = 0.5f;  // 0 follows width, 1 follows height
   int sortingOrder = 0;             // higher draws on top and gets pointers first
+  Ref<Camera> worldCamera;          // the camera a canvas placed in the world draws with
 
   // Screen pixels per reference pixel for a screen of that size.
   float scaleFactor(Vec2 screen) const;

@@ -25,6 +25,12 @@ TEST(CommandLine, BadArgumentsExitWithAMessage) {
       {{"--replay", "a", "--script", "b"}, "--replay and --script cannot be combined"},
       {{"--replay", "a", "--seed", "1"}, "--replay takes its scene and seed from the replay file"},
       {{"--headless", "--frames", "1", "--screenshot", "a.png"}, "--screenshot needs a window"},
+      {{"--ad-fill-rate", "1.5"}, "--ad-fill-rate: expected a share from 0 to 1"},
+      {{"--ad-load-failure", "-0.1"}, "--ad-load-failure: expected a share from 0 to 1"},
+      {{"--ad-latency", "90"}, "--ad-latency: expected seconds from 0 to 60"},
+      {{"--ad-show-failure"}, "--ad-show-failure needs a value"},
+      {{"--cross-promotion-url", "file:///etc/passwd"},
+       "--cross-promotion-url: expected an http or https address"},
   };
   for (const Case& c : cases) {
     auto r = runTiderun(c.args);
@@ -37,6 +43,8 @@ TEST(CommandLine, HelpAndVersion) {
   auto help = runTiderun({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--scene-file FILE"), std::string::npos);
+  EXPECT_NE(help.out.find("--ad-fill-rate R"), std::string::npos);
+  EXPECT_NE(help.out.find("--ad-offline"), std::string::npos);
   auto version = runTiderun({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("tiderun ") + TIDERUN_VERSION + "\n");

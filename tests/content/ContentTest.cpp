@@ -3,6 +3,7 @@
 #include "gameplay/ObstacleController.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
+#include "shell/GameSettings.h"
 #include "shell/LevelManager.h"
 #include "tests/support/SceneTestContext.h"
 
@@ -29,6 +30,8 @@ TEST(ContentTest, EveryBuiltSceneLoadsWithoutAWarning) {
   ASSERT_GE(scenes.size(), 3u) << "menu, gameplay and the screen between them";
   for (const std::string& scene : scenes) {
     SceneTestContext ctx;
+    // The build settings name their links once when first read; that line is not the scene's.
+    GameSettings::current();
     engine::LogCapture log;
     EXPECT_TRUE(ctx.loadFile(scene)) << scene;
     for (const std::string& line : log.lines()) ADD_FAILURE() << scene << ": " << line;

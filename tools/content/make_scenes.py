@@ -561,12 +561,128 @@ def prefabs():
     write("prefabs/ball_parts.json", obj("BallParts", [{"type": "BallParticle"}], children=pieces))
 
 
+# ------------------------------------------------------------------ ads and cross-promotion
+# Kept apart from the screens above: these functions add the process-wide services to a finished
+# scene, so the scene functions stay as they are.
+
+MORE_GAMES_ICONS = 6
+
+
+def build_settings():
+    with open(os.path.join(ROOT, "settings.json")) as f:
+        return json.load(f)
+
+
+def ad_manager(settings):
+    """The process-wide ad manager; a later scene's copy removes itself."""
+    return obj("MobAdsNetwork", [{
+        "type": "MobAdsNetwork", "BannerID": settings["adBannerId"],
+        "RewardedVideoId": settings["adRewardedId"],
+        "InterstitialIds": settings["adInterstitialIds"], "PackageName": settings["packageId"]}])
+
+
+def cross_promotion():
+    """The process-wide cross-promotion fetcher. The menu's own panel shows its records through
+    icons that ask it by itself, so every visit to the menu finds them. The component is disabled:
+    it still fetches, but its back-key scene switch stays off, since on these screens the back key
+    opens the exit question. With no fetchURL it asks the address of content/settings.json, which
+    the command line may replace."""
+    return obj("ServerIconAD", [{"type": "ServerIconAD", "enabled": False}])
+
+
+def more_games_panel():
+    icons = []
+    for k in range(MORE_GAMES_ICONS):
+        col, row = k % 3, k // 3
+        icons.append(obj("Icon%d" % k, [
+            rect(pos=(-200 + 200 * col, 60 - 170 * row), size=(150, 150)),
+            image(None, (1, 1, 1, 1)),
+            {"type": "Button", "onClick": []},
+            {"type": "TSIconAds", "indexOfAd": k},
+        ]))
+    close = act("DisableObject", "Canvas/Panel_MoreGames", arg_type="object")
+    return panel("Panel_MoreGames", [
+        label("Title", "More games", 48, pos=(0, 230), size=(680, 70)),
+        label("Hint", "Tap a game to see it in the store; games appear once downloaded.",
+              22, pos=(0, 178), size=(760, 36)),
+        obj("Icons", [rect(size=(700, 360))], children=icons),
+        button("All", "All our games", [act("MoreGames")], pos=(-160, -235), size=(300, 72),
+               color=(0.55, 0.6, 0.65, 1)),
+        button("Close", "Back", [close], pos=(160, -235), size=(220, 72)),
+    ], size=(820, 600))
+
+
+def ad_test_panel():
+    """Buttons that drive the ad manager, the standalone video and the rewarded counts; reached
+    from the menu's settings. The standalone video loads a second after the panel first opens, so
+    nothing is requested before the player has accepted the privacy policy."""
+    me = "Canvas/Panel_AdTest"
+    def call(op, component="AdsCallingScript"):
+        return act(op, target=me, component=component)
+    grey = (0.55, 0.6, 0.65, 1)
+    p = panel("Panel_AdTest", [
+        label("Title", "Ad test", 48, pos=(0, 230), size=(680, 70)),
+        button("Initialize", "Start ads", [call("InitializeAds")], pos=(-190, 130), size=(330, 76)),
+        button("ShowBanner", "Show banner", [call("ShowBanner")], pos=(190, 130), size=(330, 76)),
+        button("HideBanner", "Hide banner", [call("HideBanner")], pos=(190, 40), size=(330, 76)),
+        button("Interstitial", "Interstitial", [call("ShowIntersitial")], pos=(-190, 40),
+               size=(330, 76)),
+        button("Rewarded", "Rewarded video", [call("ShowRewardedAd")], pos=(-190, -50),
+               size=(330, 76)),
+        button("Standalone", "Standalone video", [call("ShowRewardedAd", "RewardedVideo")],
+               pos=(190, -50), size=(330, 76)),
+        label("SuccessLabel", "Rewarded", 28, pos=(-250, -140), size=(200, 44)),
+        label("successCount", "0", 36, pos=(-110, -140), size=(100, 44)),
+        label("FailLabel", "Failed", 28, pos=(90, -140), size=(200, 44)),
+        label("failCOunt", "0", 36, pos=(220, -140), size=(100, 44)),
+        button("Close", "Back", [act("DisableObject", me, arg_type="object")], pos=(0, -235),
+               size=(220, 72), color=grey),
+    ], size=(820, 600))
+    p["components"] += [
+        {"type": "AdsCallingScript", "successCount": me + "/Body/successCount",
+         "failCOunt": me + "/Body/failCOunt"},
+        {"type": "RewardedVideo", "activeScene": "MainMenu"},
+    ]
+    return p
+
+
+def find_child(o, name):
+    for c in o.get("children", []):
+        if c["name"] == name:
+            return c
+    raise KeyError(name)
+
+
+def with_menu_services(scene):
+    settings = build_settings()
+    scene["objects"] = [ad_manager(settings), cross_promotion()] + scene["objects"]
+    ui = next(o for o in scene["objects"] if o["name"] == "Canvas")
+    # Under the loading panel, which must cover everything.
+    at = next(i for i, c in enumerate(ui["children"]) if c["name"] == "Panel_Loading")
+    ui["children"].insert(at, more_games_panel())
+    ui["children"].insert(at + 1, ad_test_panel())
+    settings = find_child(find_child(ui, "Panel_Settings"), "Body")
+    settings["children"].append(button(
+        "AdTest", "Ad test", [act("play_ClickSound"),
+                              act("EnableObject", "Canvas/Panel_AdTest", arg_type="object")],
+        pos=(280, -190), size=(150, 56), color=(0.55, 0.6, 0.65, 1)))
+    more = find_child(find_child(ui, "Panel_Menu"), "MoreGames")
+    more["components"][-1]["onClick"] = [
+        act("play_ClickSound"), act("EnableObject", "Canvas/Panel_MoreGames", arg_type="object")]
+    return scene
+
+
+def with_gameplay_services(scene):
+    scene["objects"] = [ad_manager(build_settings())] + scene["objects"]
+    return scene
+
+
 def main():
     for name, m in MATERIALS.items():
         write("materials/%s.json" % name, m)
     prefabs()
-    write("scenes/menu.json", menu_scene())
-    write("scenes/gameplay.json", gameplay_scene())
+    write("scenes/menu.json", with_menu_services(menu_scene()))
+    write("scenes/gameplay.json", with_gameplay_services(gameplay_scene()))
     write("scenes/skins.json", skins_scene())
     write("build.json", ["scenes/menu.json", "scenes/gameplay.json", "scenes/skins.json"])
 

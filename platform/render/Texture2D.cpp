@@ -1,0 +1,63 @@
+#include "platform/render/Texture2D.h"
+
+#include "platform/render/PictureCodec.h"
+#include "platform/scene/Asset.h"
+
+#include <algorithm>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace engine {
+
+Texture2D::Texture2D(int width, int height)
+    : m_width(std::max(0, width)),
+      m_height(std::max(0, height)),
+      m_pixels(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4, 0) {}
+
+Texture2D::~Texture2D() {
+  if (m_fd >= 0) close(m_fd);
+}
+
+bool Texture2D::setPixels(const std::vector<uint8_t>& rgba) {
+  if (rgba.size() != m_pixels.size()) return false;
+  m_pixels = rgba;
+  return true;
+}
+
+bool Texture2D::apply() {
+  if (m_width == 0 || m_height == 0) return false;
+  const std::string png = encodePng(m_width, m_height, m_pixels);
+  if (png.empty()) return false;
+  // A fresh file each time: the renderer keeps what it read under the name it read it from.
+  int fd = memfd_create("tiderun-texture", MFD_CLOEXEC);
+  if (fd < 0) return false;
+  size_t written = 0;
+  while (written < png.size()) {
+    ssize_t n = write(fd, png.data() + written, png.size() - written);
+    if (n <= 0) {
+      close(fd);
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (m_fd >= 0) close(m_fd);
+  m_fd = fd;
+  m_drawPath = "/proc/self/fd/" + std::to_string(fd);
+  return true;
+}
+
+std::shared_ptr<Sprite> Texture2D::createSprite(std::shared_ptr<Texture2D> texture, Rect rect,
+                                                Vec2 pivot, float pixelsPerUnit) {
+  auto sprite = std::make_shared<Sprite>();
+  if (!texture) return sprite;
+  sprite->texture = texture->drawPath();
+  sprite->width = static_cast<int>(rect.width);
+  sprite->height = static_cast<int>(rect.height);
+  sprite->pivot = pivot;
+  sprite->pixelsPerUnit = pixelsPerUnit;
+  sprite->name = "runtime";
+  sprite->runtimeTexture = std::move(texture);
+  return sprite;
+}
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/core/Math.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Sprite;
+
+// A picture made at run time (a downloaded icon): RGBA pixels in memory, rows top first. apply()
+// hands them to the drawing side. Game thread only.
+class Texture2D {
+ public:
+  Texture2D(int width, int height);
+  ~Texture2D();
+  Texture2D(const Texture2D&) = delete;
+  Texture2D& operator=(const Texture2D&) = delete;
+
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+  // Four bytes per pixel; false when the count does not match the size.
+  bool setPixels(const std::vector<uint8_t>& rgba);
+  const std::vector<uint8_t>& getPixels() const { return m_pixels; }
+
+  // Makes the current pixels what is drawn. The renderer reads pictures by path, so the pixels go
+  // into an anonymous file in memory (nothing is written to storage) and drawPath() names it.
+  // False when the platform has no such files; the texture then draws plain.
+  bool apply();
+  const std::string& drawPath() const { return m_drawPath; }
+
+  // A sprite of the part `rect` (pixels from the bottom-left) with its pivot as a share of that
+  // part and `pixelsPerUnit` picture pixels per world unit.
+  static std::shared_ptr<Sprite> createSprite(std::shared_ptr<Texture2D> texture, Rect rect,
+                                              Vec2 pivot, float pixelsPerUnit);
+
+ private:
+  int m_width;
+  int m_height;
+  std::vector<uint8_t> m_pixels;
+  int m_fd = -1;
+  std::string m_drawPath;
+};
+
+}  // namespace engine

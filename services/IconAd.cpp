@@ -1,0 +1,92 @@
+#include "services/IconAd.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/device/Device.h"
+#include "platform/render/Texture2D.h"
+#include "platform/scene/Asset.h"
+#include "shell/GameSettings.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// Fills `ad` from one object; false with `why` naming the first key of the wrong kind.
+bool readRecord(const nlohmann::json& o, IconAd& ad, std::string& why) {
+  if (!o.is_object()) {
+    why = "not an object";
+    return false;
+  }
+  auto text = [&](const char* key, std::string& out) {
+    auto it = o.find(key);
+    if (it == o.end() || it->is_null()) return true;
+    if (!it->is_string()) {
+      why = std::string("'") + key + "' is not a text";
+      return false;
+    }
+    out = it->get<std::string>();
+    return true;
+  };
+  if (auto it = o.find("id"); it != o.end() && !it->is_null()) {
+    if (!it->is_number_integer() || *it < INT32_MIN || *it > INT32_MAX) {
+      why = "'id' is not a whole number";
+      return false;
+    }
+    ad.id = it->get<int>();
+  }
+  if (auto it = o.find("active"); it != o.end() && !it->is_null()) {
+    if (!it->is_boolean()) {
+      why = "'active' is not true or false";
+      return false;
+    }
+    ad.active = it->get<bool>();
+  }
+  return text("bundle_id", ad.bundle_id) && text("image_url", ad.image_url) &&
+         text("image_link", ad.image_link) && text("hit_link", ad.hit_link);
+}
+
+}  // namespace
+
+std::optional<IconAd> IconAd::CreateIconFromJSON(const std::string& jsonString, std::string* why) {
+  nlohmann::json o = nlohmann::json::parse(jsonString, nullptr, false);
+  std::string reason = "not JSON";
+  IconAd ad;
+  if (!o.is_discarded() && readRecord(o, ad, reason)) return ad;
+  if (why) *why = reason;
+  return std::nullopt;
+}
+
+bool IconAd::ReadAnswer(const std::string& body, std::vector<std::shared_ptr<IconAd>>& out,
+                        std::string& why, std::vector<std::string>* skipped) {
+  out.clear();
+  nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+  if (doc.is_discarded()) {
+    why = "not JSON";
+    return false;
+  }
+  if (!doc.is_array()) {
+    why = std::string("a JSON ") + doc.type_name() + ", not an array of records";
+    return false;
+  }
+  for (size_t i = 0; i < doc.size(); ++i) {
+    auto ad = std::make_shared<IconAd>();
+    std::string reason;
+    if (readRecord(doc[i], *ad, reason)) {
+      out.push_back(std::move(ad));
+    } else if (skipped) {
+      skipped->push_back("[" + std::to_string(i) + "]: " + reason);
+    }
+  }
+  return true;
+}
+
+std::string IconAd::storePageUrl() const {
+  return GameSettings::current().storeProductPrefix + urlEscape(bundle_id);
+}
+
+void IconAd::CallIcon() const {
+  if (!engine::Engine::hasCurrent()) return;
+  const std::string url = storePageUrl();
+  engine::Log::write("ServerIconAD: opening " + url);
+  engine::Engine::current().device().openUrl(url);
+}

@@ -1,0 +1,140 @@
+// HTTP GETs against a server on the loopback address, awaited from a timed routine.
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/net/HttpClient.h"
+#include "platform/render/Texture2D.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/SceneTestContext.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using tiderun::test::LoopbackHttpServer;
+using tiderun::test::SceneTestContext;
+
+namespace {
+
+std::string fixturePng() {
+  std::ifstream in(SceneTestContext::fixtureDirectory() / "sprites" / "dot.png", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Waits for one request in a routine, as game code does.
+class Fetcher : public engine::Component {
+ public:
+  std::shared_ptr<engine::HttpRequest> request;
+  int framesAfterAnswer = -1;
+  engine::Routine fetch() {
+    co_await engine::finished(request);
+    framesAfterAnswer = 0;
+  }
+  void onUpdate() override {
+    if (framesAfterAnswer >= 0) ++framesAfterAnswer;
+  }
+};
+
+engine::HttpResult await(const std::shared_ptr<engine::HttpRequest>& r) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!r->done() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(r->done()) << r->url();
+  return r->result();
+}
+
+TEST(HttpClient, ARoutineResumesOnTheFrameAfterTheAnswer) {
+  LoopbackHttpServer server;
+  server.route("/hello", {LoopbackHttpServer::json(R"(["hi"])")});
+  SceneTestContext ctx;
+  auto& f = ctx.engine().createObject("F").addComponent<Fetcher>();
+  f.request = engine::HttpClient::shared().getText(server.url("/hello"));
+  f.startRoutine(f.fetch());
+  await(f.request);
+  EXPECT_EQ(f.framesAfterAnswer, -1) << "nothing happens between frames";
+  ctx.step();
+  EXPECT_GE(f.framesAfterAnswer, 0);
+  EXPECT_TRUE(f.request->result().succeeded());
+  EXPECT_EQ(f.request->result().body, R"(["hi"])");
+}
+
+TEST(HttpClient, StatusesLimitsAndTimeOutsEndAsTheRightKindOfError) {
+  LoopbackHttpServer server;
+  server.route("/ok", {LoopbackHttpServer::json("12345")});
+  server.route("/big", {LoopbackHttpServer::json(std::string(100, 'x'))});
+  server.route("/fail", {{500, "oops", "text/plain"}});
+  server.route("/slow", {{200, "late", "text/plain", true}});
+  struct Case {
+    std::string url;
+    bool networkError;
+    bool httpError;
+    long status;
+    const char* error;
+  };
+  const Case cases[] = {
+      {server.url("/ok"), false, false, 200, ""},
+      {server.url("/missing"), false, true, 404, "HTTP/1.1 404"},
+      {server.url("/fail"), false, true, 500, "HTTP/1.1 500"},
+      {server.url("/big"), true, false, 200, "larger than 64 bytes"},
+      {server.url("/slow"), true, false, 0, "timed out"},
+      {"http://127.0.0.1:1/closed", true, false, 0, ""},
+      {"file:///etc/hostname", true, false, 0, ""},
+      {"ftp://127.0.0.1:1/", true, false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    engine::HttpResult r = await(engine::HttpClient::shared().getText(c.url, {64, 0.3f}));
+    EXPECT_EQ(r.networkError, c.networkError) << c.url << ": " << r.error;
+    EXPECT_EQ(r.httpError, c.httpError) << c.url;
+    if (c.status) {
+      EXPECT_EQ(r.status, c.status) << c.url;
+    }
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << c.url << ": " << r.error;
+    if (c.networkError) {
+      EXPECT_TRUE(r.body.empty()) << c.url;
+    }
+  }
+}
+
+TEST(HttpClient, PicturesAreDecodedOnTheWorkerOrReportedAsNotPictures) {
+  LoopbackHttpServer server;
+  server.route("/dot.png", {LoopbackHttpServer::picture(fixturePng())});
+  server.route("/fake.png", {LoopbackHttpServer::picture("not a picture")});
+  engine::HttpResult ok = await(engine::HttpClient::shared().getPicture(server.url("/dot.png")));
+  ASSERT_TRUE(ok.succeeded()) << ok.error;
+  EXPECT_EQ(ok.picture.width, 3);
+  EXPECT_EQ(ok.picture.height, 2);
+  EXPECT_EQ(ok.picture.rgba.size(), 3u * 2u * 4u);
+  engine::HttpResult bad = await(engine::HttpClient::shared().getPicture(server.url("/fake.png")));
+  EXPECT_FALSE(bad.succeeded());
+  EXPECT_TRUE(bad.pictureError);
+  EXPECT_FALSE(bad.networkError);
+  EXPECT_NE(bad.error.find("does not decode"), std::string::npos);
+}
+
+TEST(Texture2D, AppliedPixelsAreWhatItsDrawPathHolds) {
+  engine::DecodedPicture source;
+  std::string error;
+  ASSERT_TRUE(engine::decodePicture(fixturePng(), source, error)) << error;
+  auto texture = std::make_shared<engine::Texture2D>(source.width, source.height);
+  EXPECT_FALSE(texture->setPixels({1, 2, 3}));
+  ASSERT_TRUE(texture->setPixels(source.rgba));
+  ASSERT_TRUE(texture->apply());
+  std::ifstream in(texture->drawPath(), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  engine::DecodedPicture back;
+  ASSERT_TRUE(engine::decodePicture(bytes.str(), back, error)) << error;
+  EXPECT_EQ(back.rgba, source.rgba);
+  auto sprite = engine::Texture2D::createSprite(texture, {0, 0, 3, 2}, {0.5f, 0.5f}, 100);
+  EXPECT_EQ(sprite->texture, texture->drawPath());
+  EXPECT_EQ(sprite->width, 3);
+  EXPECT_EQ(sprite->height, 2);
+}
+
+}  // namespace
