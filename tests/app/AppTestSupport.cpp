@@ -2,6 +2,7 @@
 
 #include "tests/support/SceneTestContext.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -57,6 +58,10 @@ RunResult runTiderun(const std::vector<std::string>& args, const std::vector<std
   for (const std::string& e : env) cmd += quote(e) + " ";
   if (!env.empty()) cmd = "env " + cmd;
   cmd += quote(tiderunExecutable().string());
+  // A test never reaches past this machine: the shipped cross-promotion address is a real server's.
+  // First, so that a test's own last argument stays last.
+  if (std::find(args.begin(), args.end(), "--cross-promotion-url") == args.end())
+    cmd += " --cross-promotion-url http://127.0.0.1:9/apps.json";
   for (const std::string& a : args) cmd += " " + quote(a);
   cmd += " >" + quote((io / "out").string()) + " 2>" + quote((io / "err").string()) + " </dev/null";
   RunResult r;
