@@ -36,6 +36,9 @@ struct Options {
   std::filesystem::path record;
   std::filesystem::path replay;
   std::filesystem::path script;
+  bool autoplay = false;
+  int level = 1;  // the course autoplay plays, counted from 1
+  bool levelGiven = false;
 };
 
 // Parses argv; false with `error` set (one line, naming the option) on a bad command line.

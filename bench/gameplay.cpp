@@ -4,6 +4,7 @@
 #include "gameplay/Ball1.h"
 #include "gameplay/BallUserControl1.h"
 #include "gameplay/ChaseCamera.h"
+#include "gameplay/CheckPoint.h"
 #include "gameplay/CheckPointController.h"
 #include "gameplay/Game_Manager.h"
 #include "gameplay/ObstacleController.h"

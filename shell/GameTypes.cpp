@@ -10,6 +10,7 @@
 #include "gameplay/CheckPointController.h"
 #include "gameplay/CinematicCameraRig.h"
 #include "gameplay/CollisionHandler.h"
+#include "gameplay/CourseRoute.h"
 #include "gameplay/FadeControl.h"
 #include "gameplay/FixedCameraRig.h"
 #include "gameplay/HoodCameraRig.h"
@@ -17,6 +18,7 @@
 #include "gameplay/Level_Settings.h"
 #include "gameplay/MaterialList.h"
 #include "gameplay/ObstacleController.h"
+#include "gameplay/RoutePoint.h"
 #include "gameplay/SmoothFollow_Custom.h"
 #include "gameplay/WheelCameraRig.h"
 #include "gameplay/self_Destruct.h"
@@ -54,6 +56,8 @@ void registerGameTypes() {
   engine::registerComponent<Level_Settings>("Level_Settings");
   engine::registerComponent<MaterialList>("MaterialList");
   engine::registerComponent<ObstacleController>("ObstacleController");
+  engine::registerComponent<CourseRoute>("CourseRoute");
+  engine::registerComponent<RoutePoint>("RoutePoint");
   engine::registerComponent<HoodCameraRig>("HoodCameraRig");
   engine::registerComponent<WheelCameraRig>("WheelCameraRig");
   engine::registerComponent<FixedCameraRig>("FixedCameraRig");

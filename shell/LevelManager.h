@@ -123,7 +123,6 @@ class LevelManager : public engine::Component, public LevelPlay {
   std::vector<ObjRef> Star;
   float seconds = 59.0f;
   float minutes = 0;
-  bool IsTimeOver = false;
   bool IsOnce_HurryUp = false;
   bool IsOnce_Alert = false;
   ObjRef TimeDown;

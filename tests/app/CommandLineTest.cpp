@@ -84,3 +84,15 @@ TEST(HeadlessRunner, SceneIndexOutsideTheBuildList) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("no scene 999 in"), std::string::npos) << r.err;
 }
+
+// Set-up would quietly play the last course instead; the bot's verdict must name the one asked for.
+TEST(HeadlessRunner, AutoplayOfACoursePastTheLastExitsTwo) {
+  tiderun::test::TempDir dir;
+  auto r =
+      runTiderun({"--headless", "--autoplay", "--level", "33", "--data-dir", dir.path().string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("autoplay: there is no course 33; the courses are 1 to 32"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("finished"), std::string::npos) << r.out;
+}

@@ -85,3 +85,17 @@ TEST(FirstSession, MoreGamesShowsTheServersAppsAndOpensTheirStorePages) {
                      "https://store.example.com/store/apps/details?id=org.other%20game"),
             std::string::npos);
 }
+
+// The first course on a fresh data folder, with a fall into the water on the way and the ball
+// pushed on against the boat's bow long after the finish.
+TEST(FirstSession, WholeFirstCourseWithAFallAndTheBoatHoldingTheBall) {
+  TempDir data;
+  std::filesystem::path script =
+      std::filesystem::path(TIDERUN_SOURCE_DIR) / "tests/fixtures/scripts/whole_course.txt";
+  // No ads: the first session shows them on the way in; here only the course counts.
+  RunResult r = runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
+                            "--ad-offline", "--script", script.string()});
+  EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+  EXPECT_NE((r.out + r.err).find("I am in ReSpawn"), std::string::npos)
+      << "the fall respawned the ball";
+}

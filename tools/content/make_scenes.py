@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """Writes the game's scenes, prefabs and materials into content/ as JSON.
 
-The courses are built from a handful of segment kinds (bridges, moving platforms, blades, swings,
-lifts) in a fixed, seeded order, so the same script always writes the same files. Run by hand after
-changing a course or a screen; the output is committed.
+The gameplay scene places the course files listed in courses.py (content/courses/, written first
+by make_courses.py and edited by hand since); this script does not touch them. Run by hand after
+changing a screen; the output is committed.
 """
 import copy
 import json
 import math
 import os
 import random
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+import courses  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "content")
-LEVEL_COUNT = 20
+LEVEL_COUNT = len(courses.COURSES)
 TRAYS = 4
 PER_TRAY = LEVEL_COUNT // TRAYS
 
@@ -82,187 +87,6 @@ def obj(name, components=None, children=None, position=None, rotation=None, scal
 
 def mesh(shape, material):
     return {"type": "MeshRenderer", "mesh": shape, "materials": ["materials/" + material]}
-
-
-def box(name, position, size, material, tag=None, rotation=None, extra=None, trigger=False):
-    comps = [mesh("box", material), {"type": "BoxCollider", "isTrigger": trigger}]
-    comps += extra or []
-    return obj(name, comps, position=position, scale=size, tag=tag, rotation=rotation)
-
-
-def kinematic():
-    return {"type": "Rigidbody", "isKinematic": True, "useGravity": False}
-
-
-# ------------------------------------------------------------------ courses
-
-def platform(name, x, z0, length, width, material, y=0.0):
-    return box(name, [x, y - 0.5, z0 + length / 2], [width, 1, length], material)
-
-
-def checkpoint(index, z, width):
-    flag = obj("Flag", children=[
-        obj("Pole", [mesh("cylinder", "flag_pole")], position=[width / 2 - 0.4, -0.3, 0],
-            scale=[0.12, 1.2, 0.12]),
-        obj("Cloth", [mesh("box", "flag")], position=[width / 2 - 0.9, 0.5, 0], scale=[1, 0.6, 0.05]),
-    ])
-    # The trigger spans the whole deck so the ball cannot roll past it.
-    return obj("CheckPoint%d" % index, [
-        {"type": "BoxCollider", "isTrigger": True, "size": [width, 3, 1]},
-        {"type": "CheckPoint", "checkPointControl": "CheckPoints"},
-    ], children=[flag], position=[0, 1.5, z], scale=[1, 1, 1])
-
-
-def segment_bridge(i, z, theme, rnd):
-    length = rnd.choice([8, 10, 12])
-    width = rnd.choice([1.6, 2.0, 2.4])
-    return [platform("Bridge%d" % i, 0, z, length, width, theme)], length
-
-
-def segment_zigzag(i, z, theme, rnd):
-    parts = []
-    step = 5
-    for k in range(3):
-        x = (-1.2 if k % 2 == 0 else 1.2)
-        parts.append(platform("Zig%d_%d" % (i, k), x, z + k * step, step + 0.6, 2.2, theme))
-    return parts, 3 * step + 0.6
-
-
-def segment_mover(i, z, theme, rnd, level):
-    # A gap crossed on a platform that slides from side to side about its anchor.
-    gap = 7
-    speed = 1.6 + 0.15 * level
-    mover = box("Mover", [0, -0.25, 0], [3.2, 0.5, 3.2], "moving", tag="Moveable",
-                extra=[kinematic(), {"type": "ObstacleController", "IsMovable": True, "Mx": True,
-                                     "X_Axis": "@self", "Max": 2.5, "Speed": round(speed, 2)}])
-    return [obj("MoverAnchor%d" % i, children=[mover], position=[0, 0, z + gap / 2])], gap
-
-
-def segment_blades(i, z, theme, rnd, level):
-    length = 12
-    parts = [platform("BladeDeck%d" % i, 0, z, length, 5, theme)]
-    count = 1 + (level >= 6)
-    for k in range(count):
-        bz = z + length * (k + 1) / (count + 1)
-        spin = 70 + 8 * level
-        hub = obj("BladeHub%d_%d" % (i, k), [
-            kinematic(),
-            {"type": "ObstacleController", "IsMovable": True, "Ry": True, "Y_Axis": "@self",
-             "Speed": spin, "ToggleR": k % 2 == 1},
-        ], children=[
-            box("Blade", [0, 0, 0], [4.4, 0.35, 0.3], "blade", tag="Blade"),
-            obj("Axle", [mesh("cylinder", "metal")], position=[0, -0.2, 0], scale=[0.3, 0.25, 0.3]),
-        ], position=[0, 0.45, bz])
-        parts.append(hub)
-    return parts, length
-
-
-def segment_swing(i, z, theme, rnd, level):
-    length = 10
-    parts = [platform("SwingDeck%d" % i, 0, z, length, 4, theme)]
-    frame = obj("SwingFrame%d" % i, children=[
-        obj("PostL", [mesh("cylinder", "metal")], position=[-2.4, 2, 0], scale=[0.25, 2.0, 0.25]),
-        obj("PostR", [mesh("cylinder", "metal")], position=[2.4, 2, 0], scale=[0.25, 2.0, 0.25]),
-        obj("Beam", [mesh("box", "metal")], position=[0, 4, 0], scale=[5, 0.25, 0.25]),
-    ], position=[0, 0, z + length / 2])
-    # The pendulum swings about Z between Max/12 and Max degrees; start it tilted so it sweeps
-    # across the deck.
-    pendulum = obj("Pendulum%d" % i, [
-        kinematic(),
-        {"type": "ObstacleController", "IsMovable": True, "Rz": True, "Z_Axis": "@self",
-         "Max": 120, "Speed": 60 + 5 * level},
-    ], children=[
-        box("Arm", [0, -1.6, 0], [0.2, 3.2, 0.2], "metal", tag="Blade"),
-        box("Weight", [0, -3.3, 0], [0.9, 0.6, 0.9], "blade", tag="Blade"),
-    ], position=[0, 4, z + length / 2], rotation=[0, 0, 20])
-    return parts + [frame, pendulum], length
-
-
-def segment_lift(i, z, theme, rnd, level):
-    # A platform shuttling along the course across a gap. The obstacle moves within plus and minus
-    # Max of its own local origin, so it sits under an anchor at the middle of the gap.
-    gap = 5
-    lift = box("Lift", [0, -0.25, 0], [3, 0.5, 3], "moving", tag="Moveable",
-               extra=[kinematic(), {"type": "ObstacleController", "IsMovable": True, "Mz": True,
-                                    "Z_Axis": "@self", "Max": 1.2, "Speed": 1.2}])
-    return [obj("LiftAnchor%d" % i, children=[lift], position=[0, 0, z + gap / 2])], gap
-
-
-KINDS = ["bridge", "mover", "blades", "zigzag", "swing", "lift"]
-
-
-def course(level, rnd):
-    theme = THEMES[level % len(THEMES)]
-    parts = [platform("Start", 0, -4, 12, 6, theme)]
-    checkpoints = [checkpoint(0, -1, 6)]
-    z = 8.0
-    segments = 3 + min(level // 2, 6)
-    unlocked = KINDS[:min(len(KINDS), 2 + level // 2)]
-    for s in range(segments):
-        kind = unlocked[(s + level) % len(unlocked)] if s else unlocked[min(level, len(unlocked) - 1)]
-        if kind == "bridge":
-            p, length = segment_bridge(s, z, theme, rnd)
-        elif kind == "zigzag":
-            p, length = segment_zigzag(s, z, theme, rnd)
-        elif kind == "mover":
-            p, length = segment_mover(s, z, theme, rnd, level)
-        elif kind == "blades":
-            p, length = segment_blades(s, z, theme, rnd, level)
-        elif kind == "swing":
-            p, length = segment_swing(s, z, theme, rnd, level)
-        else:
-            p, length = segment_lift(s, z, theme, rnd, level)
-        parts += p
-        z += length
-        # A landing deck after every segment, with a checkpoint on every second one.
-        parts.append(platform("Deck%d" % s, 0, z, 6, 5, theme))
-        if s % 2 == 1:
-            checkpoints.append(checkpoint(len(checkpoints), z + 3, 5))
-        z += 6
-    finish = platform("Pier", 0, z, 8, 6, "wood")
-    boat_z = z + 11
-    boat = obj("Boat", [{"type": "BoxCollider", "isTrigger": True}], children=[
-        obj("Hull", [mesh("box", "hull")], position=[0, 0.3, 0], scale=[3.4, 1.2, 6]),
-        obj("Stripe", [mesh("box", "hull_stripe")], position=[0, 0.1, 0], scale=[3.45, 0.3, 6.05]),
-        obj("Cabin", [mesh("box", "hull")], position=[0, 1.4, -1], scale=[2.2, 1.1, 2.2]),
-        obj("Mast", [mesh("cylinder", "flag_pole")], position=[0, 3.2, 0.8], scale=[0.15, 2.1, 0.15]),
-        obj("Sail", [mesh("box", "sail")], position=[0, 3.3, 1.6], scale=[0.05, 3, 1.5]),
-    ], tag="Boat", position=[0, 0, boat_z])
-    # The trigger covers the deck end and the boat, so rolling into it finishes the level.
-    boat["components"] = [{"type": "BoxCollider", "isTrigger": True, "size": [4, 3, 8],
-                           "center": [0, 1, -2]}]
-    parts += [finish, boat]
-    length = boat_z + 6
-    timed = level % 3 == 2
-    seconds_total = 30 + int(length * 0.9)
-    settings = {"type": "Level_Settings", "is_TimeBased": timed,
-                "Total_minutes": float(seconds_total // 60), "Total_seconds": float(seconds_total % 60),
-                "Level_Instructions": "Reach the boat.",
-                "BallPosition": "Levels_Container/Level%d/BallStart" % (level + 1)}
-    children = [obj("BallStart", position=[0, 0.6, -2])] + parts + [
-        obj("CheckPointList", children=checkpoints)]
-    return obj("Level%d" % (level + 1), [settings], children=children, active=False), length
-
-
-def environment(level, length):
-    theme = THEMES[level % len(THEMES)]
-    rnd = random.Random(100 + level)
-    # The built-in plane is 10 by 10 units.
-    water = obj("Water", [mesh("plane", "water"),
-                          {"type": "BoxCollider", "size": [10, 0.1, 10], "center": [0, -0.05, 0]}],
-                tag="Water", position=[0, -3, length / 2], scale=[40, 1, (length + 400) / 10])
-    islands = []
-    for k in range(6):
-        side = -1 if k % 2 == 0 else 1
-        x = side * rnd.uniform(22, 45)
-        z = rnd.uniform(-10, length + 20)
-        r = rnd.uniform(4, 9)
-        islands.append(obj("Island%d" % k, children=[
-            obj("Sand", [mesh("sphere", "sand")], position=[0, -2.2, 0], scale=[r * 2, 3, r * 2]),
-            obj("Trunk", [mesh("cylinder", "trunk")], position=[0, 1.5, 0], scale=[0.5, 2.0, 0.5]),
-            obj("Leaves", [mesh("sphere", "palm")], position=[0, 3.6, 0], scale=[3, 1.2, 3]),
-        ], position=[x, -1, z]))
-    return obj("Environment%d" % (level + 1), children=[water] + islands, active=False)
 
 
 # ------------------------------------------------------------------ user interface
@@ -386,12 +210,7 @@ def light():
 # ------------------------------------------------------------------ scenes
 
 def gameplay_scene():
-    rnd = random.Random(2024)
-    levels, envs = [], []
-    for i in range(LEVEL_COUNT):
-        lv, length = course(i, rnd)
-        levels.append(lv)
-        envs.append(environment(i, length))
+    levels, envs = courses.level_instances(), courses.environment_instances()
     hearts = [obj("Heart%d" % k, [rect((0, 1), pos=(130 + 70 * k, -60), size=(60, 60),
                                        pivot=(0.5, 0.5)), image("heart", raycast=False)])
               for k in range(3)]
@@ -496,15 +315,21 @@ def gameplay_scene():
         ]),
         loading_panel(active=True),
     ])
+    # The celebration rides in front of the camera, so it shows wherever the course ends.
     celebration = obj("Celebration", [{"type": "ParticleSystem", "playOnAwake": True, "loop": True,
                                        "rate": 80, "lifetime": 2, "speed": 6, "size": 0.2,
                                        "gravity": 0.4, "color": [1, 0.85, 0.2, 1],
                                        "colorEnd": [1, 0.3, 0.6, 0]}],
-                      position=[0, 1, 0], active=False)
-    particles = obj("CelebrationParticles", children=[
-        obj("Burst%d" % k, [{"type": "ParticleSystem", "playOnAwake": False, "burst": 60, "rate": 0,
-                             "lifetime": 2, "speed": 7, "color": [1, 0.4 + 0.1 * k, 0.2, 1]}],
-            position=[-5 + 2 * k, 0, 0]) for k in range(6)])
+                      position=[0, 1.5, 7], active=False)
+    # The ferry that brought the ball, moored beside every course's start; the late courses end
+    # with fireworks of their own (CelebrationParticles in each of those course files) instead.
+    ferry = obj("Boat", children=[
+        obj("Hull", [mesh("box", "hull")], position=[0, -1.9, 0], scale=[3.4, 1.4, 8]),
+        obj("Stripe", [mesh("box", "hull_stripe")], position=[0, -2.2, 0], scale=[3.45, 0.3, 8.05]),
+        obj("Cabin", [mesh("box", "hull")], position=[0, -0.7, -1.2], scale=[2.4, 1.2, 3]),
+        obj("Mast", [mesh("cylinder", "flag_pole")], position=[0, 1.2, 1], scale=[0.15, 2.4, 0.15]),
+        obj("Sail", [mesh("box", "sail")], position=[0, 1.4, 1.8], scale=[0.05, 3, 1.5]),
+    ], position=[-6.5, 0, -4], rotation=[0, -8, 0])
     ball = obj("Ball", [
         mesh("sphere", "ball_default"),
         {"type": "SphereCollider", "radius": 0.5},
@@ -542,7 +367,7 @@ def gameplay_scene():
         "PreviousTime": "Canvas/Panel_LevelComplete/Body/PreviousTime",
         "CurrentTime": "Canvas/Panel_LevelComplete/Body/CurrentTime",
         "TotalTime": "Canvas/Panel_LevelComplete/Body/TotalTime",
-        "Celebration": "Celebration",
+        "Celebration": "Main Camera/Celebration", "Boat": "Boat",
         "Alert_Sfx": "Audio/Alert", "Complete_Sfx": "Audio/Complete", "Fail_Sfx": "Audio/Fail",
         "Checkpoint_Sfx": "Audio/Checkpoint", "Click_Sfx": "Audio/Click", "BG_Music": "Audio/Music",
         "Loading_Bar": "Canvas/Panel_Loading/Loading_Bar", "Loading_Spin": "Canvas/Panel_Loading/Loading_Spin",
@@ -553,6 +378,7 @@ def gameplay_scene():
     cam = camera(position=(0, 4.5, -10), rotation=(22, 0, 0), components=[
         {"type": "SmoothFollow_Custom", "target": "Ball", "distance": 8, "height": 4.5,
          "rotationDamping": 0, "heightDamping": 3}])
+    cam["children"] = [celebration]
     return {
         "name": "GamePlay",
         "renderSettings": {"skybox": SKIES[0], "fog": True, "fogColor": [0.75, 0.85, 0.95, 1],
@@ -560,8 +386,8 @@ def gameplay_scene():
         "objects": [
             obj("Controller", [controller]),
             obj("CheckPoints", [{"type": "CheckPointController"}]),
-            cam, light(), ball, celebration, particles,
-            resolve_self(obj("Levels_Container", children=levels), ""),
+            cam, light(), ball, ferry,
+            obj("Levels_Container", children=levels),
             obj("Environment_Container", children=envs),
             obj("Audio", children=[
                 audio("Music", "music", loop=True, volume=0.5), audio("Click", "click"),
@@ -575,7 +401,9 @@ def gameplay_scene():
 
 
 def level_button(i):
-    return obj("Level", [rect(pos=(-300 + 150 * (i % PER_TRAY), 0), size=(120, 120)),
+    # Two rows of four on each tray.
+    column, row = i % PER_TRAY % 4, i % PER_TRAY // 4
+    return obj("Level", [rect(pos=(-225 + 150 * column, 75 - 150 * row), size=(120, 120)),
                          image("circle", (0.1, 0.55, 0.8, 1)),
                          {"type": "Button", "onClick": [act("Set_MySelected_Level", i)]}],
                children=[
@@ -589,7 +417,7 @@ def level_button(i):
 def menu_scene():
     trays = []
     for t in range(TRAYS):
-        trays.append(obj("Tray%d" % t, [rect(pos=(0, 20), size=(800, 160))],
+        trays.append(obj("Tray%d" % t, [rect(pos=(0, 20), size=(800, 300))],
                          children=[level_button(t * PER_TRAY + k) for k in range(PER_TRAY)],
                          active=(t == 0)))
     ui = canvas([
@@ -1003,18 +831,6 @@ def prefabs():
                           position=[0.35 * math.cos(a), 0.3 + rnd.uniform(0, 0.3), 0.35 * math.sin(a)],
                           scale=[0.3, 0.3, 0.3]))
     write("prefabs/ball_parts.json", obj("BallParts", [{"type": "BallParticle"}], children=pieces))
-
-
-def resolve_self(o, path):
-    """Replaces "@self" field values with the path of the object that holds the component."""
-    here = path + "/" + o["name"] if path else o["name"]
-    for c in o.get("components", []):
-        for k, v in c.items():
-            if v == "@self":
-                c[k] = here
-    for child in o.get("children", []):
-        resolve_self(child, here)
-    return o
 
 
 # ------------------------------------------------------------------ ads and cross-promotion
