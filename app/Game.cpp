@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include "app/Autoplay.h"
 #include "app/FocusPause.h"
 #include "platform/ads/AdNetworkSettings.h"
 #include "platform/ads/SimulatedAdSdk.h"
@@ -15,6 +16,7 @@
 #include "platform/core/Transform.h"
 #include "platform/device/Browser.h"
 #include "platform/device/Device.h"
+#include "platform/games/LocalGamesService.h"
 #include "platform/input/Input.h"
 #include "platform/playback/Replay.h"
 #include "platform/playback/Script.h"
@@ -36,6 +38,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -223,7 +226,10 @@ int runGame(const Options& o) {
   if (replaying && !engine::readReplay(o.replay, replay, &error)) return fail(error);
 
   engine::ReplayHeader header;
+  // The bot plays from the courses scene; the store it is given there says which course.
+  const int firstScene = o.autoplay ? 1 : o.scene;
   fs::path storeFile = progressFile;
+  if (o.autoplay) storeFile.clear();  // the bot's coins and unlocks are not the player's
   if (replaying) {
     header = replay.header;
     // Replays start from the progress they were recorded with and never touch the real one.
@@ -246,7 +252,7 @@ int runGame(const Options& o) {
         o.seed ? *o.seed : std::random_device{}() ^ static_cast<uint64_t>(std::time(nullptr));
     header.frameTime = o.headless ? o.frameTime : 0.0f;
     if (o.sceneFile.empty()) {
-      header.scene = "index:" + std::to_string(o.scene);
+      header.scene = "index:" + std::to_string(firstScene);
     } else if (fs::path inContent = underContent(o.sceneFile); !inContent.empty()) {
       header.scene = inContent.generic_string();
     } else {
@@ -276,9 +282,9 @@ int runGame(const Options& o) {
   // The phone's services, each a stand-in; they go before the engine does.
   engine::SimulatedAdSdk ads(engine, adNetworkSettings(eo.contentDir, o), header.seed);
   engine::AdSdk::install(&ads);
-  // A replay must not add to the player's analytics.
+  // Neither a replay nor the bot adds to the player's analytics.
   std::unique_ptr<engine::JsonLinesAnalytics> analytics;
-  if (!replaying) {
+  if (!replaying && !o.autoplay) {
     analytics = std::make_unique<engine::JsonLinesAnalytics>(data / "analytics.jsonl",
                                                              app.analyticsOnStartup);
   }
@@ -286,6 +292,14 @@ int runGame(const Options& o) {
   struct Uninstall {
     ~Uninstall() { engine::Analytics::install(nullptr); }
   } uninstall;
+
+  engine::LocalGamesSettings games =
+      engine::LocalGamesSettings::load(eo.contentDir / "settings.json");
+  if (auto answer = engine::LocalGamesSettings::signInNamed(o.signIn)) games.signIn = *answer;
+  engine.setGames(std::make_unique<engine::LocalGamesService>(engine, games));
+
+  std::unique_ptr<Autoplay> autoplay;
+  if (o.autoplay) autoplay = std::make_unique<Autoplay>(engine, o.level);
 
   engine::ScriptRunner script;
   bool scripted = !o.script.empty();
@@ -315,7 +329,7 @@ int runGame(const Options& o) {
     wo.fullscreen = o.fullscreen;
     if (!window->open(wo, &error))
       return fail(error + " (try --headless, or SDL_VIDEODRIVER=offscreen)", kExitNoWindow);
-    if (!replaying && !scripted) {
+    if (!replaying && !scripted && !autoplay) {
       // Links open in the desktop's browser only when a person plays.
       engine.device().onOpenUrl = [](const std::string& url) { engine::openInBrowser(url); };
       sdlInput = std::make_unique<engine::SdlInput>();
@@ -331,13 +345,14 @@ int runGame(const Options& o) {
     engine.input().setScreen(o.width, o.height);
   }
   engine.setRenderBackend(renderer.get());
+  if (o.notch > 0) engine.input().setSafeAreaInsets({static_cast<float>(o.notch), 0, 0, 0});
   if (replaying) engine.input().setSource(&replayInput);
 
   bool focusLost = false;
   if (window) {
     window->onFocusLost = [&] {
       // A replay or a script must not depend on where the player's mouse went.
-      if (replaying || scripted) return;
+      if (replaying || scripted || autoplay) return;
       focusLost = true;
       pauseIfPlaying(engine);
     };
@@ -373,7 +388,7 @@ int runGame(const Options& o) {
 
   // ---- the first scene ----
   bool loaded;
-  int index = o.sceneFile.empty() ? o.scene : -1;
+  int index = o.sceneFile.empty() ? firstScene : -1;
   if (replaying) index = header.sceneIndex();
   if (replaying && !header.sceneText.empty()) {
     loaded = engine.loadSceneText(header.sceneText, header.scene, &error);
@@ -410,7 +425,9 @@ int runGame(const Options& o) {
   std::vector<fs::path> recordFiles;
   if (!o.record.empty()) recordFiles.push_back(o.record);
   fs::path lastRun = data / "last-run.replay";
-  if (!(replaying && fs::equivalent(o.replay, lastRun, ec))) recordFiles.push_back(lastRun);
+  // The player's last run stays theirs: neither its own replay nor the bot overwrites it.
+  if (!(replaying && fs::equivalent(o.replay, lastRun, ec)) && !autoplay)
+    recordFiles.push_back(lastRun);
   for (const fs::path& f : recordFiles) {
     auto w = std::make_unique<engine::ReplayWriter>();
     if (!w->open(f, header, &error)) {
@@ -423,6 +440,7 @@ int runGame(const Options& o) {
 
   // ---- the frame loop ----
   int64_t frame = 0;
+  bool finishShot = false;
   bool firstDrawn = false;
   Clock::time_point last = Clock::now();
   while (true) {
@@ -441,7 +459,7 @@ int runGame(const Options& o) {
       const engine::ReplayFrame& f = replay.frames[replayInput.position()];
       engine.input().setScreen(f.screenWidth, f.screenHeight, f.dpi);
       if (f.focusLost) pauseIfPlaying(engine);
-    } else if (windowed) {
+    } else if (windowed && !autoplay) {
       dt = std::chrono::duration<float>(now - last).count();
     } else {
       dt = o.frameTime;
@@ -453,6 +471,16 @@ int runGame(const Options& o) {
       if (!script.finished()) script.frame(engine);
       // A screenshot asked for by the last line is taken when the next frame is drawn.
       if (script.finished() && pendingShots.empty()) break;
+    }
+
+    if (autoplay) {
+      if (!autoplay->frame()) break;
+      // The picture of an autoplay run is the ball in the boat.
+      if (std::string why;
+          autoplay->finishedThisFrame() && !o.screenshot.empty() && renderer->canScreenshot(why)) {
+        pendingShots.push_back(o.screenshot);
+        finishShot = true;
+      }
     }
 
     engine::ReplayFrame record;
@@ -483,11 +511,18 @@ int runGame(const Options& o) {
                       window->videoDriver().c_str(), window->vsync().c_str());
         engine::Log::write(line);
       }
+      // The bot steps at the fixed frame time whatever the display does, so the window shows the
+      // very run the headless check plays; paced to it unless a frame time was asked for.
+      if (autoplay && !o.frameTimeGiven) {
+        std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(o.frameTime)));
+      }
     }
   }
   if (scripted && !script.failed()) script.frame(engine);  // judge the last step
 
-  if (!o.screenshot.empty()) {
+  // A bot run that never reached the boat is pictured where it stopped.
+  if (!o.screenshot.empty() && !finishShot) {
     if (std::string why; renderer->canScreenshot(why)) {
       renderer->draw(engine);
       pendingShots.push_back(o.screenshot);
@@ -509,6 +544,7 @@ int runGame(const Options& o) {
   std::printf("%s\n", summary);
   std::fflush(stdout);
 
+  if (autoplay) return autoplay->exitCode();
   if (scripted) {
     if (script.failed()) return fail(script.failure(), kExitScriptFailed);
     if (!script.finished()) {

@@ -41,12 +41,21 @@ std::string usageText() {
   --cross-promotion-url URL
                          fetch the more-games list from URL (http or https) instead of
                          content/settings.json's crossPromotionUrl
-  --screenshot FILE      save a picture of the last frame (F12 saves one any time)
+  --sign-in ask|accept|refuse
+                         how the games service answers a sign-in (default: ask the player)
+  --notch PX             cover PX pixels at the screen's left edge, as a phone's notch does
+  --screenshot FILE      save a picture of the last frame (F12 saves one any time); with
+                         --autoplay, of the ball reaching the boat
   --record FILE          record the run's input to FILE
   --replay FILE          play a recorded run back
   --script FILE          run a script of clicks and checks; exits 1 when a check fails
+  --autoplay             the bot plays a course along its stored route, on a throwaway
+                         progress store, one --frame-time step a frame (in a window at that
+                         pace unless --frame-time is given); exits 1 when it does not reach
+                         the boat in time
+  --level N              the course --autoplay plays (default 1)
 
-A headless run needs --frames, --script or --replay.
+A headless run needs --frames, --script, --replay or --autoplay.
 )";
 }
 
@@ -162,6 +171,19 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         return false;
       }
       o.seed = s;
+    } else if (a == "--sign-in") {
+      if (!value(v)) return false;
+      if (v != "ask" && v != "accept" && v != "refuse") {
+        error = "--sign-in: expected ask, accept or refuse, found \"" + v + "\"";
+        return false;
+      }
+      o.signIn = v;
+    } else if (a == "--notch") {
+      if (!value(v)) return false;
+      if (!parseNumber(v, o.notch) || o.notch < 0 || o.notch > 1000) {
+        error = "--notch: expected pixels from 0 to 1000, found \"" + v + "\"";
+        return false;
+      }
     } else if (a == "--screenshot") {
       if (!value(v)) return false;
       o.screenshot = v;
@@ -174,6 +196,15 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     } else if (a == "--script") {
       if (!value(v)) return false;
       o.script = v;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--level") {
+      if (!value(v)) return false;
+      if (!parseNumber(v, o.level) || o.level < 1) {
+        error = "--level: expected a course number (1 or more), found \"" + v + "\"";
+        return false;
+      }
+      o.levelGiven = true;
     } else {
       error = "unknown option \"" + a + "\" (try --help)";
       return false;
@@ -194,8 +225,17 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         "and --seed";
     return false;
   }
-  if (o.frameTimeGiven && !o.headless) {
-    error = "--frame-time needs --headless (a window steps with the real frame time)";
+  if (o.levelGiven && !o.autoplay) {
+    error = "--level needs --autoplay (a player picks the course on the menu)";
+    return false;
+  }
+  if (o.autoplay &&
+      (!o.script.empty() || !o.replay.empty() || o.sceneGiven || !o.sceneFile.empty())) {
+    error = "--autoplay plays the courses scene itself; drop --script, --replay and --scene";
+    return false;
+  }
+  if (o.frameTimeGiven && !o.headless && !o.autoplay) {
+    error = "--frame-time needs --headless or --autoplay (a window steps with the real frame time)";
     return false;
   }
   if (o.headless && !o.screenshot.empty()) {
@@ -204,8 +244,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         "gives a window without a display)";
     return false;
   }
-  if (o.headless && o.frames < 0 && o.script.empty() && o.replay.empty()) {
-    error = "--headless needs --frames N, --script FILE or --replay FILE";
+  if (o.headless && o.frames < 0 && o.script.empty() && o.replay.empty() && !o.autoplay) {
+    error = "--headless needs --frames N, --script FILE, --replay FILE or --autoplay";
     return false;
   }
   return true;

@@ -23,6 +23,8 @@ struct Options {
   int64_t frames = -1;  // -1: no limit
   std::optional<uint64_t> seed;
   bool offline = false;
+  std::string signIn;  // empty: as content/settings.json says
+  int notch = 0;       // pixels covered at the screen's left edge
   // Overrides of the simulated ad network's settings (content/settings.json, "adNetwork").
   std::optional<float> adFillRate;
   std::optional<float> adLatency;
@@ -34,6 +36,9 @@ struct Options {
   std::filesystem::path record;
   std::filesystem::path replay;
   std::filesystem::path script;
+  bool autoplay = false;
+  int level = 1;  // the course autoplay plays, counted from 1
+  bool levelGiven = false;
 };
 
 // Parses argv; false with `error` set (one line, naming the option) on a bad command line.

@@ -119,7 +119,9 @@ void Ball1::onContactBegin(const engine::Collision& c) {
   lm->InAir = false;
   const engine::GameObject& other = *c.gameObject;
 
-  if (!Game_Manager::Instance().IsPopup) {
+  // A run that reached the boat is won: the ball may still roll on into water or a blade, and
+  // that must neither cost a heart nor open the failure panel over the completion.
+  if (!Game_Manager::Instance().IsPopup && !LevelCom) {
     if (other.compareTag("Water") || other.compareTag("Blade")) {
       fall(c, other.compareTag("Water"));
       return;
@@ -164,6 +166,8 @@ void Ball1::onTriggerEnter(engine::Collider& other) {
     return;
   LevelPlay* lm = controller(*this);
   if (!lm) return;
+  // Time ran out first: the failure is already under way.
+  if (lm->IsTimeOver) return;
   int level = engine().store().getInt("MySelected_Level");
   lm->LevelComplete(2.0f);
   if (level < 25) {

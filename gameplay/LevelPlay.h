@@ -39,6 +39,8 @@ class LevelPlay {
   // The splash and fragment clones of the last fall; the respawn hides them.
   ObjRef SplashClone;
   ObjRef PartsClone;
+  // A timed level's clock ran out: its failure is under way, so the boat no longer finishes it.
+  bool IsTimeOver = false;
   // The current level's settings record, set when the level is set up; may be empty.
   engine::Ref<Level_Settings> LevelSettings;
 

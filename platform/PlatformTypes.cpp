@@ -2,6 +2,7 @@
 
 #include "platform/ads/AdOverlay.h"
 #include "platform/audio/Audio.h"
+#include "platform/games/GamesServiceScreen.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/TypeInfo.h"
@@ -27,6 +28,7 @@ void registerPlatformTypes() {
   registerComponent<Image>("Image");
   registerComponent<Text>("Text");
   registerComponent<Button>("Button");
+  registerComponent<GamesServiceScreen>("GamesServiceScreen");
   registerComponent<AdOverlay>("AdOverlay");
 }
 

@@ -73,6 +73,7 @@ GameSettings GameSettings::load(const std::filesystem::path& file) {
   readText(doc, name, "storeProductPrefix", settings.storeProductPrefix, true);
   readText(doc, name, "storeDeveloperPage", settings.storeDeveloperPage, true);
   readText(doc, name, "packageId", settings.packageId, false);
+  readText(doc, name, "leaderboardId", settings.leaderboardId, false);
   readText(doc, name, "crossPromotionUrl", settings.crossPromotionUrl, true);
   engine::Log::write(name + ": links " + settings.privacyPolicyUrl + " " +
                      settings.storeProductPrefix + " " + settings.storeDeveloperPage);

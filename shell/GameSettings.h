@@ -4,7 +4,7 @@
 #include <string>
 
 // Build settings read from content/settings.json: the addresses behind the game's links and
-// fetches.
+// fetches, and the leaderboard identifier.
 // Missing or bad entries are logged and take the defaults below. Game thread only.
 struct GameSettings {
   std::string privacyPolicyUrl = "https://tiderun.example.com/privacy-policy.html";
@@ -12,6 +12,8 @@ struct GameSettings {
   std::string storeDeveloperPage =
       "https://store.example.com/store/apps/developer?id=Tiderun+Games";
   std::string packageId;  // empty: the device's own package identifier
+  // The games service's identifier of the game's one leaderboard (the coin balance).
+  std::string leaderboardId = "tiderun_coins";
   // The cross-promotion list, for a fetcher whose scene names none.
   std::string crossPromotionUrl = "https://tiderun.example.com/cross-promotion/apps.json";
 

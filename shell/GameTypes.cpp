@@ -10,6 +10,7 @@
 #include "gameplay/CheckPointController.h"
 #include "gameplay/CinematicCameraRig.h"
 #include "gameplay/CollisionHandler.h"
+#include "gameplay/CourseRoute.h"
 #include "gameplay/FadeControl.h"
 #include "gameplay/FixedCameraRig.h"
 #include "gameplay/HoodCameraRig.h"
@@ -17,11 +18,18 @@
 #include "gameplay/Level_Settings.h"
 #include "gameplay/MaterialList.h"
 #include "gameplay/ObstacleController.h"
+#include "gameplay/RoutePoint.h"
 #include "gameplay/SmoothFollow_Custom.h"
 #include "gameplay/WheelCameraRig.h"
 #include "gameplay/self_Destruct.h"
 #include "platform/PlatformTypes.h"
 #include "platform/scene/TypeInfo.h"
+#include "progression/BallUnlockController.h"
+#include "progression/BallUnlockScript.h"
+#include "progression/LeaderBoardManager.h"
+#include "progression/SafeAreaDetection.h"
+#include "progression/SafeAreaPanel.h"
+#include "progression/Script_ModeSelection.h"
 #include "services/AdsCallingScript.h"
 #include "services/MobAdsNetwork.h"
 #include "services/ReportEvents.h"
@@ -48,12 +56,20 @@ void registerGameTypes() {
   engine::registerComponent<Level_Settings>("Level_Settings");
   engine::registerComponent<MaterialList>("MaterialList");
   engine::registerComponent<ObstacleController>("ObstacleController");
+  engine::registerComponent<CourseRoute>("CourseRoute");
+  engine::registerComponent<RoutePoint>("RoutePoint");
   engine::registerComponent<HoodCameraRig>("HoodCameraRig");
   engine::registerComponent<WheelCameraRig>("WheelCameraRig");
   engine::registerComponent<FixedCameraRig>("FixedCameraRig");
   engine::registerComponent<CinematicCameraRig>("CinematicCameraRig");
   engine::registerComponent<CameraTargetSettings>("CameraTargetSettings");
   engine::registerComponent<LevelManager>("LevelManager");
+  engine::registerComponent<BallUnlockScript>("BallUnlockScript");
+  engine::registerComponent<BallUnlockController>("BallUnlockController");
+  engine::registerComponent<Script_ModeSelection>("Script_ModeSelection");
+  engine::registerComponent<LeaderBoardManager>("LeaderBoardManager");
+  engine::registerComponent<SafeAreaDetection>("SafeAreaDetection");
+  engine::registerComponent<SafeAreaPanel>("SafeAreaPanel");
   engine::registerComponent<MobAdsNetwork>("MobAdsNetwork");
   engine::registerComponent<RewardedVideo>("RewardedVideo");
   engine::registerComponent<AdsCallingScript>("AdsCallingScript");

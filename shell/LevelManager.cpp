@@ -105,6 +105,8 @@ void LevelManager::EnableLevelSelection() {
   const int tray = store.getInt("LevelTray_index");
   if (tray == 0) DisableObject(LeftBtn);
   if (tray == 3) DisableObject(RightBtn);
+  applyUnlockSwitches(LevelButton, UnlockAll_Levels, LockAll_Levels, Unlock_LimitedLevels,
+                      LevelsToUnlock);
   store.setInt(shell_detail::key("Unlocked_Level", 0), 1);
   UnlockStatus(LevelButton, MySelected_Level);
   LevelTray_index = store.getInt("LevelTray_index");
@@ -159,6 +161,15 @@ void LevelManager::EnableInventory() {
   auto& store = engine().store();
   IsInventory = true;
   IsMenu = IsLevelSelection = IsGamePlay = false;
+  if (applyUnlockSwitches(ItemButton, UnlockAll_Items, LockAll_Items, Unlock_LimitedItems,
+                          ItemsToUnlock)) {
+    // The owned count prices the next unlock: it must follow what the switch changed.
+    int owned = 0;
+    for (size_t i = 0; i < ItemButton.size(); ++i) {
+      if (ItemButton[i] && store.getInt(unlockKey(*ItemButton[i], i)) == 1) ++owned;
+    }
+    store.setInt("Total_UnlockedItems", owned);
+  }
   if (store.getInt("Total_UnlockedItems") <= 0) {
     store.setInt(shell_detail::key("Unlocked_Item", 0), 1);
     store.setInt("Total_UnlockedItems", 1);
@@ -166,6 +177,7 @@ void LevelManager::EnableInventory() {
   Total_UnlockedItems = store.getInt("Total_UnlockedItems");
   MySelected_Item = store.getInt("MySelected_Item");
   UnlockStatus(ItemButton, MySelected_Item);
+  UnlockButton_Status();
 }
 
 void LevelManager::EscapeHandler() {
@@ -326,6 +338,14 @@ void LevelManager::bindType([[maybe_unused]] engine::TypeBuilder<LevelManager>& 
   t.field("Unlock", &LM::Unlock);
   t.field("UnlockedItem_Image", &LM::UnlockedItem_Image);
   t.field("ItemUnlocked_Texture", &LM::ItemUnlocked_Texture);
+  t.field("UnlockAll_Items", &LM::UnlockAll_Items);
+  t.field("LockAll_Items", &LM::LockAll_Items);
+  t.field("Unlock_LimitedItems", &LM::Unlock_LimitedItems);
+  t.field("ItemsToUnlock", &LM::ItemsToUnlock);
+  t.op<int>("SelectedItem_Status", &LM::SelectedItem_Status);
+  t.op<int>("Set_MySelected_Item", &LM::Set_MySelected_Item);
+  t.op("UnlockRandom", &LM::UnlockRandom);
+  t.op("Inventory_Status", &LM::Inventory_Status);
   // ads
   t.field("Panel_WatchAd", &LM::Panel_WatchAd);
   t.field("Panel_NoAd_Available", &LM::Panel_NoAd_Available);

@@ -123,7 +123,6 @@ class LevelManager : public engine::Component, public LevelPlay {
   std::vector<ObjRef> Star;
   float seconds = 59.0f;
   float minutes = 0;
-  bool IsTimeOver = false;
   bool IsOnce_HurryUp = false;
   bool IsOnce_Alert = false;
   ObjRef TimeDown;
@@ -150,7 +149,7 @@ class LevelManager : public engine::Component, public LevelPlay {
   ObjRef LeftBtn;
   ObjRef RightBtn;
   int LevelTray_index = 0;
-  // Scene switches kept for scenes that set them; no screen applies them yet.
+  // Developer switches applied on every entry of the screen; only one set at a time acts.
   bool UnlockAll_Levels = false;
   bool LockAll_Levels = false;
   bool Unlock_LimitedLevels = false;
@@ -171,6 +170,11 @@ class LevelManager : public engine::Component, public LevelPlay {
   bool UnlockOnce = false;
   engine::Ref<engine::Image> UnlockedItem_Image;
   std::vector<std::shared_ptr<engine::Sprite>> ItemUnlocked_Texture;
+  // Developer switches applied on every shop entry; only one set at a time acts.
+  bool UnlockAll_Items = false;
+  bool LockAll_Items = false;
+  bool Unlock_LimitedItems = false;
+  int ItemsToUnlock = 0;
 
   // ---- ads ----
   ObjRef Panel_WatchAd;
@@ -301,6 +305,14 @@ class LevelManager : public engine::Component, public LevelPlay {
   void Next(std::string SceneName);
   void Previous(std::string SceneName);
 
+  // ---- item shop ----
+  void SelectedItem_Status(int Inventory_index);
+  void Set_MySelected_Item(int MySelected_Item);
+  void UnlockRandom();
+  // Every item button's lock badge, selection marker and owned marker from the store, and the
+  // selected item's tray.
+  void Inventory_Status();
+
   // ---- respawn ----
   void Continue() override;
   engine::Routine ContinueWithDelay();
@@ -313,7 +325,24 @@ class LevelManager : public engine::Component, public LevelPlay {
   void Interstitial_Ad();
 
  private:
-  void UnlockStatus(const std::vector<engine::Ref<engine::Button>>& CheckList, int CheckId);
+  using ButtonList = std::vector<engine::Ref<engine::Button>>;
+  void UnlockStatus(const ButtonList& CheckList, int CheckId);
+  // The unlock key of button i of a list: "Unlocked_" + its object name + i.
+  static std::string unlockKey(const engine::Button& button, size_t i);
+  void UnlockAll(const ButtonList& CheckList);
+  void LockAll(const ButtonList& CheckList);
+  void UnlockLimited(const ButtonList& CheckList, int count);
+  // Applies the one switch that is set; false when none or several are.
+  bool applyUnlockSwitches(const ButtonList& CheckList, bool unlockAll, bool lockAll, bool limited,
+                           int count);
+  // Shop steps.
+  void Purchase(int _Price);
+  void UnlockedPopup(int RandomNumer);
+  void UpdatePriceList();
+  void UnlockButton_Status();
+  // One draw of the random unlock; false when the balance cannot pay the item it found.
+  bool unlockDraw();
+  void itemMarkers(engine::Button& button, bool owned, bool isSelection);
   void showTray(int index);
   void namedLoadStep();
   // Stored "MySelected_Level" (the index the records belong to).

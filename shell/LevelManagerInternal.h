@@ -2,7 +2,10 @@
 
 // Small helpers shared by the LevelManager source files; not for other components.
 
+#include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
+#include "platform/core/Transform.h"
+#include "platform/ui/Ui.h"
 
 #include <cmath>
 #include <cstdint>
@@ -17,6 +20,13 @@ inline int randomRange(int lo, int hi) {
 }
 
 inline std::string key(const char* prefix, int index) { return prefix + std::to_string(index); }
+
+// Child `index` of a button's object (0 lock badge, 1 selection marker, 2 owned marker), or
+// nullptr.
+inline engine::GameObject* buttonChild(engine::Button& button, size_t index) {
+  engine::Transform* child = button.transform().child(index);
+  return child ? &child->gameObject() : nullptr;
+}
 
 // Minutes as plain decimal text (no fraction when whole), seconds rounded down; each padded to two.
 std::string timeText(float minutes, float seconds);

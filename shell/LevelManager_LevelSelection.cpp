@@ -3,18 +3,15 @@
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
+#include "shell/LevelManagerInternal.h"
 
-namespace {
+using shell_detail::buttonChild;
 
-engine::GameObject* childOf(engine::Button& button, size_t index) {
-  engine::Transform* child = button.transform().child(index);
-  return child ? &child->gameObject() : nullptr;
+std::string LevelManager::unlockKey(const engine::Button& button, size_t i) {
+  return "Unlocked_" + button.gameObject().name + std::to_string(i);
 }
 
-}  // namespace
-
-void LevelManager::UnlockStatus(const std::vector<engine::Ref<engine::Button>>& CheckList,
-                                int CheckId) {
+void LevelManager::UnlockStatus(const ButtonList& CheckList, int CheckId) {
   auto& store = engine().store();
   for (size_t i = 0; i < CheckList.size(); ++i) {
     engine::Button* button = CheckList[i].get();
@@ -24,10 +21,9 @@ void LevelManager::UnlockStatus(const std::vector<engine::Ref<engine::Button>>& 
       continue;
     }
     const int index = static_cast<int>(i);
-    const std::string key = "Unlocked_" + button->gameObject().name + std::to_string(index);
-    engine::GameObject* badge = childOf(*button, 0);
-    engine::GameObject* marker = childOf(*button, 1);
-    if (store.getInt(key) == 1) {
+    engine::GameObject* badge = buttonChild(*button, 0);
+    engine::GameObject* marker = buttonChild(*button, 1);
+    if (store.getInt(unlockKey(*button, i)) == 1) {
       button->interactable = true;
       DisableObject(badge);
       if (index == CheckId) {
@@ -43,10 +39,38 @@ void LevelManager::UnlockStatus(const std::vector<engine::Ref<engine::Button>>& 
   }
 }
 
+void LevelManager::UnlockAll(const ButtonList& CheckList) {
+  for (size_t i = 0; i < CheckList.size(); ++i) {
+    if (const engine::Button* b = CheckList[i].get()) engine().store().setInt(unlockKey(*b, i), 1);
+  }
+}
+
+void LevelManager::LockAll(const ButtonList& CheckList) {
+  for (size_t i = 0; i < CheckList.size(); ++i) {
+    if (const engine::Button* b = CheckList[i].get()) engine().store().setInt(unlockKey(*b, i), 0);
+  }
+}
+
+void LevelManager::UnlockLimited(const ButtonList& CheckList, int count) {
+  if (count < 1 || static_cast<size_t>(count) > CheckList.size()) return;
+  for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+    if (const engine::Button* b = CheckList[i].get()) engine().store().setInt(unlockKey(*b, i), 1);
+  }
+}
+
+bool LevelManager::applyUnlockSwitches(const ButtonList& CheckList, bool unlockAll, bool lockAll,
+                                       bool limited, int count) {
+  if (unlockAll + lockAll + limited != 1) return false;
+  if (unlockAll) UnlockAll(CheckList);
+  if (lockAll) LockAll(CheckList);
+  if (limited) UnlockLimited(CheckList, count);
+  return true;
+}
+
 void LevelManager::SelectedLevel_Status() {
   if (LevelButton.empty()) return;
   for (const auto& button : LevelButton) {
-    if (button) DisableObject(childOf(*button, 1));
+    if (button) DisableObject(buttonChild(*button, 1));
   }
   const int selected = engine().store().getInt("MySelected_Level");
   if (selected < 0 || static_cast<size_t>(selected) >= LevelButton.size()) {
@@ -54,7 +78,7 @@ void LevelManager::SelectedLevel_Status() {
     return;
   }
   if (engine::Button* button = LevelButton[static_cast<size_t>(selected)].get()) {
-    EnableObject(childOf(*button, 1));
+    EnableObject(buttonChild(*button, 1));
   }
 }
 

@@ -1,3 +1,4 @@
+#include "gameplay/Ball1.h"
 #include "gameplay/Game_Manager.h"
 #include "gameplay/Level_Settings.h"
 #include "platform/store/KeyValueStore.h"
@@ -28,6 +29,10 @@ std::string timeText(float minutes, float seconds) {
 
 void LevelManager::TimeDown_Calculation() {
   if (Game_Manager::Instance().IsPopup || IsTimeOver) return;
+  // The clock stops at the boat, so the two seconds before the completion cannot run it out.
+  if (Ball) {
+    if (const auto* ball = Ball->getComponent<Ball1>(); ball && ball->LevelCom) return;
+  }
   if (seconds <= 0) {
     // Each minute restarts at 59, not 60.
     seconds = 59;

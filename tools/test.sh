@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with the address and undefined-behaviour sanitizers and passes the tests, passes
-# them again under the thread sanitizer, then fuzzes the scene loader briefly.
+# Builds everything with the address and undefined-behaviour sanitizers and passes the tests, plays
+# every course with the bot, passes the tests again under the thread sanitizer, then fuzzes the scene
+# loader briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -9,6 +10,8 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 cmake --preset debug
 cmake --build --preset debug -j "$(nproc)"
 ctest --preset debug -j "$(nproc)"
+# Every course is played through by the bot, as a player would, within its limit.
+bash tools/bot_check.sh build/debug/tiderun
 # Once more under the thread sanitizer: log sinks, the store, audio callbacks, the web fetcher and
 # the ad network's events cross threads anywhere in the suite.
 cmake --preset tsan

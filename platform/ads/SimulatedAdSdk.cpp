@@ -187,10 +187,7 @@ SimulatedAdSdk::SimulatedAdSdk(Engine& engine, AdNetworkSettings settings, uint6
   // The banners made so far, newest last; the overlay shows the newest one on screen.
   m_banners = std::make_shared<BannerList>();
   auto current = [banners = m_banners]() -> std::shared_ptr<SimulatedBannerView> {
-    std::erase_if(banners->items, [](const auto& b) {
-      auto banner = b.lock();  // one look, so the release build sees no null dereference
-      return !banner || banner->gone();
-    });
+    std::erase_if(banners->items, [](const auto& b) { return b.expired() || b.lock()->gone(); });
     for (auto it = banners->items.rbegin(); it != banners->items.rend(); ++it) {
       if (auto b = it->lock(); b && b->onScreen()) return b;
     }

@@ -240,7 +240,10 @@ SdlInput::SdlInput() {
 }
 
 SdlInput::~SdlInput() {
-  if (m_device) m_device->onVibrate = nullptr;
+  if (m_device) {
+    m_device->onVibrate = nullptr;
+    m_device->onCancelVibration = nullptr;
+  }
   for (auto& [id, c] : m_controllers) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC);
 }
@@ -280,14 +283,25 @@ void SdlInput::poll(InputState& state) { m_mapper.fill(state); }
 
 void SdlInput::attach(Device& device) {
   m_device = &device;
-  device.onVibrate = [this](int64_t ms) { rumble(ms); };
+  device.onVibrate = [this](int64_t ms) { return rumble(ms); };
+  device.onCancelVibration = [this] { stopRumble(); };
 }
 
-void SdlInput::rumble(int64_t milliseconds) {
-  Uint32 ms = static_cast<Uint32>(std::clamp<int64_t>(milliseconds, 0, 10000));
+void SdlInput::stopRumble() {
+  // Zero strength stops whatever rumble is under way.
   for (auto& [id, c] : m_controllers) {
-    SDL_GameControllerRumble(static_cast<SDL_GameController*>(c), 0xFFFF, 0xFFFF, ms);
+    SDL_GameControllerRumble(static_cast<SDL_GameController*>(c), 0, 0, 0);
   }
+}
+
+bool SdlInput::rumble(int64_t milliseconds) {
+  Uint32 ms = static_cast<Uint32>(std::clamp<int64_t>(milliseconds, 0, 10000));
+  bool rumbled = false;
+  for (auto& [id, c] : m_controllers) {
+    rumbled |=
+        SDL_GameControllerRumble(static_cast<SDL_GameController*>(c), 0xFFFF, 0xFFFF, ms) == 0;
+  }
+  return rumbled;
 }
 
 }  // namespace engine

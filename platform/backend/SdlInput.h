@@ -76,7 +76,9 @@ class SdlInput : public InputSource {
 
   // Routes device vibration to the controllers (strongest motors, for that many milliseconds).
   void attach(Device& device);
-  void rumble(int64_t milliseconds);
+  // Rumbles every open controller; false when none did (no controller, or none can rumble).
+  bool rumble(int64_t milliseconds);
+  void stopRumble();
 
  private:
   void open(int deviceIndex);

@@ -75,11 +75,10 @@ void SdlWindow::refreshSize(Input& screen) {
   m_dpi = ww > 0 ? ddpi * static_cast<float>(m_pixelWidth) / static_cast<float>(ww) : ddpi;
   if (screen.screenWidth() != m_pixelWidth || screen.screenHeight() != m_pixelHeight ||
       screen.dpi() != m_dpi) {
+    // A desktop window has no notch of its own: the safe area is the window less any simulated
+    // insets.
     screen.setScreen(m_pixelWidth, m_pixelHeight, m_dpi);
   }
-  // A desktop window has no notch or rounded corners: the whole window is safe.
-  screen.setSafeArea(
-      Rect{0, 0, static_cast<float>(m_pixelWidth), static_cast<float>(m_pixelHeight)});
 }
 
 void SdlWindow::pumpEvents(Input& screen, SdlInput* input) {

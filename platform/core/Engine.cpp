@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ObjectPath.h"
 #include "platform/device/Device.h"
+#include "platform/games/LocalGamesService.h"
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/RenderBackend.h"
@@ -61,6 +62,7 @@ Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
   m_ui = std::make_unique<UiSystem>(*this);
   m_audio = std::make_unique<AudioSystem>();
   m_device = std::make_unique<Device>();
+  m_games = std::make_unique<LocalGamesService>(*this);
   m_store = m_options.storeFile.empty() ? KeyValueStore::inMemory()
                                         : std::make_unique<KeyValueStore>(m_options.storeFile);
 }
@@ -94,6 +96,10 @@ bool Engine::hasCurrent() { return g_current != nullptr; }
 
 void Engine::setStore(std::unique_ptr<KeyValueStore> store) { m_store = std::move(store); }
 
+void Engine::setGames(std::unique_ptr<GamesService> games) {
+  m_games = games ? std::move(games) : std::make_unique<LocalGamesService>(*this);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Frame loop
 
@@ -123,6 +129,10 @@ void Engine::step(float realSeconds) {
 
   runPendingStarts();
   m_ui->dispatch();
+  // Platform services answer before the frame steps, as their callbacks would arrive between
+  // frames on a phone.
+  m_device->update(realSeconds);
+  m_games->update(realSeconds);
   runPhase(kListUpdate, [](Component* c) { c->onUpdate(); });
   runInvokes();
   runRoutines(false);

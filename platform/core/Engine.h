@@ -15,6 +15,7 @@ namespace engine {
 
 class AudioSystem;
 class Device;
+class GamesService;
 class Input;
 class KeyValueStore;
 class PhysicsWorld;
@@ -139,6 +140,9 @@ class Engine {
   AudioSystem& audio() { return *m_audio; }
   KeyValueStore& store() { return *m_store; }
   Device& device() { return *m_device; }
+  // The platform's games service; a LocalGamesService unless replaced (tests, other platforms).
+  GamesService& games() { return *m_games; }
+  void setGames(std::unique_ptr<GamesService> games);
   void setStore(std::unique_ptr<KeyValueStore> store);
   // Drawing backend, called once a frame after the after-frame steps; nullptr draws nothing.
   void setRenderBackend(RenderBackend* backend) { m_render = backend; }
@@ -206,6 +210,7 @@ class Engine {
   std::unique_ptr<AudioSystem> m_audio;
   std::unique_ptr<KeyValueStore> m_store;
   std::unique_ptr<Device> m_device;
+  std::unique_ptr<GamesService> m_games;
   RenderBackend* m_render = nullptr;
   Engine* m_previous = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "platform/input/Input.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -47,7 +48,19 @@ void Input::setScreen(int width, int height, float dpi) {
   m_screenWidth = width;
   m_screenHeight = height;
   m_dpi = dpi;
-  m_safeArea = Rect{0, 0, static_cast<float>(width), static_cast<float>(height)};
+  setSafeAreaInsets(m_insets);
+}
+
+void Input::setSafeAreaInsets(Insets insets) {
+  auto clampInset = [](float v) { return v > 0 ? v : 0.0f; };  // NaN and negatives read as 0
+  m_insets = {clampInset(insets.left), clampInset(insets.right), clampInset(insets.bottom),
+              clampInset(insets.top)};
+  const float w = static_cast<float>(m_screenWidth);
+  const float h = static_cast<float>(m_screenHeight);
+  const float x = std::min(m_insets.left, w);
+  const float y = std::min(m_insets.bottom, h);
+  m_safeArea =
+      Rect{x, y, std::max(0.0f, w - x - m_insets.right), std::max(0.0f, h - y - m_insets.top)};
 }
 
 void Input::setVirtualAxis(std::string_view name, float value) {

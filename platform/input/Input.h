@@ -75,9 +75,18 @@ class Input {
   int screenWidth() const { return m_screenWidth; }
   int screenHeight() const { return m_screenHeight; }
   float dpi() const { return m_dpi; }
+  // The part of the screen no notch, rounded corner or system bar covers, in pixels (origin
+  // bottom-left). It follows the screen size less the insets below, unless set directly.
   Rect safeArea() const { return m_safeArea; }
   void setScreen(int width, int height, float dpi = 96);
   void setSafeArea(Rect area) { m_safeArea = area; }
+  // Pixels covered at each edge (a phone's notch, a simulated one on the desktop); kept across
+  // screen size changes.
+  struct Insets {
+    float left = 0, right = 0, bottom = 0, top = 0;
+  };
+  void setSafeAreaInsets(Insets insets);
+  Insets safeAreaInsets() const { return m_insets; }
   bool multiTouchEnabled = false;
   bool cursorVisible = true;
   bool cursorLocked = false;
@@ -120,6 +129,7 @@ class Input {
   int m_screenHeight = 720;
   float m_dpi = 96;
   Rect m_safeArea{0, 0, 1280, 720};
+  Insets m_insets;
 };
 
 }  // namespace engine

@@ -243,7 +243,16 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
       c.text = std::string(rest);
       return true;
     }
-    problem = "expected shown, hidden, key or text after expect";
+    if (what == "near") {
+      c.op = Op::ExpectNear;
+      c.path = std::string(word(rest));
+      c.text = std::string(word(rest));
+      if (c.path.empty() || c.text.empty()) return problem = "expected two object paths", false;
+      if (!number(word(rest), c.number) || c.number < 0)
+        return problem = "expected a distance in metres", false;
+      return noMore();
+    }
+    problem = "expected shown, hidden, key, text or near after expect";
     return false;
   }
   if (cmd == "screenshot") {
@@ -410,6 +419,19 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
       if (!t) t = o->getComponentInChildren<Text>();
       if (!t) return fail(c, c.path + " has no Text"), true;
       if (t->text != c.text) fail(c, "text is \"" + t->text + "\"");
+      return true;
+    }
+
+    case Op::ExpectNear: {
+      GameObject* a = findAny(engine, c.path);
+      GameObject* b = findAny(engine, c.text);
+      if (!a || !b) return fail(c, "no object " + (a ? c.text : c.path)), true;
+      Vec3 pa = a->transform().position(), pb = b->transform().position();
+      float d = glm::length(pa - pb);
+      if (d > c.number) {
+        fail(c, c.path + " is " + formatFloat(d) + " m from " + c.text + " (at " +
+                    formatFloat(pa.x) + ", " + formatFloat(pa.y) + ", " + formatFloat(pa.z) + ")");
+      }
       return true;
     }
 

@@ -21,6 +21,7 @@ class GameObject;
 //   expect shown|hidden OBJECT-PATH
 //   expect key KEY VALUE          stored int, or float when VALUE has a dot
 //   expect text OBJECT-PATH TEXT  the rest of the line
+//   expect near OBJECT-PATH OBJECT-PATH METRES   the two objects' positions are that close
 //   screenshot FILE
 //   log TEXT
 //
@@ -63,6 +64,7 @@ class ScriptRunner {
     ExpectHidden,
     ExpectKey,
     ExpectText,
+    ExpectNear,
     Screenshot,
     Log
   };
@@ -71,7 +73,7 @@ class ScriptRunner {
     int line = 0;
     std::string source;  // the line as written, for messages
     std::string path;    // object path, axis name, key name, file
-    std::string text;    // expected text, log text, expected key value
+    std::string text;    // expected text, log text, expected key value, second object path
     float number = 0;    // seconds, axis value
     float timeout = 0;
     bool wantShown = true;

@@ -358,7 +358,10 @@ class Builder {
 
   GameObject& objectAt(const Scope& scope, const std::string& path,
                        const std::string& where) const {
-    GameObject* g = ObjectPath(path).findFrom(scope.roots);
+    // A leading slash starts at the scene's own top level, also from inside a prefab: a course
+    // piece can name the one checkpoint controller of the scene that places it.
+    const Scope& from = !path.empty() && path.front() == '/' ? m_scopes.front() : scope;
+    GameObject* g = ObjectPath(path).findFrom(from.roots);
     if (!g) fail(scope.file, where, "no object at path '" + path + "'");
     return *g;
   }

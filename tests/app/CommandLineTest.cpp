@@ -25,6 +25,8 @@ TEST(CommandLine, BadArgumentsExitWithAMessage) {
       {{"--replay", "a", "--script", "b"}, "--replay and --script cannot be combined"},
       {{"--replay", "a", "--seed", "1"}, "--replay takes its scene and seed from the replay file"},
       {{"--headless", "--frames", "1", "--screenshot", "a.png"}, "--screenshot needs a window"},
+      {{"--sign-in", "maybe"}, "--sign-in: expected ask, accept or refuse"},
+      {{"--notch", "-4"}, "--notch: expected pixels from 0 to 1000"},
       {{"--ad-fill-rate", "1.5"}, "--ad-fill-rate: expected a share from 0 to 1"},
       {{"--ad-load-failure", "-0.1"}, "--ad-load-failure: expected a share from 0 to 1"},
       {{"--ad-latency", "90"}, "--ad-latency: expected seconds from 0 to 60"},
@@ -81,4 +83,16 @@ TEST(HeadlessRunner, SceneIndexOutsideTheBuildList) {
       {"--headless", "--scene", "999", "--frames", "1", "--data-dir", dir.path().string()});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("no scene 999 in"), std::string::npos) << r.err;
+}
+
+// Set-up would quietly play the last course instead; the bot's verdict must name the one asked for.
+TEST(HeadlessRunner, AutoplayOfACoursePastTheLastExitsTwo) {
+  tiderun::test::TempDir dir;
+  auto r =
+      runTiderun({"--headless", "--autoplay", "--level", "33", "--data-dir", dir.path().string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("autoplay: there is no course 33; the courses are 1 to 32"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("finished"), std::string::npos) << r.out;
 }

@@ -35,9 +35,9 @@ TEST(FirstSession, PolicyMenuCourseChoiceTutorialAndTheFirstCourse) {
     seen.push_back(j["event"].get<std::string>() + " " + j["parameters"].begin().key() + "=" +
                    j["parameters"].begin()->get<std::string>());
   }
-  const std::vector<std::string> expected = {"MainMenu PlayButtonClicked=None",
-                                             "LevelsSelection LevelsSelected=0",
-                                             "GamePlay LevelCompleted=0"};
+  const std::vector<std::string> expected = {
+      "MainMenu PlayButtonClicked=None", "LevelsSelection LevelsSelected=0",
+      "BallSelection RandomBallSelected=None", "GamePlay LevelCompleted=0"};
   EXPECT_EQ(seen, expected);
 }
 
@@ -84,4 +84,18 @@ TEST(FirstSession, MoreGamesShowsTheServersAppsAndOpensTheirStorePages) {
   EXPECT_NE(all.find("ServerIconAD: opening "
                      "https://store.example.com/store/apps/details?id=org.other%20game"),
             std::string::npos);
+}
+
+// The first course on a fresh data folder, with a fall into the water on the way and the ball
+// pushed on against the boat's bow long after the finish.
+TEST(FirstSession, WholeFirstCourseWithAFallAndTheBoatHoldingTheBall) {
+  TempDir data;
+  std::filesystem::path script =
+      std::filesystem::path(TIDERUN_SOURCE_DIR) / "tests/fixtures/scripts/whole_course.txt";
+  // No ads: the first session shows them on the way in; here only the course counts.
+  RunResult r = runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
+                            "--ad-offline", "--script", script.string()});
+  EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+  EXPECT_NE((r.out + r.err).find("I am in ReSpawn"), std::string::npos)
+      << "the fall respawned the ball";
 }

@@ -185,6 +185,9 @@ TEST(Script, BadLinesAreRefusedWhenLoading) {
       {"expect key Coins many",
        "script t.script:1: expect key Coins many: expected a key and a number"},
       {"wait -1", "script t.script:1: wait -1: expected seconds, found \"-1\""},
+      {"expect near Ball 2",
+       "script t.script:1: expect near Ball 2: expected a distance in metres"},
+      {"expect near Ball", "script t.script:1: expect near Ball: expected two object paths"},
       {"wait 86401",
        "script t.script:1: wait 86401: expected at most 86400 seconds (a day), found \"86401\""},
       {"until A shown 1e9",
@@ -201,6 +204,27 @@ TEST(Script, BadLinesAreRefusedWhenLoading) {
     std::string error;
     EXPECT_FALSE(s.loadText(text, "t.script", &error));
     EXPECT_EQ(error, message);
+  }
+}
+
+TEST(Script, NearComparesWorldPositions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"expect near Ball Boat/Well 1.1\n", ""},
+      {"expect near Ball Boat/Well 0.9\n",
+       "script t.script:1: expect near Ball Boat/Well 0.9: Ball is 1 m from Boat/Well (at 0, 1, "
+       "0)"},
+      {"expect near Ball Pier 5\n", "script t.script:1: expect near Ball Pier 5: no object Pier"},
+  };
+  for (const auto& [script, failure] : cases) {
+    SceneTestContext ctx;
+    ASSERT_TRUE(ctx.loadText(R"({"name": "n", "objects": [
+      {"name": "Ball", "position": [0, 1, 0]},
+      {"name": "Boat", "position": [0, 0, 5], "children": [{"name": "Well", "position": [0, 0, -5]}]}
+    ]})",
+                             "near.json"));
+    ScriptResult r = runScript(ctx, script);
+    EXPECT_EQ(r.ok, *failure == 0) << script;
+    EXPECT_EQ(r.failure, failure);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "gameplay/ObstacleController.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
+#include "shell/GameSettings.h"
 #include "shell/LevelManager.h"
 #include "tests/support/SceneTestContext.h"
 
@@ -23,24 +24,40 @@ std::vector<std::string> buildList() {
 
 }  // namespace
 
-TEST(ContentTest, EveryBuiltSceneLoads) {
+// What the loader refuses fails the load; what it only logs is as much a slip in a shipped file.
+TEST(ContentTest, EveryBuiltSceneLoadsWithoutAWarning) {
   auto scenes = buildList();
   ASSERT_GE(scenes.size(), 3u) << "menu, gameplay and the screen between them";
   for (const std::string& scene : scenes) {
     SceneTestContext ctx;
+    // The build settings name their links once when first read; that line is not the scene's.
+    GameSettings::current();
+    engine::LogCapture log;
     EXPECT_TRUE(ctx.loadFile(scene)) << scene;
+    for (const std::string& line : log.lines()) ADD_FAILURE() << scene << ": " << line;
   }
 }
 
-TEST(ContentTest, EveryPrefabLoadsAsAScene) {
-  for (auto& entry :
-       std::filesystem::directory_iterator(SceneTestContext::contentDirectory() / "prefabs")) {
-    std::ifstream in(entry.path());
-    std::string prefab((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SceneTestContext ctx;
-    std::string scene = R"({"name": "p", "objects": [)" + prefab + "]}";
-    EXPECT_TRUE(ctx.loadText(scene, entry.path().filename().string())) << entry.path();
+// Courses and environments are placed into the gameplay scene as prefabs; each is loaded the same
+// way here, beside the scene objects a course names, so a warning points at its own file.
+TEST(ContentTest, EveryPrefabCourseAndEnvironmentLoadsWithoutAWarning) {
+  int files = 0;
+  for (const char* folder : {"prefabs", "courses", "environments"}) {
+    for (auto& entry :
+         std::filesystem::directory_iterator(SceneTestContext::contentDirectory() / folder)) {
+      std::string prefab = std::string(folder) + "/" + entry.path().filename().string();
+      SceneTestContext ctx;
+      engine::LogCapture log;
+      std::string scene = R"({"name": "p", "objects": [
+        {"name": "CheckPoints", "components": [{"type": "CheckPointController"}]},
+        {"prefab": ")" + prefab +
+                          R"("}]})";
+      EXPECT_TRUE(ctx.loadText(scene, prefab)) << prefab;
+      for (const std::string& line : log.lines()) ADD_FAILURE() << prefab << ": " << line;
+      ++files;
+    }
   }
+  EXPECT_GE(files, 32 + 2) << "every course and the two effect prefabs";
 }
 
 TEST(ContentTest, EveryBuiltSceneRunsTenSecondsWithoutErrors) {
@@ -66,11 +83,14 @@ TEST(ContentTest, EveryCourseStartsOnGroundWithACheckpointAndABoat) {
     ctx.engine().store().setInt("MySelected_Level", level);
     ctx.engine().store().setInt("HowToPlay", 1);
     ASSERT_TRUE(ctx.loadFile("scenes/gameplay.json"));
-    engine::GameObject* course = ctx.object("Levels_Container/Level" + std::to_string(level + 1));
-    if (!course) {
-      EXPECT_GE(level, 20) << "the menu offers twenty courses";
+    engine::GameObject* container = ctx.object("Levels_Container");
+    ASSERT_NE(container, nullptr);
+    const auto& courses = container->transform().children();
+    if (level >= static_cast<int>(courses.size())) {
+      EXPECT_EQ(level, 32) << "four trays of eight courses";
       break;
     }
+    engine::GameObject* course = &courses[level]->gameObject();
     ctx.step(250);  // countdown over, five seconds without input
     SCOPED_TRACE("course " + std::to_string(level + 1));
     EXPECT_TRUE(course->activeInHierarchy());

@@ -1,3 +1,4 @@
+#include "gameplay/Level_Settings.h"
 #include "tests/gameplay/GameplayContext.h"
 
 #include <gtest/gtest.h>
@@ -344,4 +345,54 @@ TEST_F(BallFinish, IgnoredUnderAPanelAndForOtherTags) {
   reach();
   EXPECT_FALSE(w.ballCtl->LevelCom);
   EXPECT_EQ(w.lm->Complete_Sfx->playCount(), 0);
+}
+
+// Past the boat the run is won: rolling on into water or onto a blade costs nothing, and the
+// completion panel is the only one that opens.
+TEST_F(BallFinish, WaterAndBladesAfterTheFinishCostNothing) {
+  engine::GameObject& water = w.tagged("Water", "Water");
+  engine::GameObject& blade = w.tagged("Blade", "Blade");
+  reach();
+  for (engine::GameObject* hazard : {&water, &blade}) {
+    w.ballCtl->onContactBegin(GameplayContext::contactWith(*hazard, Vec3(0, -2, 5)));
+    EXPECT_FALSE(w.ballCtl->isRespawning) << hazard->name;
+  }
+  EXPECT_EQ(w.lm->Attempt, 0);
+  EXPECT_TRUE(w.ball->activeSelf());
+  w.stepSeconds(3.0f);
+  EXPECT_TRUE(w.lm->Panel_LevelComplete->activeSelf());
+  EXPECT_FALSE(w.lm->Panel_LevelFailed->activeSelf());
+  EXPECT_FALSE(w.lm->WatchAd->activeSelf());
+  for (engine::GameObject* heart : {w.lm->Star[0].get(), w.lm->Star[1].get()})
+    EXPECT_TRUE(heart->activeSelf()) << heart->name;
+}
+
+// The clock of a timed course stops at the boat; a clock that ran out first keeps the boat shut.
+TEST(BallFinishClock, TheClockAndTheBoatCannotBothEndTheRun) {
+  struct Case {
+    float secondsLeft;
+    float reachAfter;
+    bool completes;
+  };
+  for (Case c : {Case{1.0f, 0.5f, true}, Case{0.5f, 1.0f, false}}) {
+    BallLevel world;
+    engine::GameObject& boatHere = world.tagged("Boat", "Boat");
+    boatHere.getComponent<engine::BoxCollider>()->isTrigger = true;
+    auto& settings = world.lm->GamePlay_Levels[0]->addComponent<Level_Settings>();
+    settings.is_TimeBased = true;
+    settings.Total_minutes = 0;
+    settings.Total_seconds = c.secondsLeft;
+    world.lm->LevelSettings = settings;
+    world.store().setInt("HowToPlay", 1);
+    world.step();
+    world.lm->Is_GameStarted = true;
+    world.lm->TimeMode();
+    world.stepSeconds(c.reachAfter);
+    world.ballCtl->onTriggerEnter(*boatHere.getComponent<engine::Collider>());
+    world.stepSeconds(4.0f);
+    SCOPED_TRACE(c.completes ? "reached in time" : "reached after the clock ran out");
+    EXPECT_EQ(world.ballCtl->LevelCom, c.completes);
+    EXPECT_EQ(world.lm->Panel_LevelComplete->activeSelf(), c.completes);
+    EXPECT_EQ(world.lm->Panel_LevelFailed->activeSelf(), !c.completes);
+  }
 }

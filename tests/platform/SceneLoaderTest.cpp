@@ -267,6 +267,33 @@ TEST_F(SceneLoaderTest, TemplatesStayOutOfTheSceneAndCloneWithTheirReferences) {
             &copy.transform().child(0)->gameObject());
 }
 
+// A leading slash inside a prefab names an object of the scene that places the prefab; plain
+// paths stay inside each instance, and a template's copies keep pointing at the scene object.
+TEST_F(SceneLoaderTest, PrefabPathsWithALeadingSlashStartAtTheScene) {
+  ASSERT_TRUE(ctx.loadText(R"({"name": "s", "objects": [
+    {"name": "Player", "components": [{"type": "SceneReceiver"}], "children": [{"name": "Hand"}]},
+    {"prefab": "prefabs/beacon.json", "name": "North"},
+    {"prefab": "prefabs/beacon.json", "name": "South"},
+    {"name": "Spawner", "components": [{"type": "SceneProbe", "spawn": {"prefab": "prefabs/beacon.json"}}]}
+  ]})"));
+  SceneReceiver* player = ctx.component<SceneReceiver>("Player");
+  ASSERT_NE(player, nullptr);
+  for (const char* name : {"North", "South"}) {
+    SCOPED_TRACE(name);
+    SceneProbe* p = ctx.component<SceneProbe>(name);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->receiver.get(), player);
+    EXPECT_EQ(p->anchor.get(), &ctx.object("Player/Hand")->transform());
+    EXPECT_EQ(p->target.get(), ctx.object(std::string(name) + "/Light"));
+  }
+  GameObject* tmpl = ctx.component<SceneProbe>("Spawner")->spawn.get();
+  ASSERT_NE(tmpl, nullptr);
+  GameObject& copy = ctx.engine().instantiate(*tmpl);
+  SceneProbe* cp = copy.getComponent<SceneProbe>();
+  EXPECT_EQ(cp->receiver.get(), player);
+  EXPECT_EQ(cp->target.get(), &copy.transform().child(0)->gameObject());
+}
+
 TEST_F(SceneLoaderTest, ClickActionsCarryEachArgumentKind) {
   ASSERT_TRUE(ctx.loadFile("scenes/probe.json"));
   Button* button = ctx.component<Button>("Canvas/PlayButton");
@@ -321,6 +348,8 @@ const ErrorCase kLoaderErrors[] = {
      "prefabs/loop_a.json"},
     {R"({"name": "x", "objects": [{"prefab": "prefabs/coin.json", "components": []}]})",
      "t.json: objects[0]: unknown key 'components'"},
+    {R"({"name": "x", "objects": [{"prefab": "prefabs/stray.json"}]})",
+     "prefabs/stray.json: components[0].target: no object at path '/Nobody'"},
     {R"({"name": "x", "renderSettings": {"skybox": "materials/nope"}, "objects": []})",
      "t.json: renderSettings.skybox: asset 'materials/nope.json' not found"},
 };

@@ -4,6 +4,7 @@
 #include "gameplay/Game_Manager.h"
 #include "platform/core/ObjectPath.h"
 #include "platform/core/Random.h"
+#include "progression/LeaderBoardManager.h"
 #include "services/AdCommands.h"
 #include "services/AnalyticsReporter.h"
 
@@ -43,6 +44,7 @@ void SceneTestContext::resetProcessRecords() {
   AdCommands::clearRecorded();
   AdCommands::setRewardedVideoProvider(nullptr);
   AnalyticsReporter::clearReports();
+  LeaderBoardManager::IsLoginSucccessful = false;
   engine::Random::seed(0);
 }
 

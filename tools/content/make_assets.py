@@ -198,6 +198,45 @@ def sprites():
         fill(circle(256, 130, 80), (1, 1, 1, 0.95)),
         fill(lambda x, y: math.hypot(x - 226, y - 100) - 22, (1, 1, 1, 1)),
         fill(lambda x, y: abs(y - 210 - 8 * math.sin(x / 30)) - 10, (0.6, 0.9, 1, 0.9))))
+    out.update(shop_item_sprites())
+    return out
+
+
+def shop_item_sprites():
+    """The shop's beach finds, 128 pixels square, drawn from simple shapes."""
+    out = {}
+    ink = (0.35, 0.2, 0.15)
+    # A scallop shell: a fan above its hinge with ribs cut into it.
+    fan = lambda x, y: max(math.hypot(x - 64, y - 92) - 56, 40 - y, y - 96)
+    ribs = lambda x, y: abs(math.sin(7 * math.atan2(y - 92, x - 64))) * 10 - 3
+    out["item_shell"] = (128, 128, premultiplied_over(
+        fill(fan, (1.0, 0.78, 0.62, 1), ink, 4),
+        fill(lambda x, y: max(fan(x, y) + 6, ribs(x, y)), (0.95, 0.6, 0.5, 1)),
+        fill(lambda x, y: rounded_rect(36, 20, 6)(x - 46, y - 90), (1.0, 0.7, 0.55, 1), ink, 3)))
+    out["item_starfish"] = (128, 128, premultiplied_over(
+        fill(polygon(star_points(64, 68, 58, 24)), CORAL, (0.6, 0.15, 0.12), 4),
+        fill(circle(64, 68, 8), (1, 0.75, 0.6, 1))))
+    anchor = lambda x, y: min(
+        rounded_rect(12, 70, 5)(x - 58, y - 30),                  # shank
+        abs(math.hypot(x - 64, y - 22) - 11) - 5,                  # ring
+        rounded_rect(56, 10, 5)(x - 36, y - 44),                   # stock
+        max(abs(math.hypot(x - 64, y - 66) - 36) - 6, 66 - y))     # arms
+    out["item_anchor"] = (128, 128, fill(anchor, NAVY, (0.03, 0.08, 0.16), 3))
+    ring = lambda x, y: abs(math.hypot(x - 64, y - 64) - 40) - 16
+    bands = lambda x, y: max(ring(x, y), -abs(math.cos(2 * math.atan2(y - 64, x - 64))) * 40 + 28)
+    out["item_lifebuoy"] = (128, 128, premultiplied_over(
+        fill(ring, WHITE, (0.4, 0.4, 0.45), 3), fill(bands, CORAL)))
+    tower = polygon([(46, 118), (82, 118), (74, 40), (54, 40)])
+    stripes = lambda x, y: max(tower(x, y), abs(((y - 52) % 28) - 7) - 7)
+    out["item_lighthouse"] = (128, 128, premultiplied_over(
+        fill(tower, WHITE, NAVY, 3), fill(stripes, CORAL),
+        fill(lambda x, y: rounded_rect(32, 22, 4)(x - 48, y - 18), GOLD, NAVY, 3),
+        fill(polygon([(44, 20), (84, 20), (64, 4)]), NAVY)))
+    out["item_pearl"] = (128, 128, premultiplied_over(
+        fill(lambda x, y: max(math.hypot(x - 64, y - 78) - 44, 78 - y), (0.55, 0.4, 0.6, 1),
+             (0.3, 0.2, 0.35), 3),
+        fill(circle(64, 62, 30), (0.97, 0.95, 1, 1), (0.6, 0.6, 0.7), 2),
+        fill(circle(54, 52, 8), (1, 1, 1, 0.9))))
     return out
 
 

@@ -1,17 +1,23 @@
 #!/usr/bin/env python3
 """Writes the game's scenes, prefabs and materials into content/ as JSON.
 
-The courses are built from a handful of segment kinds (bridges, moving platforms, blades, swings,
-lifts) in a fixed, seeded order, so the same script always writes the same files. Run by hand after
-changing a course or a screen; the output is committed.
+The gameplay scene places the course files listed in courses.py (content/courses/, written first
+by make_courses.py and edited by hand since); this script does not touch them. Run by hand after
+changing a screen; the output is committed.
 """
+import copy
 import json
 import math
 import os
 import random
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+import courses  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "content")
-LEVEL_COUNT = 20
+LEVEL_COUNT = len(courses.COURSES)
 TRAYS = 4
 PER_TRAY = LEVEL_COUNT // TRAYS
 
@@ -31,6 +37,8 @@ MATERIALS = {
     "ball_blue": {"color": [0.2, 0.5, 1.0, 1], "smoothness": 0.6},
     "ball_green": {"color": [0.3, 0.85, 0.35, 1], "smoothness": 0.6},
     "ball_pink": {"color": [1.0, 0.4, 0.7, 1], "smoothness": 0.6},
+    "ball_gold": {"color": [1.0, 0.8, 0.2, 1], "smoothness": 0.85},
+    "ball_purple": {"color": [0.55, 0.35, 0.85, 1], "smoothness": 0.6},
     "sand": {"color": [0.93, 0.83, 0.6, 1]},
     "wood": {"color": [0.62, 0.42, 0.25, 1]},
     "stone": {"color": [0.6, 0.62, 0.66, 1]},
@@ -79,187 +87,6 @@ def obj(name, components=None, children=None, position=None, rotation=None, scal
 
 def mesh(shape, material):
     return {"type": "MeshRenderer", "mesh": shape, "materials": ["materials/" + material]}
-
-
-def box(name, position, size, material, tag=None, rotation=None, extra=None, trigger=False):
-    comps = [mesh("box", material), {"type": "BoxCollider", "isTrigger": trigger}]
-    comps += extra or []
-    return obj(name, comps, position=position, scale=size, tag=tag, rotation=rotation)
-
-
-def kinematic():
-    return {"type": "Rigidbody", "isKinematic": True, "useGravity": False}
-
-
-# ------------------------------------------------------------------ courses
-
-def platform(name, x, z0, length, width, material, y=0.0):
-    return box(name, [x, y - 0.5, z0 + length / 2], [width, 1, length], material)
-
-
-def checkpoint(index, z, width):
-    flag = obj("Flag", children=[
-        obj("Pole", [mesh("cylinder", "flag_pole")], position=[width / 2 - 0.4, -0.3, 0],
-            scale=[0.12, 1.2, 0.12]),
-        obj("Cloth", [mesh("box", "flag")], position=[width / 2 - 0.9, 0.5, 0], scale=[1, 0.6, 0.05]),
-    ])
-    # The trigger spans the whole deck so the ball cannot roll past it.
-    return obj("CheckPoint%d" % index, [
-        {"type": "BoxCollider", "isTrigger": True, "size": [width, 3, 1]},
-        {"type": "CheckPoint", "checkPointControl": "CheckPoints"},
-    ], children=[flag], position=[0, 1.5, z], scale=[1, 1, 1])
-
-
-def segment_bridge(i, z, theme, rnd):
-    length = rnd.choice([8, 10, 12])
-    width = rnd.choice([1.6, 2.0, 2.4])
-    return [platform("Bridge%d" % i, 0, z, length, width, theme)], length
-
-
-def segment_zigzag(i, z, theme, rnd):
-    parts = []
-    step = 5
-    for k in range(3):
-        x = (-1.2 if k % 2 == 0 else 1.2)
-        parts.append(platform("Zig%d_%d" % (i, k), x, z + k * step, step + 0.6, 2.2, theme))
-    return parts, 3 * step + 0.6
-
-
-def segment_mover(i, z, theme, rnd, level):
-    # A gap crossed on a platform that slides from side to side about its anchor.
-    gap = 7
-    speed = 1.6 + 0.15 * level
-    mover = box("Mover", [0, -0.25, 0], [3.2, 0.5, 3.2], "moving", tag="Moveable",
-                extra=[kinematic(), {"type": "ObstacleController", "IsMovable": True, "Mx": True,
-                                     "X_Axis": "@self", "Max": 2.5, "Speed": round(speed, 2)}])
-    return [obj("MoverAnchor%d" % i, children=[mover], position=[0, 0, z + gap / 2])], gap
-
-
-def segment_blades(i, z, theme, rnd, level):
-    length = 12
-    parts = [platform("BladeDeck%d" % i, 0, z, length, 5, theme)]
-    count = 1 + (level >= 6)
-    for k in range(count):
-        bz = z + length * (k + 1) / (count + 1)
-        spin = 70 + 8 * level
-        hub = obj("BladeHub%d_%d" % (i, k), [
-            kinematic(),
-            {"type": "ObstacleController", "IsMovable": True, "Ry": True, "Y_Axis": "@self",
-             "Speed": spin, "ToggleR": k % 2 == 1},
-        ], children=[
-            box("Blade", [0, 0, 0], [4.4, 0.35, 0.3], "blade", tag="Blade"),
-            obj("Axle", [mesh("cylinder", "metal")], position=[0, -0.2, 0], scale=[0.3, 0.25, 0.3]),
-        ], position=[0, 0.45, bz])
-        parts.append(hub)
-    return parts, length
-
-
-def segment_swing(i, z, theme, rnd, level):
-    length = 10
-    parts = [platform("SwingDeck%d" % i, 0, z, length, 4, theme)]
-    frame = obj("SwingFrame%d" % i, children=[
-        obj("PostL", [mesh("cylinder", "metal")], position=[-2.4, 2, 0], scale=[0.25, 2.0, 0.25]),
-        obj("PostR", [mesh("cylinder", "metal")], position=[2.4, 2, 0], scale=[0.25, 2.0, 0.25]),
-        obj("Beam", [mesh("box", "metal")], position=[0, 4, 0], scale=[5, 0.25, 0.25]),
-    ], position=[0, 0, z + length / 2])
-    # The pendulum swings about Z between Max/12 and Max degrees; start it tilted so it sweeps
-    # across the deck.
-    pendulum = obj("Pendulum%d" % i, [
-        kinematic(),
-        {"type": "ObstacleController", "IsMovable": True, "Rz": True, "Z_Axis": "@self",
-         "Max": 120, "Speed": 60 + 5 * level},
-    ], children=[
-        box("Arm", [0, -1.6, 0], [0.2, 3.2, 0.2], "metal", tag="Blade"),
-        box("Weight", [0, -3.3, 0], [0.9, 0.6, 0.9], "blade", tag="Blade"),
-    ], position=[0, 4, z + length / 2], rotation=[0, 0, 20])
-    return parts + [frame, pendulum], length
-
-
-def segment_lift(i, z, theme, rnd, level):
-    # A platform shuttling along the course across a gap. The obstacle moves within plus and minus
-    # Max of its own local origin, so it sits under an anchor at the middle of the gap.
-    gap = 5
-    lift = box("Lift", [0, -0.25, 0], [3, 0.5, 3], "moving", tag="Moveable",
-               extra=[kinematic(), {"type": "ObstacleController", "IsMovable": True, "Mz": True,
-                                    "Z_Axis": "@self", "Max": 1.2, "Speed": 1.2}])
-    return [obj("LiftAnchor%d" % i, children=[lift], position=[0, 0, z + gap / 2])], gap
-
-
-KINDS = ["bridge", "mover", "blades", "zigzag", "swing", "lift"]
-
-
-def course(level, rnd):
-    theme = THEMES[level % len(THEMES)]
-    parts = [platform("Start", 0, -4, 12, 6, theme)]
-    checkpoints = [checkpoint(0, -1, 6)]
-    z = 8.0
-    segments = 3 + min(level // 2, 6)
-    unlocked = KINDS[:min(len(KINDS), 2 + level // 2)]
-    for s in range(segments):
-        kind = unlocked[(s + level) % len(unlocked)] if s else unlocked[min(level, len(unlocked) - 1)]
-        if kind == "bridge":
-            p, length = segment_bridge(s, z, theme, rnd)
-        elif kind == "zigzag":
-            p, length = segment_zigzag(s, z, theme, rnd)
-        elif kind == "mover":
-            p, length = segment_mover(s, z, theme, rnd, level)
-        elif kind == "blades":
-            p, length = segment_blades(s, z, theme, rnd, level)
-        elif kind == "swing":
-            p, length = segment_swing(s, z, theme, rnd, level)
-        else:
-            p, length = segment_lift(s, z, theme, rnd, level)
-        parts += p
-        z += length
-        # A landing deck after every segment, with a checkpoint on every second one.
-        parts.append(platform("Deck%d" % s, 0, z, 6, 5, theme))
-        if s % 2 == 1:
-            checkpoints.append(checkpoint(len(checkpoints), z + 3, 5))
-        z += 6
-    finish = platform("Pier", 0, z, 8, 6, "wood")
-    boat_z = z + 11
-    boat = obj("Boat", [{"type": "BoxCollider", "isTrigger": True}], children=[
-        obj("Hull", [mesh("box", "hull")], position=[0, 0.3, 0], scale=[3.4, 1.2, 6]),
-        obj("Stripe", [mesh("box", "hull_stripe")], position=[0, 0.1, 0], scale=[3.45, 0.3, 6.05]),
-        obj("Cabin", [mesh("box", "hull")], position=[0, 1.4, -1], scale=[2.2, 1.1, 2.2]),
-        obj("Mast", [mesh("cylinder", "flag_pole")], position=[0, 3.2, 0.8], scale=[0.15, 2.1, 0.15]),
-        obj("Sail", [mesh("box", "sail")], position=[0, 3.3, 1.6], scale=[0.05, 3, 1.5]),
-    ], tag="Boat", position=[0, 0, boat_z])
-    # The trigger covers the deck end and the boat, so rolling into it finishes the level.
-    boat["components"] = [{"type": "BoxCollider", "isTrigger": True, "size": [4, 3, 8],
-                           "center": [0, 1, -2]}]
-    parts += [finish, boat]
-    length = boat_z + 6
-    timed = level % 3 == 2
-    seconds_total = 30 + int(length * 0.9)
-    settings = {"type": "Level_Settings", "is_TimeBased": timed,
-                "Total_minutes": float(seconds_total // 60), "Total_seconds": float(seconds_total % 60),
-                "Level_Instructions": "Reach the boat.",
-                "BallPosition": "Levels_Container/Level%d/BallStart" % (level + 1)}
-    children = [obj("BallStart", position=[0, 0.6, -2])] + parts + [
-        obj("CheckPointList", children=checkpoints)]
-    return obj("Level%d" % (level + 1), [settings], children=children, active=False), length
-
-
-def environment(level, length):
-    theme = THEMES[level % len(THEMES)]
-    rnd = random.Random(100 + level)
-    # The built-in plane is 10 by 10 units.
-    water = obj("Water", [mesh("plane", "water"),
-                          {"type": "BoxCollider", "size": [10, 0.1, 10], "center": [0, -0.05, 0]}],
-                tag="Water", position=[0, -3, length / 2], scale=[40, 1, (length + 400) / 10])
-    islands = []
-    for k in range(6):
-        side = -1 if k % 2 == 0 else 1
-        x = side * rnd.uniform(22, 45)
-        z = rnd.uniform(-10, length + 20)
-        r = rnd.uniform(4, 9)
-        islands.append(obj("Island%d" % k, children=[
-            obj("Sand", [mesh("sphere", "sand")], position=[0, -2.2, 0], scale=[r * 2, 3, r * 2]),
-            obj("Trunk", [mesh("cylinder", "trunk")], position=[0, 1.5, 0], scale=[0.5, 2.0, 0.5]),
-            obj("Leaves", [mesh("sphere", "palm")], position=[0, 3.6, 0], scale=[3, 1.2, 3]),
-        ], position=[x, -1, z]))
-    return obj("Environment%d" % (level + 1), children=[water] + islands, active=False)
 
 
 # ------------------------------------------------------------------ user interface
@@ -383,12 +210,7 @@ def light():
 # ------------------------------------------------------------------ scenes
 
 def gameplay_scene():
-    rnd = random.Random(2024)
-    levels, envs = [], []
-    for i in range(LEVEL_COUNT):
-        lv, length = course(i, rnd)
-        levels.append(lv)
-        envs.append(environment(i, length))
+    levels, envs = courses.level_instances(), courses.environment_instances()
     hearts = [obj("Heart%d" % k, [rect((0, 1), pos=(130 + 70 * k, -60), size=(60, 60),
                                        pivot=(0.5, 0.5)), image("heart", raycast=False)])
               for k in range(3)]
@@ -493,15 +315,21 @@ def gameplay_scene():
         ]),
         loading_panel(active=True),
     ])
+    # The celebration rides in front of the camera, so it shows wherever the course ends.
     celebration = obj("Celebration", [{"type": "ParticleSystem", "playOnAwake": True, "loop": True,
                                        "rate": 80, "lifetime": 2, "speed": 6, "size": 0.2,
                                        "gravity": 0.4, "color": [1, 0.85, 0.2, 1],
                                        "colorEnd": [1, 0.3, 0.6, 0]}],
-                      position=[0, 1, 0], active=False)
-    particles = obj("CelebrationParticles", children=[
-        obj("Burst%d" % k, [{"type": "ParticleSystem", "playOnAwake": False, "burst": 60, "rate": 0,
-                             "lifetime": 2, "speed": 7, "color": [1, 0.4 + 0.1 * k, 0.2, 1]}],
-            position=[-5 + 2 * k, 0, 0]) for k in range(6)])
+                      position=[0, 1.5, 7], active=False)
+    # The ferry that brought the ball, moored beside every course's start; the late courses end
+    # with fireworks of their own (CelebrationParticles in each of those course files) instead.
+    ferry = obj("Boat", children=[
+        obj("Hull", [mesh("box", "hull")], position=[0, -1.9, 0], scale=[3.4, 1.4, 8]),
+        obj("Stripe", [mesh("box", "hull_stripe")], position=[0, -2.2, 0], scale=[3.45, 0.3, 8.05]),
+        obj("Cabin", [mesh("box", "hull")], position=[0, -0.7, -1.2], scale=[2.4, 1.2, 3]),
+        obj("Mast", [mesh("cylinder", "flag_pole")], position=[0, 1.2, 1], scale=[0.15, 2.4, 0.15]),
+        obj("Sail", [mesh("box", "sail")], position=[0, 1.4, 1.8], scale=[0.05, 3, 1.5]),
+    ], position=[-6.5, 0, -4], rotation=[0, -8, 0])
     ball = obj("Ball", [
         mesh("sphere", "ball_default"),
         {"type": "SphereCollider", "radius": 0.5},
@@ -539,7 +367,7 @@ def gameplay_scene():
         "PreviousTime": "Canvas/Panel_LevelComplete/Body/PreviousTime",
         "CurrentTime": "Canvas/Panel_LevelComplete/Body/CurrentTime",
         "TotalTime": "Canvas/Panel_LevelComplete/Body/TotalTime",
-        "Celebration": "Celebration",
+        "Celebration": "Main Camera/Celebration", "Boat": "Boat",
         "Alert_Sfx": "Audio/Alert", "Complete_Sfx": "Audio/Complete", "Fail_Sfx": "Audio/Fail",
         "Checkpoint_Sfx": "Audio/Checkpoint", "Click_Sfx": "Audio/Click", "BG_Music": "Audio/Music",
         "Loading_Bar": "Canvas/Panel_Loading/Loading_Bar", "Loading_Spin": "Canvas/Panel_Loading/Loading_Spin",
@@ -550,6 +378,7 @@ def gameplay_scene():
     cam = camera(position=(0, 4.5, -10), rotation=(22, 0, 0), components=[
         {"type": "SmoothFollow_Custom", "target": "Ball", "distance": 8, "height": 4.5,
          "rotationDamping": 0, "heightDamping": 3}])
+    cam["children"] = [celebration]
     return {
         "name": "GamePlay",
         "renderSettings": {"skybox": SKIES[0], "fog": True, "fogColor": [0.75, 0.85, 0.95, 1],
@@ -557,8 +386,8 @@ def gameplay_scene():
         "objects": [
             obj("Controller", [controller]),
             obj("CheckPoints", [{"type": "CheckPointController"}]),
-            cam, light(), ball, celebration, particles,
-            resolve_self(obj("Levels_Container", children=levels), ""),
+            cam, light(), ball, ferry,
+            obj("Levels_Container", children=levels),
             obj("Environment_Container", children=envs),
             obj("Audio", children=[
                 audio("Music", "music", loop=True, volume=0.5), audio("Click", "click"),
@@ -572,7 +401,9 @@ def gameplay_scene():
 
 
 def level_button(i):
-    return obj("Level", [rect(pos=(-300 + 150 * (i % PER_TRAY), 0), size=(120, 120)),
+    # Two rows of four on each tray.
+    column, row = i % PER_TRAY % 4, i % PER_TRAY // 4
+    return obj("Level", [rect(pos=(-225 + 150 * column, 75 - 150 * row), size=(120, 120)),
                          image("circle", (0.1, 0.55, 0.8, 1)),
                          {"type": "Button", "onClick": [act("Set_MySelected_Level", i)]}],
                children=[
@@ -586,7 +417,7 @@ def level_button(i):
 def menu_scene():
     trays = []
     for t in range(TRAYS):
-        trays.append(obj("Tray%d" % t, [rect(pos=(0, 20), size=(800, 160))],
+        trays.append(obj("Tray%d" % t, [rect(pos=(0, 20), size=(800, 300))],
                          children=[level_button(t * PER_TRAY + k) for k in range(PER_TRAY)],
                          active=(t == 0)))
     ui = canvas([
@@ -684,17 +515,81 @@ def menu_scene():
     }
 
 
+# ------------------------------------------------------------------ ball skins (scene 2)
+
+# Tile name, material, shown name, owned from the start.
+SKINS = [
+    ("Sunset", "ball_default", "Sunset", True),
+    ("Lagoon", "ball_blue", "Lagoon", True),
+    ("Palm", "ball_green", "Palm", False),
+    ("Coral", "ball_pink", "Coral", False),
+    ("Treasure", "ball_gold", "Treasure", False),
+    ("Dusk", "ball_purple", "Dusk", False),
+]
+
+
+def skin_action(op, arg=None):
+    return act(op, arg, target="Screen", component="BallUnlockController")
+
+
+def skin_tile(k, name, material, shown_name, owned):
+    path = "Canvas/Tiles/" + name
+    return obj(name, [
+        rect(pos=(-375 + 150 * k, 40), size=(130, 130)),
+        image("circle", MATERIALS[material]["color"]),
+        {"type": "Button", "onClick": [skin_action("ClickedButton", {"object": path})]},
+        {"type": "BallUnlockScript", "prefName": "Skin_" + name, "locked": not owned,
+         "videoAdsIcon": path + "/Video", "tickBox": path + "/TickBox",
+         "tick": path + "/TickBox/Tick", "attachedMaterial": "materials/" + material},
+    ], children=[
+        label("Name", shown_name, 26, (1, 1, 1, 1), pos=(0, -100), size=(150, 36)),
+        obj("TickBox", [rect((1, 0), pos=(-16, 16), size=(48, 48)),
+                        image("circle", (1, 1, 1, 0.95), raycast=False)], children=[
+            obj("Tick", [rect(size=(40, 40)), image("tick", raycast=False)])]),
+        # The video badge covers a locked tile and asks for the video that unlocks it.
+        obj("Video", [rect(size=(100, 100)), image("circle", (0.05, 0.2, 0.35, 0.85)),
+                      {"type": "Button", "onClick": [skin_action("UnlockBall", {"object": path + "/Video"})]}],
+            children=[obj("Icon", [rect(size=(50, 50)), image("play", raycast=False)])]),
+    ])
+
+
 def skins_scene():
-    # The screen between choosing a course and playing it.
+    # After a course is chosen: pick the ball, or let each course pick one of those you own.
     ui = canvas([
         obj("Backdrop", [rect(**STRETCH), image("white", (0.05, 0.35, 0.55, 1))]),
-        label("Title", "Ready?", 64, (1, 1, 1, 1), anchor_min=(0.5, 1), pos=(0, -120), size=(800, 90)),
-        button("Next", "Roll out", [act("LoadScene", 1)], pos=(0, -120), size=(340, 100),
-               color=(0.95, 0.6, 0.1, 1)),
-        button("Back", "Back", [act("LoadScene", 0)], anchor=(0, 1), pos=(120, -70), size=(180, 72),
-               color=(0.55, 0.6, 0.65, 1)),
+        label("Title", "Choose your ball", 60, (1, 1, 1, 1), anchor_min=(0.5, 1), pos=(0, -90),
+              size=(900, 90)),
+        label("Hint", "Tap a ball to roll with it; watch a video to unlock a new one.", 28,
+              (0.85, 0.93, 1, 1), anchor_min=(0.5, 1), pos=(0, -160), size=(1000, 44)),
+        obj("Tiles", [rect(**STRETCH)], children=[skin_tile(k, *s) for k, s in enumerate(SKINS)]),
+        button("Random", None, [skin_action("SelectAllRandom")], pos=(-180, -150),
+               size=(340, 84), color=(0.05, 0.2, 0.35, 0.85), children=[
+                   obj("Box", [rect((0, 0.5), pos=(46, 0), size=(48, 48)),
+                               image("circle", (1, 1, 1, 0.95), raycast=False)], children=[
+                       obj("RandomTick", [rect(size=(40, 40)), image("tick", raycast=False)])]),
+                   label("Label", "Random ball", 34, (1, 1, 1, 1), pos=(32, 0), size=(250, 60))]),
+        button("Next", "Roll out", [skin_action("NextButtonClick")], pos=(190, -150),
+               size=(300, 100), color=(0.95, 0.6, 0.1, 1)),
+        button("Back", "Back", [skin_action("BackButtonCalled")], anchor=(0, 1), pos=(120, -70),
+               size=(180, 72), color=(0.55, 0.6, 0.65, 1)),
+        panel("Panel_Video", [
+            label("Title", "Unlock this ball?", 44, pos=(0, 100), size=(600, 70)),
+            label("Body", "Watch a short video to make it yours.", 28, pos=(0, 30), size=(600, 44)),
+            button("Watch", "Watch video", [skin_action("ShowVideoAdNow")], pos=(-150, -90),
+                   size=(280, 84), color=(0.95, 0.6, 0.1, 1)),
+            button("Close", "Not now", [skin_action("VideoAdPopUpClose")], pos=(150, -90),
+                   size=(280, 84), color=(0.55, 0.6, 0.65, 1)),
+        ], size=(680, 340)),
+        panel("Panel_NoVideo", [
+            label("Title", "No video available right now.", 34, pos=(0, 40), size=(560, 70)),
+            button("Ok", "OK", [skin_action("CloseInternetMessage")], pos=(0, -70)),
+        ], size=(620, 300)),
         loading_panel(active=False),
     ])
+    screen = {"type": "BallUnlockController",
+              "allBalls": ["Canvas/Tiles/" + s[0] for s in SKINS],
+              "selectRandomTick": "Canvas/Random/Box/RandomTick",
+              "videoPopUpPanel": "Canvas/Panel_Video", "NoInternetAvailable": "Canvas/Panel_NoVideo"}
     controller = {
         "type": "LevelManager",
         "Panel_Loading": "Canvas/Panel_Loading", "Click_Sfx": "Audio/Click", "BG_Music": "Audio/Music",
@@ -707,13 +602,218 @@ def skins_scene():
         "renderSettings": {"skybox": SKIES[1]},
         "objects": [
             obj("Controller", [controller]),
+            obj("Screen", [screen]),
             camera(position=(0, 1, -4), rotation=(0, 0, 0)), light(),
-            obj("Ball", [mesh("sphere", "ball_default")], position=[0, 0.6, 0], scale=[1.5, 1.5, 1.5]),
             obj("Audio", children=[audio("Music", "music", loop=True, volume=0.5),
                                    audio("Click", "click")]),
             ui,
         ],
     }
+
+
+# ------------------------------------------------------------------ shop, modes, leaderboard
+
+# Shop items: shown name and picture. Prices are indexed by the owned count after a find, so the
+# first find (the second item owned) costs entry 2.
+SHOP_ITEMS = [("Shell", "item_shell"), ("Starfish", "item_starfish"), ("Anchor", "item_anchor"),
+              ("Lifebuoy", "item_lifebuoy"), ("Lighthouse", "item_lighthouse"),
+              ("Pearl", "item_pearl")]
+SHOP_PRICES = [0, 0, 25, 60, 100, 150, 200]
+SHOP = "Canvas/Panel_Inventory/Body/"
+
+
+def find(o, name):
+    """The first child of o with that name."""
+    return next(c for c in o.get("children", []) if c.get("name") == name)
+
+
+def shop_item_button(i, picture):
+    # Children by convention: 0 lock badge, 1 selection marker, 2 owned marker.
+    return obj("Item", [rect(pos=(-325 + 130 * i, -40), size=(110, 110)),
+                        image(picture), {"type": "Button", "onClick": [act("Set_MySelected_Item", i)]}],
+               children=[
+                   obj("Lock", [rect((1, 0), pos=(-14, 14), size=(46, 46)), image("lock", raycast=False)]),
+                   obj("Selected", [rect(size=(136, 136)), image("ring", (1, 0.8, 0.2, 1), raycast=False)],
+                       active=False),
+                   obj("Owned", [rect((1, 1), pos=(-14, -14), size=(36, 36)), image("tick", raycast=False)],
+                       active=False),
+               ])
+
+
+def shop_panel():
+    trays = [obj("Tray%d" % i, [rect(pos=(0, 120), size=(320, 190))], children=[
+        obj("Picture", [rect(pos=(0, 20), size=(140, 140)), image(picture, raycast=False)]),
+        label("Name", name, 30, pos=(0, -78), size=(320, 40)),
+    ], active=(i == 0)) for i, (name, picture) in enumerate(SHOP_ITEMS)]
+    prices = ", ".join(str(p) for p in SHOP_PRICES[2:])
+    return panel("Panel_Inventory", [
+        label("Title", "Beach finds", 48, pos=(0, 245), size=(600, 64)),
+        obj("Trays", [rect(**STRETCH)], children=trays),
+        obj("Items", [rect(**STRETCH)], children=[shop_item_button(i, p) for i, (_, p) in enumerate(SHOP_ITEMS)]),
+        label("Prices", "Each find costs more: %s coins." % prices, 24, pos=(0, -128), size=(820, 36)),
+        label("PaidCaption", "Last find:", 24, pos=(-330, -200), size=(160, 36)),
+        label("ItemPrice", "-", 28, pos=(-230, -200), size=(80, 36)),
+        button("Unlock", "Find an item", [act("UnlockRandom")], pos=(100, -205), size=(300, 84),
+               color=(0.95, 0.6, 0.1, 1), children=[
+                   obj("NewItem", [rect((1, 1), pos=(-8, -8), size=(40, 40)),
+                                   image("circle", (0.98, 0.42, 0.33, 1), raycast=False)],
+                       children=[label("Mark", "!", 30, (1, 1, 1, 1), **STRETCH)], active=False)]),
+        button("Close", "Back", [act("InventoryClose")], pos=(350, -205), size=(180, 84),
+               color=(0.55, 0.6, 0.65, 1)),
+    ], size=(960, 600))
+
+
+SHOP_REFS = {
+    "ItemButton": [SHOP + "Items/Item[%d]" % i for i in range(len(SHOP_ITEMS))],
+    "Inventory_Tray": [SHOP + "Trays/Tray%d" % i for i in range(len(SHOP_ITEMS))],
+    "PriceList": SHOP_PRICES,
+    "ItemPrice_Text": SHOP + "ItemPrice",
+    "Unlock": SHOP + "Unlock",
+    "NewItem_Notification": SHOP + "Unlock/NewItem",
+    "ItemUnlocked_Popup": "Canvas/Panel_ItemUnlocked",
+    "UnlockedItem_Image": "Canvas/Panel_ItemUnlocked/Body/Picture",
+    "ItemUnlocked_Texture": ["sprites/%s.png" % p for _, p in SHOP_ITEMS],
+}
+
+
+def item_unlocked_popup():
+    return panel("Panel_ItemUnlocked", [
+        label("Title", "New find!", 48, pos=(0, 140), size=(500, 64)),
+        obj("Picture", [rect(pos=(0, 20), size=(150, 150)), image("item_shell", raycast=False)]),
+        button("Ok", "Great", [act("DisableObject", {"object": "Canvas/Panel_ItemUnlocked"})],
+               pos=(0, -130)),
+    ], size=(560, 420))
+
+
+# Mode i plays in scene MODE_SCENES[i]; both reuse the gameplay scene's courses.
+MODE_SCENES = [
+    (3, "scenes/mode_timetrial.json", "TimeTrial", "Time trial", "Race the clock on every course",
+     {"AllTimeBased": True}),
+    (4, "scenes/mode_endless.json", "Endless", "Endless", "Course after course, no end",
+     {"Endless": True}),
+]
+
+
+def mode_action(op, arg=None):
+    return act(op, arg, target="ModeSelection", component="Script_ModeSelection")
+
+
+def mode_button(i, title, blurb):
+    # Children by convention: 0 lock badge, 1 selection marker.
+    return obj("Mode%d" % i, [rect(pos=(-210 + 420 * i, 30), size=(380, 230)),
+                              image("button", (0.1, 0.55, 0.8, 1)),
+                              {"type": "Button", "onClick": [mode_action("Set_Mode", i)]}], children=[
+        obj("Lock", [rect((1, 1), pos=(-30, -30), size=(50, 50)), image("lock", raycast=False)]),
+        obj("Selected", [rect((0.5, 0), pos=(0, 40), size=(200, 44)), image("button", (1, 0.8, 0.2, 1),
+                                                                            raycast=False)],
+            children=[label("Label", "Chosen", 26, **STRETCH)], active=False),
+        label("Title", title, 42, (1, 1, 1, 1), pos=(0, 50), size=(360, 56)),
+        label("Blurb", blurb, 21, (0.9, 0.95, 1, 1), pos=(0, -5), size=(360, 40)),
+    ])
+
+
+def modes_panel():
+    return panel("Panel_Modes", [
+        label("Title", "Game modes", 48, pos=(0, 220), size=(600, 64)),
+        obj("Modes", [rect(**STRETCH)], children=[
+            mode_button(i, m[3], m[4]) for i, m in enumerate(MODE_SCENES)]),
+        button("Play", "Play", [mode_action("LoadScene")], pos=(120, -190), color=(0.95, 0.6, 0.1, 1)),
+        button("Close", "Back", [act("DisableObject", {"object": "Canvas/Panel_Modes"})],
+               pos=(-180, -190), color=(0.55, 0.6, 0.65, 1)),
+    ], size=(900, 560))
+
+
+def login_panels():
+    return [
+        panel("Panel_LoginFailed", [
+            label("Title", "Could not sign in.", 40, pos=(0, 30), size=(560, 60)),
+            label("Body", "Check your connection and try again.", 26, pos=(0, -30), size=(560, 40)),
+        ], size=(620, 240)),
+        panel("Panel_AskLogin", [
+            label("Title", "Sign in to see the leaderboard.", 34, pos=(0, 0), size=(560, 60)),
+        ], size=(620, 200)),
+    ]
+
+
+def with_progression(menu):
+    """The menu with its shop, mode screen, leaderboard button and safe-area fitting."""
+    canvas_obj = find_object(menu, "Canvas")
+    children = canvas_obj["children"]
+    at = next(i for i, c in enumerate(children) if c["name"] == "Panel_Inventory")
+    children[at:at + 1] = [shop_panel(), item_unlocked_popup(), modes_panel()] + login_panels()
+    menu_panel = find(canvas_obj, "Panel_Menu")
+    menu_panel["components"].append({"type": "SafeAreaPanel"})
+    shop = find(menu_panel, "Shop")
+    shop["components"][0].update(rect(pos=(-140, -175), size=(250, 84)))
+    # The shop panel opens with the shop's own entry steps and every item button refreshed.
+    shop["components"][2]["onClick"] = [act("Play_Inventory"), act("EnableInventory"),
+                                        act("Inventory_Status")]
+    menu_panel["children"] += [
+        button("Modes", "Modes", [act("play_ClickSound"),
+                                  act("EnableObject", {"object": "Canvas/Panel_Modes"})],
+               pos=(140, -175), size=(250, 84)),
+        button("Leaderboard", "Leaderboard", [act("play_ClickSound"),
+                                              act("LoginGameServices", target="LeaderBoard",
+                                                  component="LeaderBoardManager")],
+               anchor=(0, 1), pos=(170, -60), size=(280, 72), color=(0.05, 0.2, 0.35, 0.85)),
+    ]
+    find_object(menu, "Controller")["components"][0].update(SHOP_REFS)
+    menu["objects"] += [
+        obj("ModeSelection", [{"type": "Script_ModeSelection", "clickSound": "Audio/Click",
+                               "Mode": ["Canvas/Panel_Modes/Body/Modes/Mode%d" % i
+                                        for i in range(len(MODE_SCENES))],
+                               "Loading": "Canvas/Panel_Loading",
+                               "loading_status": "Canvas/Panel_Loading/Percentage",
+                               "Loading_Bar": "Canvas/Panel_Loading/Loading_Bar",
+                               "Is_Load_Bar": True, "is_Load_Circle": True, "UnLock_Modes": True}]),
+        obj("LeaderBoard", [{"type": "LeaderBoardManager",
+                             "Panel_loginFailed": "Canvas/Panel_LoginFailed",
+                             "Panel_AskLogin": "Canvas/Panel_AskLogin"}]),
+        obj("SafeArea", [{"type": "SafeAreaDetection"}]),
+    ]
+    return menu
+
+
+def find_object(scene, name):
+    return next(o for o in scene["objects"] if o["name"] == name)
+
+
+def with_safe_area(scene, panels):
+    """Fits the named panels under the scene's canvas to the screen's safe area."""
+    canvas_obj = find_object(scene, "Canvas")
+    for name in panels:
+        find(canvas_obj, name)["components"].append({"type": "SafeAreaPanel"})
+    scene["objects"].append(obj("SafeArea", [{"type": "SafeAreaDetection"}]))
+    return scene
+
+
+def rewire_actions(o, fn):
+    for c in o.get("components", []):
+        if c.get("type") == "Button":
+            c["onClick"] = [x for a in c["onClick"] for x in fn(a)]
+    for child in o.get("children", []):
+        rewire_actions(child, fn)
+
+
+def mode_scene(gameplay, index, name, title, flags):
+    """A game mode: the gameplay scene, courses and all, with the mode's switches, and its retry
+    and next buttons staying in the mode."""
+    scene = copy.deepcopy(gameplay)
+    scene["name"] = name
+    find_object(scene, "Controller")["components"][0].update(flags)
+
+    def stay(a):
+        if a.get("op") == "LoadScene" and a.get("arg") == 1:
+            return [dict(a, arg=index)]
+        if a.get("op") == "PlayNext":
+            return [act("play_ClickSound"), act("LoadScene", index)]
+        return [a]
+    for o in scene["objects"]:
+        rewire_actions(o, stay)
+    hud = find(find_object(scene, "Canvas"), "Panel_GamePlay")
+    hud["children"].append(label("ModeName", title, 28, (1, 1, 1, 1), anchor_min=(0, 1),
+                                 pos=(200, -115), size=(240, 40)))
+    return scene
 
 
 def prefabs():
@@ -731,18 +831,6 @@ def prefabs():
                           position=[0.35 * math.cos(a), 0.3 + rnd.uniform(0, 0.3), 0.35 * math.sin(a)],
                           scale=[0.3, 0.3, 0.3]))
     write("prefabs/ball_parts.json", obj("BallParts", [{"type": "BallParticle"}], children=pieces))
-
-
-def resolve_self(o, path):
-    """Replaces "@self" field values with the path of the object that holds the component."""
-    here = path + "/" + o["name"] if path else o["name"]
-    for c in o.get("components", []):
-        for k, v in c.items():
-            if v == "@self":
-                c[k] = here
-    for child in o.get("children", []):
-        resolve_self(child, here)
-    return o
 
 
 # ------------------------------------------------------------------ ads and cross-promotion
@@ -865,10 +953,15 @@ def main():
     for name, m in MATERIALS.items():
         write("materials/%s.json" % name, m)
     prefabs()
-    write("scenes/menu.json", with_menu_services(menu_scene()))
-    write("scenes/gameplay.json", with_gameplay_services(gameplay_scene()))
+    write("scenes/menu.json", with_menu_services(with_progression(menu_scene())))
+    gameplay = with_safe_area(with_gameplay_services(gameplay_scene()),
+                              ["Panel_GamePlay", "Panel_Controls"])
+    write("scenes/gameplay.json", gameplay)
     write("scenes/skins.json", skins_scene())
-    write("build.json", ["scenes/menu.json", "scenes/gameplay.json", "scenes/skins.json"])
+    for index, path, name, title, _, flags in MODE_SCENES:
+        write(path, mode_scene(gameplay, index, name, title, flags))
+    write("build.json", ["scenes/menu.json", "scenes/gameplay.json", "scenes/skins.json"] +
+          [m[1] for m in MODE_SCENES])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,90 @@
+#include "app/Autoplay.h"
+
+#include "platform/core/Engine.h"
+#include "platform/store/KeyValueStore.h"
+#include "shell/LevelManager.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// How long the outcome stays on screen before the run ends; and how far past its limit a course
+// may run before the bot gives up.
+constexpr double kLinger = 4.0;
+constexpr float kGrace = 5.0f;
+// A run that needed more falls than this has not shown the course can be played.
+constexpr int kMostFalls = 2;
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+Autoplay::Autoplay(engine::Engine& engine, int level)
+    : m_engine(engine), m_bot(engine, say), m_level(level) {
+  engine::KeyValueStore& store = engine.store();
+  store.setInt("PolicyAccept", 1);
+  store.setInt("HowToPlay", 1);
+  store.setInt("MySelected_Level", level - 1);
+  for (int i = 0; i < level; ++i) store.setInt("Unlocked_Level" + std::to_string(i), 1);
+}
+
+bool Autoplay::frame() {
+  m_finishedNow = false;
+  double now = m_engine.time().time();
+  if (!m_reported) {
+    // Set-up keeps a stored course number in range, so a course past the last would play another.
+    LevelManager* lm = LevelManager::Instance();
+    size_t courses = lm ? lm->GamePlay_Levels.size() : 0;
+    if (courses > 0 && static_cast<size_t>(m_level) > courses) {
+      say("autoplay: there is no course " + std::to_string(m_level) + "; the courses are 1 to " +
+          std::to_string(courses));
+      m_reported = true;
+      m_exitCode = 2;
+      return false;
+    }
+  }
+  m_bot.frame();
+  CourseBot::State s = m_bot.state();
+  if (!m_reported && s == CourseBot::State::Finished) {
+    m_reported = true;
+    m_finishedNow = true;
+    bool late = m_bot.courseSeconds() > m_bot.limitSeconds();
+    bool clumsy = m_bot.falls() > kMostFalls;
+    if (late || clumsy) m_exitCode = 1;
+    // A timed course's clock starts afresh after every fall, so it may show less than was played.
+    char how[64];
+    if (m_bot.timed()) {
+      std::snprintf(how, sizeof how, "on the clock; %.1f s played", m_bot.playSeconds());
+    } else {
+      std::snprintf(how, sizeof how, "twice par");
+    }
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "autoplay: course %d finished in %.1f s of %.0f s allowed (%s), %d falls%s",
+                  m_level, m_bot.courseSeconds(), m_bot.limitSeconds(), how, m_bot.falls(),
+                  late     ? ": too slow"
+                  : clumsy ? ": too many falls"
+                           : "");
+    say(line);
+    m_overAt = now;
+  } else if (!m_reported && s == CourseBot::State::Failed) {
+    m_reported = true;
+    m_exitCode = 1;
+    say("autoplay: course " + std::to_string(m_level) + " lost: " + m_bot.describe());
+    m_overAt = now;
+  } else if (!m_reported && s == CourseBot::State::Playing &&
+             m_bot.courseSeconds() > m_bot.limitSeconds() + kGrace) {
+    m_reported = true;
+    m_exitCode = 1;
+    say("autoplay: course " + std::to_string(m_level) + " not finished in " +
+        std::to_string(static_cast<int>(m_bot.limitSeconds())) + " s: " + m_bot.describe());
+    m_overAt = now;
+  }
+  bool more = m_overAt < 0 || now - m_overAt < kLinger;
+  if (!more) say("autoplay: " + m_bot.describe());
+  return more;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "autoplay/CourseBot.h"
+
+#include <memory>
+
+namespace engine {
+class Engine;
+}
+
+// The bot playing one course for the command line: a throwaway progress store set up as a player
+// who has reached the course, the bot's lines on standard output, and the verdict.
+class Autoplay {
+ public:
+  // level: counted from 1. Writes the keys the gameplay scene reads when it starts; call before
+  // the scene loads.
+  Autoplay(engine::Engine& engine, int level);
+
+  // Before each engine step. False once the run is over: the course was won or lost, or ran past
+  // its limit, and the result has been on screen for a moment.
+  bool frame();
+  // The frame the ball reached the boat (true once).
+  bool finishedThisFrame() const { return m_finishedNow; }
+  // 1 unless the course was finished in time; a run stopped before any verdict has not shown it.
+  int exitCode() const { return m_reported ? m_exitCode : 1; }
+
+ private:
+  engine::Engine& m_engine;
+  CourseBot m_bot;
+  int m_level;
+  bool m_finishedNow = false;
+  bool m_reported = false;
+  double m_overAt = -1;
+  int m_exitCode = 0;
+};

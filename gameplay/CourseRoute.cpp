@@ -1,0 +1,9 @@
+#include "gameplay/CourseRoute.h"
+
+#include "gameplay/RoutePoint.h"
+#include "platform/scene/TypeInfo.h"
+
+void CourseRoute::bindType([[maybe_unused]] engine::TypeBuilder<CourseRoute>& t) {
+  t.field("points", &CourseRoute::points);
+  t.field("parSeconds", &CourseRoute::parSeconds);
+}

@@ -1,0 +1,142 @@
+#include "platform/games/GamesServiceScreen.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/games/LocalGamesService.h"
+#include "platform/ui/Ui.h"
+
+namespace engine {
+namespace {
+
+constexpr Color kInk{0.1f, 0.15f, 0.25f, 1};
+constexpr Color kWhite{1, 1, 1, 1};
+
+GameObject& node(Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size,
+                 Vec2 anchorMin = {0.5f, 0.5f}, Vec2 anchorMax = {0.5f, 0.5f}) {
+  GameObject& g = e.createObject(name, parent ? &parent->transform() : nullptr);
+  auto& r = g.addComponent<RectTransform>();
+  r.anchorMin = anchorMin;
+  r.anchorMax = anchorMax;
+  r.anchoredPosition = pos;
+  r.sizeDelta = size;
+  return g;
+}
+
+void fill(GameObject& g, Color color, bool catchesPointers) {
+  auto& image = g.addComponent<Image>();
+  image.color = color;
+  image.raycastTarget = catchesPointers;
+}
+
+GameObject& label(Engine& e, const std::string& name, GameObject& parent, const std::string& value,
+                  Vec2 pos, Vec2 size, int fontSize, Color color = kInk,
+                  Text::Alignment align = Text::Alignment::Center) {
+  GameObject& g = node(e, name, &parent, pos, size);
+  auto& t = g.addComponent<Text>();
+  t.text = value;
+  t.fontSize = fontSize;
+  t.color = color;
+  t.alignment = align;
+  t.raycastTarget = false;
+  return g;
+}
+
+void button(Engine& e, const std::string& name, GameObject& parent, GameObject& root,
+            const std::string& caption, const char* operation, Vec2 pos, Color color) {
+  GameObject& g = node(e, name, &parent, pos, {240, 80});
+  fill(g, color, true);
+  auto& b = g.addComponent<Button>();
+  b.onClick.push_back({Ref<GameObject>(root), "GamesServiceScreen", operation, {}});
+  auto* text =
+      label(e, "Label", g, caption, {0, 0}, {0, 0}, 32, kWhite).getComponent<RectTransform>();
+  text->anchorMin = {0, 0};
+  text->anchorMax = {1, 1};
+}
+
+// A full-screen canvas above the game with a dimmed backdrop that takes every press, and a body.
+GameObject& frame(Engine& e, const std::string& name, LocalGamesService& service,
+                  GamesServiceScreen::Kind kind, Vec2 bodySize, GameObject*& body) {
+  GameObject& root = node(e, name, nullptr, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+  auto& canvas = root.addComponent<Canvas>();
+  canvas.sortingOrder = 1000;
+  auto& screen = root.addComponent<GamesServiceScreen>();
+  screen.service = &service;
+  screen.kind = kind;
+  GameObject& dim = node(e, "Dim", &root, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+  fill(dim, {0.02f, 0.04f, 0.1f, 0.6f}, true);
+  body = &node(e, "Body", &root, {0, 0}, bodySize);
+  fill(*body, {0.97f, 0.97f, 0.99f, 1}, true);
+  return root;
+}
+
+}  // namespace
+
+GameObject& GamesServiceScreen::buildSignIn(Engine& e, LocalGamesService& service) {
+  GameObject* body = nullptr;
+  GameObject& root = frame(e, "GamesService_SignIn", service, Kind::SignIn, {680, 360}, body);
+  label(e, "Title", *body, "Games service", {0, 120}, {600, 60}, 44);
+  label(e, "Question", *body, "Sign in to put your scores on the leaderboard?", {0, 30}, {640, 50},
+        28);
+  button(e, "SignIn", *body, root, "Sign in", "SignIn", {-140, -100}, {0.2f, 0.65f, 0.35f, 1});
+  button(e, "NotNow", *body, root, "Not now", "NotNow", {140, -100}, {0.55f, 0.6f, 0.65f, 1});
+  return root;
+}
+
+GameObject& GamesServiceScreen::buildLeaderboard(Engine& e, LocalGamesService& service,
+                                                 const std::string& playerName,
+                                                 const std::vector<int>& scores) {
+  GameObject* body = nullptr;
+  GameObject& root =
+      frame(e, "GamesService_Leaderboard", service, Kind::Leaderboard, {720, 640}, body);
+  label(e, "Title", *body, "Leaderboard", {0, 270}, {640, 64}, 46);
+  if (scores.empty()) {
+    label(e, "Empty", *body, "No scores yet.", {0, 40}, {600, 50}, 30);
+  }
+  for (size_t k = 0; k < scores.size(); ++k) {
+    const float y = 200 - 40.0f * static_cast<float>(k);
+    GameObject& row = node(e, "Row" + std::to_string(k), body, {0, y}, {620, 38});
+    label(e, "Rank", row, std::to_string(k + 1) + ".", {-260, 0}, {80, 38}, 28);
+    label(e, "Name", row, playerName, {-60, 0}, {300, 38}, 28, kInk, Text::Alignment::Left);
+    label(e, "Score", row, std::to_string(scores[k]), {220, 0}, {160, 38}, 28, kInk,
+          Text::Alignment::Right);
+  }
+  button(e, "Close", *body, root, "Close", "Close", {0, -260}, {0.1f, 0.55f, 0.8f, 1});
+  return root;
+}
+
+void GamesServiceScreen::answer(bool accepted) {
+  if (m_answered) return;
+  m_answered = true;
+  if (LocalGamesService* s = service) {
+    service = nullptr;
+    s->answerSignIn(accepted);
+  }
+}
+
+void GamesServiceScreen::SignIn() {
+  if (kind == Kind::SignIn) answer(true);
+}
+
+void GamesServiceScreen::NotNow() {
+  if (kind == Kind::SignIn) answer(false);
+}
+
+void GamesServiceScreen::Close() {
+  if (kind == Kind::SignIn) {
+    answer(false);
+  } else {
+    engine().destroy(gameObject());
+  }
+}
+
+void GamesServiceScreen::onDestroy() {
+  if (kind == Kind::SignIn) answer(false);
+}
+
+void GamesServiceScreen::bindType([[maybe_unused]] engine::TypeBuilder<GamesServiceScreen>& t) {
+  t.op("SignIn", &GamesServiceScreen::SignIn);
+  t.op("NotNow", &GamesServiceScreen::NotNow);
+  t.op("Close", &GamesServiceScreen::Close);
+}
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Plays every shipped course headless with the autoplay bot and fails when one is not finished
+# within its limit (its time limit, or twice its par when untimed) and within two falls.
+# Usage: tools/bot_check.sh [path/to/tiderun]   (default build/debug/tiderun)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+game=${1:-build/debug/tiderun}
+[[ -x $game ]] || { echo "bot check: $game is not built" >&2; exit 2; }
+count=$(find content/courses -name 'course[0-9][0-9].json' | wc -l)
+(( count > 0 )) || { echo "bot check: no courses under content/courses" >&2; exit 2; }
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# Each run is bounded: the bot gives up a few seconds of play past the course's limit, and the
+# frame count caps a run that never starts.
+play() {
+  local n=$1
+  timeout 600 "$game" --headless --autoplay --level "$n" --frames 30000 --seed "$n" \
+    --data-dir "$out/data$n" >"$out/$n.log" 2>&1
+  echo $? >"$out/$n.rc"
+}
+export -f play
+export game out
+seq 1 "$count" | xargs -P "$(nproc)" -I{} bash -c 'play {}'
+
+failed=0
+for n in $(seq 1 "$count"); do
+  rc=$(cat "$out/$n.rc")
+  verdict=$(grep -m1 "^autoplay: course $n " "$out/$n.log" || true)
+  if [[ $rc != 0 || -z $verdict ]]; then
+    failed=$((failed + 1))
+    echo "FAIL ${verdict:-autoplay: course $n: no verdict (exit $rc)}"
+    grep -E "^autoplay: (fell|the course|Course)" "$out/$n.log" | sed 's/^/     /' || true
+  else
+    echo "ok   $verdict"
+  fi
+done
+if (( failed > 0 )); then
+  echo "bot check: $failed of $count courses not finished in time within two falls"
+  exit 1
+fi
+echo "bot check: all $count courses finished in time within two falls"
