@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Peak memory of the windowed game over a session (menu, level selection, three courses) at
+# Peak memory of the windowed game over a session (menu, level selection, two courses) at
 # 1280x720 on the software rasteriser with one rasteriser thread, beside the same session run
 # headless in the same call. Usage: tools/memory/measure.sh [path/to/tiderun] [WIDTHxHEIGHT]
 set -euo pipefail
