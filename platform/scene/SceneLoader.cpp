@@ -38,14 +38,30 @@ struct Scope {
   std::vector<PathRoot> roots;  // named as written in the file
 };
 
-// A field value to convert once every object exists, so references can resolve.
+// A field value to convert once every object exists, so references can resolve. It keeps its
+// own copy of the value so each prefab's parse tree can go as soon as the prefab is built.
 struct FieldJob {
   Component* component;
   const FieldInfo* field;
-  const json* value;
+  json value;
   Scope* scope;
   std::string where;
 };
+
+// Values that name objects wait for the whole scene; the rest convert on the spot.
+bool needsScene(const FieldType& t) {
+  switch (t.kind) {
+    case FieldKind::Object:
+    case FieldKind::Transform:
+    case FieldKind::Component:
+    case FieldKind::Actions:
+      return true;
+    case FieldKind::List:
+      return !t.element || needsScene(*t.element);
+    default:
+      return false;
+  }
+}
 
 std::string join(const std::string& where, const std::string& part) {
   return where.empty() ? part : where + "." + part;
@@ -84,8 +100,8 @@ class Builder {
     }
     // Index loop: templates met on the way add jobs of their own.
     for (size_t i = 0; i < m_jobs.size(); ++i) {
-      FieldJob job = m_jobs[i];
-      FieldValue v = convert(job.field->type, *job.value, *job.scope, job.field->name, job.where);
+      FieldJob& job = m_jobs[i];  // a deque: jobs added meanwhile leave it in place
+      FieldValue v = convert(job.field->type, job.value, *job.scope, job.field->name, job.where);
       job.field->assign(*job.component, v);
     }
     return scene;
@@ -102,13 +118,12 @@ class Builder {
       fail(file, where, "more than " + std::to_string(kMaxObjects) + " objects");
   }
 
-  const json& prefabDocument(const std::string& path) {
-    auto it = m_prefabDocs.find(path);
-    if (it != m_prefabDocs.end()) return *it->second;
+  // Parsed afresh for each use and dropped once built: a course scene places dozens of prefabs
+  // and keeping every tree until the end of the load was most of its peak.
+  json prefabDocument(const std::string& path) {
     std::string text, error;
     if (!readFile(m_contentDir / path, text, error)) throw Failure{path + ": " + error};
-    auto doc = std::make_unique<json>(parseDocument(text, path));
-    return *m_prefabDocs.emplace(path, std::move(doc)).first->second;
+    return parseDocument(text, path);
   }
 
   std::string prefabPath(const json& v, const std::string& file, const std::string& where) {
@@ -169,7 +184,7 @@ class Builder {
       if (prefabDepth >= kMaxPrefabDepth)
         fail(file, join(where, "prefab"),
              "prefabs nested deeper than " + std::to_string(kMaxPrefabDepth) + " levels");
-      const json& doc = prefabDocument(path);
+      const json doc = prefabDocument(path);
       Scope& inner = m_scopes.emplace_back();
       inner.file = path;
       m_prefabStack.push_back(path);
@@ -252,7 +267,12 @@ class Builder {
       if (prefix.empty() && (key == "type" || key == "enabled")) continue;
       std::string name = prefix + key;
       if (const FieldInfo* f = type.field(name)) {
-        m_jobs.push_back({&c, f, &v, &scope, join(where, key)});
+        if (needsScene(f->type)) {
+          m_jobs.push_back({&c, f, v, &scope, join(where, key)});
+        } else {
+          FieldValue value = convert(f->type, v, scope, f->name, join(where, key));
+          f->assign(c, value);
+        }
       } else if (v.is_object() && hasFieldsUnder(type, name + ".")) {
         collectFields(c, type, v, name + ".", scope, join(where, key));
       } else {
@@ -369,7 +389,7 @@ class Builder {
   GameObject& templateFor(const std::string& path) {
     auto it = m_templates.find(path);
     if (it != m_templates.end()) return *it->second;
-    const json& doc = prefabDocument(path);
+    const json doc = prefabDocument(path);
     Scope& inner = m_scopes.emplace_back();
     inner.file = path;
     std::vector<std::unique_ptr<GameObject>> built;
@@ -646,8 +666,7 @@ class Builder {
   const std::filesystem::path& m_contentDir;
   StagedScene* m_scene = nullptr;
   std::deque<Scope> m_scopes;  // stable addresses for jobs
-  std::vector<FieldJob> m_jobs;
-  std::map<std::string, std::unique_ptr<json>> m_prefabDocs;
+  std::deque<FieldJob> m_jobs;
   std::map<std::string, GameObject*> m_templates;
   std::vector<std::string> m_prefabStack;
   size_t m_objectCount = 0;
