@@ -69,7 +69,12 @@ struct PhysicsWorld::Impl {
     gContactAddedCallback = smoothMeshContact;
     gCalculateCombinedFrictionCallback = combineFriction;
     gCalculateCombinedRestitutionCallback = combineRestitution;
-    config = std::make_unique<btDefaultCollisionConfiguration>();
+    // The default pools hold 4,096 contact manifolds and algorithms, over 4 MB taken up front;
+    // a course touches a few dozen at a time, and past the pool the library allocates as needed.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 256;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
