@@ -95,6 +95,15 @@ void Transform::translate(Vec3 delta, Space space) {
 }
 
 void Transform::rotate(Vec3 eulerDegrees, Space space) {
+  // Scripts turn by a zero rate every frame; a zero turn is the identity exactly, so skip the
+  // three sine-cosine pairs and keep the same write.
+  if (eulerDegrees == Vec3(0)) {
+    if (space == Space::Self)
+      setLocalRotation(m_localRotation);
+    else
+      setRotation(rotation());
+    return;
+  }
   Quat q = math::euler(eulerDegrees);
   if (space == Space::Self) {
     setLocalRotation(m_localRotation * q);
