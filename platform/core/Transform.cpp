@@ -14,6 +14,8 @@ Transform::~Transform() {
   for (Transform* c : m_children) c->m_parent = nullptr;
 }
 
+uint64_t Transform::latestStamp() { return g_stamp; }
+
 void Transform::markDirty() {
   ++g_stamp;
   markDirtyBelow(g_stamp);

@@ -69,6 +69,8 @@ class Transform : public Object {
   // Changes whenever this transform's world pose may have changed (its own or an ancestor's
   // change).
   uint64_t changeStamp() const { return m_changeStamp; }
+  // The newest stamp handed out to any transform: unchanged means no transform anywhere changed.
+  static uint64_t latestStamp();
 
  private:
   void markDirty();

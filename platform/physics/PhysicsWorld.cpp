@@ -102,6 +102,9 @@ struct PhysicsWorld::Impl {
   ContactReporter contacts;
   uint64_t nextSerial = 1;
   bool dirty = false;
+  // Transform stamp the last sync saw; a rebuild forgets it, kept actors may be behind.
+  uint64_t syncedStamp = ~uint64_t{0};
+  std::vector<PhysicsActor*> followers;  // triggers riding on a body
 
   void destroyActor(PhysicsActor& a);
   void rebuild();
@@ -130,6 +133,7 @@ void PhysicsWorld::Impl::destroyActor(PhysicsActor& a) {
 
 void PhysicsWorld::Impl::rebuild() {
   dirty = false;
+  syncedStamp = ~uint64_t{0};
   std::erase_if(bodies, [](const Ref<Rigidbody>& r) { return !r; });
   std::erase_if(colliders, [](const Ref<Collider>& r) { return !r; });
 
@@ -199,6 +203,10 @@ void PhysicsWorld::Impl::rebuild() {
       if (ignore) a->object->setIgnoreCollisionCheck(ignore, true);
       a->ignoring = ignore;
     }
+  }
+  followers.clear();
+  for (auto& a : actors) {
+    if (a->follow) followers.push_back(a.get());
   }
 }
 
@@ -390,6 +398,10 @@ void PhysicsWorld::Impl::applySettings(PhysicsActor& a) {
 }
 
 void PhysicsWorld::Impl::syncFromTransforms() {
+  // Called before and after the step's hooks; most steps nothing moved in between.
+  const uint64_t now = Transform::latestStamp();
+  if (now == syncedStamp) return;
+  syncedStamp = now;
   for (auto& ap : actors) {
     PhysicsActor& a = *ap;
     if (a.kind == PhysicsActor::Kind::Body) {
@@ -441,8 +453,8 @@ void PhysicsWorld::Impl::syncFromTransforms() {
 }
 
 void PhysicsWorld::Impl::followTriggers() {
-  for (auto& a : actors) {
-    if (!a->follow || !a->follow->object) continue;
+  for (PhysicsActor* a : followers) {
+    if (!a->follow->object) continue;
     a->object->setWorldTransform(a->follow->object->getWorldTransform() * a->followOffset);
     world->updateSingleAabb(a->object.get());
   }
