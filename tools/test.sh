@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with the address and undefined-behaviour sanitizers and passes the tests, plays
-# every course with the bot, passes the tests again under the thread sanitizer, then fuzzes the scene
-# loader briefly.
+# every course with the bot, passes the tests again under the thread sanitizer, builds the release
+# with its benchmarks, then fuzzes the scene loader briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -17,4 +17,7 @@ bash tools/bot_check.sh build/debug/tiderun
 cmake --preset tsan
 cmake --build --preset tsan -j "$(nproc)"
 ctest --preset tsan -j "$(nproc)"
+# The release build is what tools/run.sh plays and what the benchmarks run in: it must build too.
+cmake --preset release
+cmake --build --preset release -j "$(nproc)"
 bash tools/fuzz.sh
