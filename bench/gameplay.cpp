@@ -22,6 +22,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -199,7 +201,7 @@ struct BulletWorld {
     ball->setActivationState(DISABLE_DEACTIVATION);
   }
 
-  void step() {
+  [[gnu::noinline]] void step() {
     float h, v;
     stick(static_cast<float>(frame) * kStep, h, v);
     if (++frame % 600 == 0) {
@@ -248,7 +250,22 @@ BENCHMARK(BM_GameplayFrame);
 BENCHMARK(BM_RawBullet);
 BENCHMARK(BM_GameLogic);
 
+// `--frames=N` steps both worlds N frames untimed, for counting instructions under callgrind
+// (collect from engine::Engine::step and BulletWorld::step).
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strncmp(argv[1], "--frames=", 9) == 0) {
+    int frames = std::atoi(argv[1] + 9);
+    Level level;
+    BulletWorld w;
+    for (int i = 0; i < frames; ++i) {
+      level.frameInput();
+      level.eng.step(kStep);
+      w.step();
+    }
+    std::printf("%d frames: ball at %.3f %.3f\n", frames, level.ball->transform().position().x,
+                level.ball->transform().position().z);
+    return 0;
+  }
   bench::TimesReporter t = bench::runAll(argc, argv);
   double engine = t.cpu("BM_GameplayFrame"), raw = t.cpu("BM_RawBullet"),
          logic = t.cpu("BM_GameLogic");

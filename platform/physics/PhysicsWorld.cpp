@@ -463,19 +463,22 @@ void PhysicsWorld::Impl::followTriggers() {
 void PhysicsWorld::Impl::applyInput(PhysicsActor& a, float dt) {
   Rigidbody& r = *a.rigidbody.get();
   btRigidBody& b = *a.rigid;
-  if (r.m_hasInput && a.dynamic()) {
-    float invMass = b.getInvMass();
-    Vec3 dv = r.m_force * (invMass * dt) + r.m_acceleration * dt + r.m_impulse * invMass +
-              r.m_velocityChange;
-    btVector3 dw = b.getInvInertiaTensorWorld() * bt(r.m_torque * dt + r.m_angularImpulse) +
-                   bt(r.m_angularAcceleration * dt + r.m_angularVelocityChange);
-    b.setLinearVelocity(b.getLinearVelocity() + bt(dv) * a.linearFactor);
-    b.setAngularVelocity(b.getAngularVelocity() + dw * a.angularFactor);
-    b.activate(true);
+  if (r.m_hasInput) {  // without it the sums are already zero
+    if (a.dynamic()) {
+      float invMass = b.getInvMass();
+      Vec3 dv = r.m_force * (invMass * dt) + r.m_acceleration * dt + r.m_impulse * invMass +
+                r.m_velocityChange;
+      btVector3 dw = b.getInvInertiaTensorWorld() * bt(r.m_torque * dt + r.m_angularImpulse) +
+                     bt(r.m_angularAcceleration * dt + r.m_angularVelocityChange);
+      b.setLinearVelocity(b.getLinearVelocity() + bt(dv) * a.linearFactor);
+      b.setAngularVelocity(b.getAngularVelocity() + dw * a.angularFactor);
+      b.activate(true);
+    }
+    r.m_force = r.m_acceleration = r.m_impulse = r.m_velocityChange = Vec3(0);
+    r.m_torque = r.m_angularAcceleration = r.m_angularImpulse = r.m_angularVelocityChange = Vec3(0);
+    r.m_hasInput = false;
   }
-  r.m_force = r.m_acceleration = r.m_impulse = r.m_velocityChange = Vec3(0);
-  r.m_torque = r.m_angularAcceleration = r.m_angularImpulse = r.m_angularVelocityChange = Vec3(0);
-  r.m_hasInput = false;
+  if (a.kinematic) return;  // what follows only dynamic bodies read back
   a.velocityBefore = vec(b.getLinearVelocity());
   if (a.dynamic() && !a.carried.isZero())
     b.setLinearVelocity(b.getLinearVelocity() + a.carried / dt);
