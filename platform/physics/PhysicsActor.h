@@ -53,8 +53,9 @@ struct PhysicsActor {
   PhysicsActor* follow = nullptr;  // Trigger on a body: that body's actor
   btCollisionObject* ignoring = nullptr;
   btTransform followOffset = btTransform::getIdentity();
-  bool kinematic = false;  // a kinematic body, or a static collider a script has moved
-  uint64_t stamp = 0;      // transform change stamp after our last write
+  Quat poseRotation{1, 0, 0, 0};  // kinematic bodies: the turn their basis was built from
+  bool kinematic = false;         // a kinematic body, or a static collider a script has moved
+  uint64_t stamp = 0;             // transform change stamp after our last write
   float innerRadius = 0;
   btVector3 linearFactor{1, 1, 1}, angularFactor{1, 1, 1};
   btVector3 positionBefore{0, 0, 0};

@@ -14,6 +14,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -252,6 +253,7 @@ PhysicsActor* PhysicsWorld::Impl::buildBody(const Want& w,
   a->object = std::move(rigid);
   a->rigid->setUserPointer(a.get());
   a->rigid->setWorldTransform(bodyPose);
+  a->poseRotation = t.rotation();
   a->rigid->setInterpolationWorldTransform(bodyPose);
   a->rigid->setDamping(0, 0);
   a->rigid->setSleepingThresholds(0.05f, 0.05f);
@@ -410,8 +412,20 @@ void PhysicsWorld::Impl::syncFromTransforms() {
       const Transform& t = r->transform();
       if (t.changeStamp() == a.stamp) continue;
       a.stamp = t.changeStamp();
+      if (a.kinematic) {
+        // Moving platforms mostly slide: the basis is rebuilt only when the turn changed.
+        btTransform pose = a.rigid->getWorldTransform();
+        Quat q = t.rotation();
+        if (std::memcmp(&q, &a.poseRotation, sizeof q) != 0) {
+          pose.setRotation(bt(q));
+          a.poseRotation = q;
+        }
+        pose.setOrigin(bt(t.position()));
+        a.rigid->setWorldTransform(pose);
+        continue;
+      }
       btTransform pose(bt(t.rotation()), bt(t.position()));
-      if (!a.kinematic && t.localPosition() == a.writtenLocalPosition &&
+      if (t.localPosition() == a.writtenLocalPosition &&
           t.localRotation() == a.writtenLocalRotation) {
         // Only an ancestor moved: the body rides along as extra velocity for the next step, so
         // the carrier under it (often the same moving platform) does not drag it a second time.
@@ -423,13 +437,11 @@ void PhysicsWorld::Impl::syncFromTransforms() {
         a.rigid->activate(true);
         continue;
       }
+      // A script moved it: teleport, keeping the velocity.
       a.rigid->setWorldTransform(pose);
-      if (!a.kinematic) {
-        // A script moved it: teleport, keeping the velocity.
-        a.rigid->setInterpolationWorldTransform(pose);
-        a.rigid->activate(true);
-        a.carried.setZero();
-      }
+      a.rigid->setInterpolationWorldTransform(pose);
+      a.rigid->activate(true);
+      a.carried.setZero();
       continue;
     }
     if (a.follow || a.rigidbody) continue;  // moves with its body
