@@ -33,6 +33,14 @@ std::filesystem::path appFixture(const std::string& name) {
   return SceneTestContext::fixtureDirectory() / "app" / name;
 }
 
+std::filesystem::path scriptFixture(const std::string& name) {
+  return SceneTestContext::fixtureDirectory() / "scripts" / name;
+}
+
+std::string tailOf(const std::string& log, size_t chars) {
+  return log.size() > chars ? log.substr(log.size() - chars) : log;
+}
+
 namespace {
 std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p);

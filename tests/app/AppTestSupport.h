@@ -30,6 +30,10 @@ RunResult runTiderun(const std::vector<std::string>& args,
                      const std::vector<std::string>& env = {});
 std::filesystem::path tiderunExecutable();
 
-std::filesystem::path appFixture(const std::string& name);  // tests/fixtures/app/<name>
+std::filesystem::path appFixture(const std::string& name);     // tests/fixtures/app/<name>
+std::filesystem::path scriptFixture(const std::string& name);  // tests/fixtures/scripts/<name>
+
+// The end of a run's log, where a failed check says what went wrong.
+std::string tailOf(const std::string& log, size_t chars = 2000);
 
 }  // namespace tiderun::test

@@ -14,12 +14,11 @@ using namespace tiderun::test;
 
 TEST(FirstSession, PolicyMenuCourseChoiceTutorialAndTheFirstCourse) {
   TempDir data;
-  std::filesystem::path script =
-      std::filesystem::path(TIDERUN_SOURCE_DIR) / "tests/fixtures/scripts/first_session.txt";
+  std::filesystem::path script = scriptFixture("first_session.txt");
   RunResult r = runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
                             "--ad-fill-rate", "1", "--ad-load-failure", "0", "--ad-show-failure",
                             "0", "--script", script.string()});
-  EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+  EXPECT_EQ(r.status, 0) << tailOf(r.err);
   EXPECT_NE((r.out + r.err).find("scene GamePlay"), std::string::npos)
       << "the run ends in the course";
 
@@ -43,13 +42,12 @@ TEST(FirstSession, PolicyMenuCourseChoiceTutorialAndTheFirstCourse) {
 
 TEST(FirstSession, AdTestPanelFromTheMenuSettings) {
   TempDir data;
-  std::filesystem::path script =
-      std::filesystem::path(TIDERUN_SOURCE_DIR) / "tests/fixtures/scripts/ad_test_panel.txt";
+  std::filesystem::path script = scriptFixture("ad_test_panel.txt");
   RunResult r = runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
                             "--ad-fill-rate", "1", "--ad-load-failure", "0", "--ad-show-failure",
                             "0", "--script", script.string()});
   const std::string all = r.out + r.err;
-  EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+  EXPECT_EQ(r.status, 0) << tailOf(r.err);
   // The standalone video was made on the menu and watched to the end.
   EXPECT_NE(all.find("onSuccess: MM"), std::string::npos);
 }
@@ -72,13 +70,12 @@ TEST(FirstSession, MoreGamesShowsTheServersAppsAndOpensTheirStorePages) {
           R"("}, {"id": 3, "bundle_id": "org.other game", "active": true, "image_link": ")" +
           server.url("/icon.png") + R"(", "image_url": "", "hit_link": ""}])")});
   TempDir data;
-  std::filesystem::path script =
-      std::filesystem::path(TIDERUN_SOURCE_DIR) / "tests/fixtures/scripts/more_games.txt";
+  std::filesystem::path script = scriptFixture("more_games.txt");
   RunResult r =
       runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
                   "--cross-promotion-url", server.url("/apps.json"), "--script", script.string()});
   const std::string all = r.out + r.err;
-  EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+  EXPECT_EQ(r.status, 0) << tailOf(r.err);
   EXPECT_EQ(server.hits("/apps.json"), 1);
   EXPECT_EQ(server.hits("/icon.png"), 1);
   EXPECT_NE(all.find("ServerIconAD: opening "
@@ -90,12 +87,11 @@ TEST(FirstSession, MoreGamesShowsTheServersAppsAndOpensTheirStorePages) {
 // pushed on against the boat's bow long after the finish.
 TEST(FirstSession, WholeFirstCourseWithAFallAndTheBoatHoldingTheBall) {
   TempDir data;
-  std::filesystem::path script =
-      std::filesystem::path(TIDERUN_SOURCE_DIR) / "tests/fixtures/scripts/whole_course.txt";
+  std::filesystem::path script = scriptFixture("whole_course.txt");
   // No ads: the first session shows them on the way in; here only the course counts.
   RunResult r = runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
                             "--ad-offline", "--script", script.string()});
-  EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+  EXPECT_EQ(r.status, 0) << tailOf(r.err);
   EXPECT_NE((r.out + r.err).find("I am in ReSpawn"), std::string::npos)
       << "the fall respawned the ball";
 }

@@ -10,24 +10,22 @@ using namespace tiderun::test;
 
 TEST(ProgressionSession, SkinShopBothModesAndTheLeaderboard) {
   TempDir data;
-  std::filesystem::path script =
-      std::filesystem::path(TIDERUN_SOURCE_DIR) / "tests/fixtures/scripts/progression_session.txt";
+  std::filesystem::path script = scriptFixture("progression_session.txt");
   // No ad reaches the screens, so none covers a button the script presses.
   RunResult r = runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
                             "--ad-offline", "--script", script.string()});
-  EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+  EXPECT_EQ(r.status, 0) << tailOf(r.err);
   EXPECT_NE((r.out + r.err).find("GamesService: showing leaderboard tiderun_coins"),
             std::string::npos);
 }
 
 TEST(ProgressionSession, ARewardedVideoUnlocksABallOnTheSkinScreen) {
   TempDir data;
-  std::filesystem::path script =
-      std::filesystem::path(TIDERUN_SOURCE_DIR) / "tests/fixtures/scripts/skin_video.txt";
+  std::filesystem::path script = scriptFixture("skin_video.txt");
   RunResult r = runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
                             "--ad-fill-rate", "1", "--ad-load-failure", "0", "--ad-show-failure",
                             "0", "--script", script.string()});
-  EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+  EXPECT_EQ(r.status, 0) << tailOf(r.err);
 }
 
 TEST(ProgressionSession, OfflineTheLeaderboardButtonOnlyShowsTheSignInFailure) {
@@ -43,6 +41,6 @@ TEST(ProgressionSession, OfflineTheLeaderboardButtonOnlyShowsTheSignInFailure) {
   }
   RunResult r = runTiderun(
       {"--headless", "--offline", "--data-dir", data.path().string(), "--script", script.string()});
-  EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+  EXPECT_EQ(r.status, 0) << tailOf(r.err);
   EXPECT_EQ((r.out + r.err).find("Login Called"), std::string::npos) << "no sign-in is tried";
 }
