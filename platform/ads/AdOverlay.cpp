@@ -4,6 +4,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/UiBuild.h"
 
 #include <cmath>
 #include <string>
@@ -11,38 +12,13 @@
 namespace engine {
 namespace {
 
-RectTransform& placeRect(GameObject& g, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position,
-                         Vec2 size) {
-  RectTransform& r = g.addComponent<RectTransform>();
-  r.anchorMin = anchorMin;
-  r.anchorMax = anchorMax;
-  r.pivot = pivot;
-  r.anchoredPosition = position;
-  r.sizeDelta = size;
-  return r;
-}
-
-void stretch(GameObject& g) { placeRect(g, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}); }
-
-Image& fill(GameObject& g, Color color, bool catchesPointer = true) {
-  Image& i = g.addComponent<Image>();
-  i.color = color;
-  i.raycastTarget = catchesPointer;
-  return i;
-}
-
-Text& caption(GameObject& g, std::string value, int size) {
-  Text& t = g.addComponent<Text>();
-  t.text = std::move(value);
-  t.fontSize = size;
-  t.color = {1, 1, 1, 1};
-  t.raycastTarget = false;
-  return t;
-}
+using ui::caption;
+using ui::fill;
+using ui::placeRect;
+using ui::stretch;
 
 void clicks(GameObject& button, GameObject& target, const char* operation) {
-  Button& b = button.addComponent<Button>();
-  b.onClick.push_back({Ref<GameObject>(target), "AdOverlay", operation, {}});
+  ui::clicks(button, target, "AdOverlay", operation);
 }
 
 }  // namespace

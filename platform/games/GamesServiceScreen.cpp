@@ -4,6 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/games/LocalGamesService.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/UiBuild.h"
 
 namespace engine {
 namespace {
@@ -14,39 +15,23 @@ constexpr Color kWhite{1, 1, 1, 1};
 GameObject& node(Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size,
                  Vec2 anchorMin = {0.5f, 0.5f}, Vec2 anchorMax = {0.5f, 0.5f}) {
   GameObject& g = e.createObject(name, parent ? &parent->transform() : nullptr);
-  auto& r = g.addComponent<RectTransform>();
-  r.anchorMin = anchorMin;
-  r.anchorMax = anchorMax;
-  r.anchoredPosition = pos;
-  r.sizeDelta = size;
+  ui::placeRect(g, anchorMin, anchorMax, {0.5f, 0.5f}, pos, size);
   return g;
-}
-
-void fill(GameObject& g, Color color, bool catchesPointers) {
-  auto& image = g.addComponent<Image>();
-  image.color = color;
-  image.raycastTarget = catchesPointers;
 }
 
 GameObject& label(Engine& e, const std::string& name, GameObject& parent, const std::string& value,
                   Vec2 pos, Vec2 size, int fontSize, Color color = kInk,
                   Text::Alignment align = Text::Alignment::Center) {
   GameObject& g = node(e, name, &parent, pos, size);
-  auto& t = g.addComponent<Text>();
-  t.text = value;
-  t.fontSize = fontSize;
-  t.color = color;
-  t.alignment = align;
-  t.raycastTarget = false;
+  ui::caption(g, value, fontSize, color).alignment = align;
   return g;
 }
 
 void button(Engine& e, const std::string& name, GameObject& parent, GameObject& root,
             const std::string& caption, const char* operation, Vec2 pos, Color color) {
   GameObject& g = node(e, name, &parent, pos, {240, 80});
-  fill(g, color, true);
-  auto& b = g.addComponent<Button>();
-  b.onClick.push_back({Ref<GameObject>(root), "GamesServiceScreen", operation, {}});
+  ui::fill(g, color);
+  ui::clicks(g, root, "GamesServiceScreen", operation);
   auto* text =
       label(e, "Label", g, caption, {0, 0}, {0, 0}, 32, kWhite).getComponent<RectTransform>();
   text->anchorMin = {0, 0};
@@ -63,9 +48,9 @@ GameObject& frame(Engine& e, const std::string& name, LocalGamesService& service
   screen.service = &service;
   screen.kind = kind;
   GameObject& dim = node(e, "Dim", &root, {0, 0}, {0, 0}, {0, 0}, {1, 1});
-  fill(dim, {0.02f, 0.04f, 0.1f, 0.6f}, true);
+  ui::fill(dim, {0.02f, 0.04f, 0.1f, 0.6f});
   body = &node(e, "Body", &root, {0, 0}, bodySize);
-  fill(*body, {0.97f, 0.97f, 0.99f, 1}, true);
+  ui::fill(*body, {0.97f, 0.97f, 0.99f, 1});
   return root;
 }
 
