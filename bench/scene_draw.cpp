@@ -97,30 +97,81 @@ void buildLitSurface(Engine& e) {
 
 enum class Kind { Course, LitSurface, Clear };
 
+// A built scene with its renderer, warmed by one draw.
+struct Scene {
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<GlRenderer> renderer;
+  std::string error;
+};
+
+Scene buildScene(Kind kind) {
+  Scene s;
+  s.engine =
+      std::make_unique<Engine>(EngineOptions{.contentDir = kContent, .buildList = buildList()});
+  Engine& e = *s.engine;
+  if (kind == Kind::Course && !buildCourse(e, s.error)) return s;
+  if (kind == Kind::LitSurface) buildLitSurface(e);
+  if (kind == Kind::Clear) addCamera(e);
+  s.renderer = std::make_unique<GlRenderer>(kContent);
+  s.renderer->draw(e);  // warm the caches
+  return s;
+}
+
+void drawFrame(Scene& s) {
+  s.renderer->draw(*s.engine);
+  SDL_GL_SwapWindow(gl().window);
+  gl().finish();
+}
+
 void runFrames(benchmark::State& state, Kind kind) {
   Log::setEcho(false);
-  bench::Gl& g = gl();
-  if (!g.context) {
+  if (!gl().context) {
     state.SkipWithError("no GL 3.3 core context");
     return;
   }
-  Engine e(EngineOptions{.contentDir = kContent, .buildList = buildList()});
-  std::string error;
-  if (kind == Kind::Course && !buildCourse(e, error)) {
-    state.SkipWithError(error.c_str());
+  Scene s = buildScene(kind);
+  if (!s.renderer) {
+    state.SkipWithError(s.error.c_str());
     return;
   }
-  if (kind == Kind::LitSurface) buildLitSurface(e);
-  if (kind == Kind::Clear) addCamera(e);
-  GlRenderer renderer(kContent);
-  renderer.draw(e);  // warm the caches
-  if (kind == Kind::Course && !g_picture.empty()) renderer.screenshot(g_picture);
-  for (auto _ : state) {
-    renderer.draw(e);
-    SDL_GL_SwapWindow(g.window);
-    g.finish();
+  if (kind == Kind::Course && !g_picture.empty()) s.renderer->screenshot(g_picture);
+  for (auto _ : state) drawFrame(s);
+  state.counters["draw_calls"] = s.renderer->drawCalls();
+}
+
+// Untimed frames for counting instructions under callgrind: each kind in its own function, so
+// their inclusive counts read side by side.
+[[gnu::noipa]] void countCourseFrames(Scene& s, int n) {
+  for (int i = 0; i < n; ++i) drawFrame(s);
+}
+[[gnu::noipa]] void countLitSurfaceFrames(Scene& s, int n) {
+  for (int i = 0; i < n; ++i) drawFrame(s);
+}
+[[gnu::noipa]] void countClearFrames(Scene& s, int n) {
+  for (int i = 0; i < n; ++i) drawFrame(s);
+}
+
+int countFrames(int n) {
+  Log::setEcho(false);
+  registerGameTypes();
+  if (!gl().context) {
+    std::fprintf(stderr, "no GL 3.3 core context\n");
+    return 1;
   }
-  state.counters["draw_calls"] = renderer.drawCalls();
+  Scene scenes[3] = {buildScene(Kind::Course), buildScene(Kind::LitSurface),
+                     buildScene(Kind::Clear)};
+  for (Scene& s : scenes) {
+    if (!s.renderer) {
+      std::fprintf(stderr, "%s\n", s.error.c_str());
+      return 1;
+    }
+  }
+  countCourseFrames(scenes[0], n);
+  countLitSurfaceFrames(scenes[1], n);
+  countClearFrames(scenes[2], n);
+  std::printf("%d frames of each; course frame: %d draw calls\n", n,
+              scenes[0].renderer->drawCalls());
+  return 0;
 }
 
 void BM_CourseFrame(benchmark::State& state) { runFrames(state, Kind::Course); }
@@ -133,7 +184,11 @@ BENCHMARK(BM_CourseFrame)->MeasureProcessCPUTime()->MinTime(2.0)->Unit(benchmark
 BENCHMARK(BM_LitSurface)->MeasureProcessCPUTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClearAndSwap)->MeasureProcessCPUTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
+// `--frames=N` draws N frames of each scene untimed instead (for callgrind; collect under
+// count*Frames).
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strncmp(argv[1], "--frames=", 9) == 0)
+    return countFrames(std::atoi(argv[1] + 9));
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--picture=", 10) == 0) {
       g_picture = argv[i] + 10;
