@@ -2,10 +2,15 @@
 
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <cstddef>
+#include <iterator>
 
 namespace engine::gl {
 namespace {
+
+// Sides of each level of detail of the round shapes, coarsest first; the finest is the full shape.
+constexpr int kSides[] = {8, 16, 32};
 
 // Adds a triangle whose face points along `outward`, swapping two corners when needed so every
 // generated face winds the same way.
@@ -180,28 +185,46 @@ void release(GpuMesh& g) {
 }
 
 MeshCache::MeshCache() {
-  m_builtin[0] = upload(makeSphere());
-  m_builtin[1] = upload(makeBox());
-  m_builtin[2] = upload(makeCylinder());
-  m_builtin[3] = upload(makePlane());
+  static_assert(std::size(kSides) == kDetails);
+  for (int i = 0; i < kDetails; ++i) {
+    // An even number of stacks keeps a ring of vertices on the equator.
+    m_spheres[i] = upload(makeSphere(kSides[i], (kSides[i] * 5 / 8 + 1) / 2 * 2));
+    m_cylinders[i] = upload(makeCylinder(kSides[i]));
+  }
+  m_box = upload(makeBox());
+  m_plane = upload(makePlane());
 }
 
 MeshCache::~MeshCache() {
-  for (GpuMesh& g : m_builtin) release(g);
+  for (GpuMesh* g : {&m_box, &m_plane}) release(*g);
+  for (int i = 0; i < kDetails; ++i) release(m_spheres[i]), release(m_cylinders[i]);
   for (auto& [key, e] : m_files) release(e.gpu);
 }
 
-const GpuMesh* MeshCache::get(const std::shared_ptr<Mesh>& mesh) {
+int MeshCache::roundSides(float pixelRadius) {
+  // A regular n-gon inside a circle of radius R strays from it by at most R (1 - cos(pi / n)).
+  for (int n : kSides) {
+    if (pixelRadius * (1 - std::cos(math::kPi / static_cast<float>(n))) <= 0.5f) return n;
+  }
+  return kSides[kDetails - 1];
+}
+
+const GpuMesh* MeshCache::get(const std::shared_ptr<Mesh>& mesh, float pixelRadius) {
   if (!mesh) return nullptr;
+  auto detail = [&] {
+    int n = roundSides(pixelRadius), i = 0;
+    while (kSides[i] != n) ++i;
+    return i;
+  };
   switch (mesh->shape) {
     case Mesh::Shape::Sphere:
-      return &m_builtin[0];
+      return &m_spheres[detail()];
     case Mesh::Shape::Box:
-      return &m_builtin[1];
+      return &m_box;
     case Mesh::Shape::Cylinder:
-      return &m_builtin[2];
+      return &m_cylinders[detail()];
     case Mesh::Shape::Plane:
-      return &m_builtin[3];
+      return &m_plane;
     case Mesh::Shape::Triangles:
       break;
   }

@@ -4,6 +4,7 @@
 #include "platform/scene/Asset.h"
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -44,6 +45,7 @@ struct GpuMesh {
 
 // GPU copies of the built-in shapes (made once) and of file meshes (made on first use, remade when
 // the asset is replaced). Needs a current GL context; frees its buffers on destruction.
+// Spheres and cylinders come in a few levels of detail.
 class MeshCache {
  public:
   MeshCache();
@@ -51,8 +53,14 @@ class MeshCache {
   MeshCache(const MeshCache&) = delete;
   MeshCache& operator=(const MeshCache&) = delete;
 
-  // nullptr for an empty mesh.
-  const GpuMesh* get(const std::shared_ptr<Mesh>& mesh);
+  // nullptr for an empty mesh. `pixelRadius` is how many pixels the shape's radius covers on
+  // screen at most: a round shape drawn small gets the fewest sides whose outline stays within
+  // half a pixel of the finest one's. Many tiny triangles cost the rasteriser more than the
+  // pixels they cover.
+  const GpuMesh* get(const std::shared_ptr<Mesh>& mesh,
+                     float pixelRadius = std::numeric_limits<float>::infinity());
+  // Sides of the round shape drawn at `pixelRadius`.
+  static int roundSides(float pixelRadius);
 
  private:
   struct Entry {
@@ -60,7 +68,8 @@ class MeshCache {
     size_t vertexCount = 0, indexCount = 0;
     GpuMesh gpu;
   };
-  GpuMesh m_builtin[4];
+  static constexpr int kDetails = 3;
+  GpuMesh m_spheres[kDetails], m_cylinders[kDetails], m_box, m_plane;
   std::map<const Mesh*, Entry> m_files;
 };
 

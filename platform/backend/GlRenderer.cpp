@@ -378,9 +378,9 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     Vec3 centre(model[3]);
     float scale = std::max(
         {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-    float radius = boundingRadius(*r->mesh) * scale;
+    float bound = boundingRadius(*r->mesh) * scale;
     // Water waves rise above the flat mesh.
-    radius += 0.5f;
+    float radius = bound + 0.5f;
     bool visible = true;
     for (const Vec4& p : planes) {
       if (glm::dot(Vec3(p), centre) + p.w < -radius) {
@@ -389,7 +389,14 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
       }
     }
     if (!visible) continue;
-    const gl::GpuMesh* mesh = meshes.get(r->mesh);
+    // Round shapes (of unit diameter) get their level of detail from their size on screen, seen
+    // from their nearest point; from inside the bounds the full shape is drawn.
+    float distance = glm::length(centre - cameraPos);
+    float nearest = distance - bound;
+    float pixelRadius =
+        nearest > 0 ? 0.5f * scale / (nearest * frameLights.pixelSize.x + frameLights.pixelSize.y)
+                    : std::numeric_limits<float>::infinity();
+    const gl::GpuMesh* mesh = meshes.get(r->mesh, pixelRadius);
     if (!mesh) continue;
 
     const Material* mat = r->material() ? r->material().get() : &fallback;
@@ -408,7 +415,7 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     v.pointLights = static_cast<uint8_t>(frameLights.points);
     bool water = v.surface == gl::MeshVariant::Surface::Water;
     DrawItem item{mesh,  mat,   tex,     &meshProgram(v), nullptr,
-                  water, model, Vec3(0), Vec3(0),         glm::length(centre - cameraPos)};
+                  water, model, Vec3(0), Vec3(0),         distance};
     if (water) {
       v.overNothing = true;
       item.overNothing = &meshProgram(v);

@@ -422,6 +422,33 @@ TEST_F(RenderTest, EveryShapeIsDrawnAndLit) {
   }
 }
 
+// Round shapes drawn small use fewer sides; their outline must stay that of the shape. Seen head
+// on through an orthographic camera, each covers a disc of known radius: the pixels it covers
+// may miss the disc's area by at most half a pixel around its rim.
+TEST_F(RenderTest, RoundShapesKeepTheirOutlineAtEverySize) {
+  constexpr float kPixelsPerUnit = 60;  // orthographic size 2 on 240 rows
+  const float scales[] = {0.1f, 0.2f, 0.5f, 0.8f, 2.0f, 3.5f};
+  for (Mesh::Shape s : {Mesh::Shape::Sphere, Mesh::Shape::Cylinder}) {
+    for (float scale : scales) {
+      Engine e(EngineOptions{.contentDir = kFixtures});
+      e.input().setScreen(320, 240);
+      Camera& cam = addCamera(e, Vec3(0, 0, -10), Vec3(0, 0, 0));
+      cam.orthographic = true;
+      cam.orthographicSize = 2;
+      cam.background = Color{0, 0, 0, 1};
+      auto& r = addMesh(e, "Round", s, material({1, 1, 1, 1}, "unlit"), Vec3(0), Vec3(scale));
+      r.transform().setEulerAngles(Vec3(90, 0, 0));  // a cylinder's axis towards the camera
+      gl::Picture pic = frame(e);
+      int covered = 0;
+      for (size_t i = 0; i < pic.rgba.size(); i += 4) covered += pic.rgba[i] > 127 ? 1 : 0;
+      float radius = 0.5f * scale * kPixelsPerUnit;
+      float area = math::kPi * radius * radius;
+      EXPECT_NEAR(covered, area, math::kPi * radius + 4)
+          << (s == Mesh::Shape::Sphere ? "sphere" : "cylinder") << " of radius " << radius << " px";
+    }
+  }
+}
+
 TEST_F(RenderTest, OrthographicCameraShowsOrthographicSize) {
   Engine e(EngineOptions{.contentDir = kFixtures});
   e.input().setScreen(320, 240);
