@@ -167,10 +167,13 @@ struct GlRenderer::State {
 
   void collect(Engine& engine);
   Program& meshProgram(const gl::MeshVariant& v);
-  Program& loaded(Program& p, const gl::ShaderSource& src) {
+  // The source is only written for a program not yet built: writing it is string work every
+  // draw would repeat.
+  template <class Source>
+  Program& loaded(Program& p, Source source) {
     if (!p.tried) {
       p.tried = true;
-      p.load(src);
+      p.load(source());
     }
     return p;
   }
@@ -262,7 +265,7 @@ void GlRenderer::State::collect(Engine& engine) {
 
 Program& GlRenderer::State::meshProgram(const gl::MeshVariant& v) {
   Program& p = meshPrograms[v.key()];
-  return loaded(p, gl::meshShader(v));
+  return loaded(p, [&] { return gl::meshShader(v); });
 }
 
 void GlRenderer::State::setFrameUniforms(Program& p, Engine& engine, Vec3 cameraPos,
@@ -322,7 +325,7 @@ bool GlRenderer::State::hasStencil() {
 void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const Mat4& view,
                                 const Mat4& proj) {
   bool textured = !skyMat.texture.empty();
-  Program& p = loaded(sky[textured ? 1 : 0], gl::skyboxShader(textured));
+  Program& p = loaded(sky[textured ? 1 : 0], [&] { return gl::skyboxShader(textured); });
   if (!p.id) return;
   // Rotation only: the sky is infinitely far away.
   Mat4 rotView = Mat4(glm::mat3(view));
@@ -484,7 +487,7 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
 
 void GlRenderer::State::drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine) {
   if (systems.empty()) return;
-  Program& p = loaded(particle, gl::particleShader());
+  Program& p = loaded(particle, [] { return gl::particleShader(); });
   if (!p.id) return;
   particleVerts.clear();
   Vec3 right = cam.transform().right(), up = cam.transform().up();
