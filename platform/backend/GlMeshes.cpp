@@ -193,6 +193,7 @@ MeshCache::MeshCache() {
   }
   m_box = upload(makeBox());
   m_plane = upload(makePlane());
+  m_plane.gridCells = kPlaneCells;
 }
 
 MeshCache::~MeshCache() {

@@ -30,8 +30,10 @@ MeshData makeSphere(int slices = 32, int stacks = 20);
 MeshData makeBox();
 MeshData makeCylinder(int slices = 32);
 // 32 cells a side: finer, and far away each cell covers a few pixels, so the rasteriser shades
-// their part-covered edge blocks several times over.
-MeshData makePlane(int cells = 32);
+// their part-covered edge blocks several times over. Cells are laid out row by row (along Z),
+// each row along X, two triangles (six indices) a cell.
+constexpr int kPlaneCells = 32;
+MeshData makePlane(int cells = kPlaneCells);
 // A file mesh. Normals are averaged from the faces when the asset has none (or the wrong count);
 // indices past the vertex list are dropped. Texture coordinates are the XZ position.
 MeshData makeTriangles(const Mesh& mesh);
@@ -40,7 +42,8 @@ MeshData makeTriangles(const Mesh& mesh);
 struct GpuMesh {
   uint32_t vao = 0, vbo = 0, ebo = 0;
   int indexCount = 0;
-  bool cull = true;  // file meshes may wind either way: drawn two-sided
+  bool cull = true;   // file meshes may wind either way: drawn two-sided
+  int gridCells = 0;  // the plane's cells a side, so a draw can pick some of them; 0 otherwise
 };
 
 // GPU copies of the built-in shapes (made once) and of file meshes (made on first use, remade when

@@ -29,6 +29,8 @@ namespace {
 
 using gl::kMaxLights;
 
+constexpr float kWaves = 0.21f;  // how far the water's waves move its surface up or down
+
 // Uniform locations of one program; a name the program lacks reads -1, which GL ignores.
 struct Program {
   GLuint id = 0;
@@ -86,6 +88,7 @@ struct DrawItem {
   bool water;
   Mat4 model;
   Vec3 lo, hi;     // the mesh's bounds in its own space
+  int grid;        // water on a grid mesh: its cells' screen bounds in State::cellBounds; or -1
   float distance;  // to the camera: near first for opaque items, far first for see-through ones
 };
 
@@ -180,8 +183,18 @@ struct GlRenderer::State {
   void setFrameUniforms(Program& p, Engine& engine, Vec3 cameraPos, const Mat4& viewProj);
   void drawSky(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj);
   void buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos);
+  // `clip`, when given, is the screen rectangle (x0, y0, x1, y1 in pixels) the draws are kept to:
+  // of a grid mesh only the cells that can reach into it are drawn.
   void drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
-                 const Mat4& viewProj, bool overNothing = false);
+                 const Mat4& viewProj, bool overNothing = false,
+                 const std::array<int, 4>* clip = nullptr);
+  void gridBounds(const DrawItem& it, const Mat4& viewProj, std::vector<std::array<float, 4>>& out);
+  bool gridRuns(const DrawItem& it, const std::array<int, 4>& clip);
+  std::vector<std::vector<std::array<float, 4>>> cellBounds;
+  size_t gridsUsed = 0;
+  std::vector<std::array<float, 4>> cornerBounds;
+  std::vector<GLsizei> runCounts;
+  std::vector<const void*> runOffsets;
   bool hasStencil();
   int stencilBits = -1;
   void drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine);
@@ -349,6 +362,7 @@ void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const
 }
 
 void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos) {
+  gridsUsed = 0;
   opaque.clear();
   water.clear();
   blended.clear();
@@ -417,14 +431,19 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     v.dirLights = static_cast<uint8_t>(frameLights.dirs);
     v.pointLights = static_cast<uint8_t>(frameLights.points);
     bool water = v.surface == gl::MeshVariant::Surface::Water;
-    DrawItem item{mesh,  mat,   tex,     &meshProgram(v), nullptr,
-                  water, model, Vec3(0), Vec3(0),         distance};
+    DrawItem item{mesh,    mat,     tex, &meshProgram(v), nullptr, water, model,
+                  Vec3(0), Vec3(0), -1,  distance};
     if (water) {
       v.overNothing = true;
       item.overNothing = &meshProgram(v);
     }
     localBounds(*r->mesh, item.lo, item.hi);
     if (water) {
+      if (mesh->gridCells > 0) {
+        if (gridsUsed == cellBounds.size()) cellBounds.emplace_back();
+        item.grid = static_cast<int>(gridsUsed++);
+        gridBounds(item, viewProj, cellBounds[static_cast<size_t>(item.grid)]);
+      }
       this->water.push_back(item);
     } else if (mat->color.a < 0.999f) {
       blended.push_back(item);
@@ -440,8 +459,94 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
   std::sort(blended.begin(), blended.end(), farFirst);
 }
 
+// Screen bounds (x0, y0, x1, y1 in pixels) of each cell of a grid, from its corners at the lowest
+// and the highest the waves take them; a cell reaching behind the camera may cover any pixel.
+void GlRenderer::State::gridBounds(const DrawItem& it, const Mat4& viewProj,
+                                   std::vector<std::array<float, 4>>& out) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const int n = it.mesh->gridCells;
+  const Mat4 toClip = viewProj * it.model;
+  const Vec4 up = viewProj * Vec4(0, kWaves, 0, 0);  // the waves move the surface along world Y
+  cornerBounds.resize(static_cast<size_t>((n + 1) * (n + 1)));
+  for (int i = 0; i <= n; ++i) {
+    for (int j = 0; j <= n; ++j) {
+      // Where makePlane puts the corner.
+      float u = static_cast<float>(j) / static_cast<float>(n);
+      float v = static_cast<float>(i) / static_cast<float>(n);
+      Vec4 c = toClip * Vec4(u * 10 - 5, 0, v * 10 - 5, 1);
+      std::array<float, 4> b{kInf, kInf, -kInf, -kInf};
+      for (const Vec4& p : {c - up, c + up}) {
+        if (p.w <= 1e-4f) {
+          b = {-kInf, -kInf, kInf, kInf};
+          break;
+        }
+        float x = (p.x / p.w * 0.5f + 0.5f) * static_cast<float>(width);
+        float y = (p.y / p.w * 0.5f + 0.5f) * static_cast<float>(height);
+        b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+      }
+      cornerBounds[static_cast<size_t>(i * (n + 1) + j)] = b;
+    }
+  }
+  out.resize(static_cast<size_t>(n * n));
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      std::array<float, 4> b{kInf, kInf, -kInf, -kInf};
+      for (int k : {i * (n + 1) + j, i * (n + 1) + j + 1, (i + 1) * (n + 1) + j,
+                    (i + 1) * (n + 1) + j + 1}) {
+        const std::array<float, 4>& c = cornerBounds[static_cast<size_t>(k)];
+        b = {std::min(b[0], c[0]), std::min(b[1], c[1]), std::max(b[2], c[2]),
+             std::max(b[3], c[3])};
+      }
+      out[static_cast<size_t>(i * n + j)] = b;
+    }
+  }
+}
+
+// The index runs (into runCounts and runOffsets) of the grid's cells that can reach into `clip`;
+// false when none can.
+bool GlRenderer::State::gridRuns(const DrawItem& it, const std::array<int, 4>& clip) {
+  runCounts.clear();
+  runOffsets.clear();
+  const int n = it.mesh->gridCells;
+  const std::vector<std::array<float, 4>>& cells = cellBounds[static_cast<size_t>(it.grid)];
+  // A pixel's edge more on each side: the rasteriser samples pixel centres, never beyond.
+  float x0 = static_cast<float>(clip[0]) - 1, y0 = static_cast<float>(clip[1]) - 1;
+  float x1 = static_cast<float>(clip[2]) + 1, y1 = static_cast<float>(clip[3]) + 1;
+  auto add = [&](int first, int end) {
+    GLsizei count = (end - first) * 6;
+    const void* offset =
+        reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * 6 * sizeof(uint32_t));
+    // A run that goes on where the last one stopped joins it.
+    if (!runCounts.empty() &&
+        static_cast<const char*>(runOffsets.back()) + runCounts.back() * sizeof(uint32_t) ==
+            offset) {
+      runCounts.back() += count;
+    } else {
+      runCounts.push_back(count);
+      runOffsets.push_back(offset);
+    }
+  };
+  for (int i = 0; i < n; ++i) {
+    int start = -1;
+    for (int j = 0; j <= n; ++j) {
+      bool meets = false;
+      if (j < n) {
+        const std::array<float, 4>& b = cells[static_cast<size_t>(i * n + j)];
+        meets = b[0] <= x1 && b[2] >= x0 && b[1] <= y1 && b[3] >= y0;
+      }
+      if (meets && start < 0) start = j;
+      if (!meets && start >= 0) {
+        add(i * n + start, i * n + j);
+        start = -1;
+      }
+    }
+  }
+  return !runCounts.empty();
+}
+
 void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
-                                  const Mat4& viewProj, bool overNothing) {
+                                  const Mat4& viewProj, bool overNothing,
+                                  const std::array<int, 4>* clip) {
   const Program* current = nullptr;
   const gl::GpuMesh* boundMesh = nullptr;
   GLuint boundTex = 0;
@@ -450,6 +555,8 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
   for (const DrawItem& it : items) {
     Program& p = overNothing && it.overNothing ? *it.overNothing : *it.program;
     if (!p.id) continue;
+    bool someCells = clip && it.grid >= 0;
+    if (someCells && !gridRuns(it, *clip)) continue;
     if (&p != current) {
       current = &p;
       setFrameUniforms(p, engine, camPos, viewProj);
@@ -479,7 +586,12 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
     float smooth = math::clamp01(it.material->smoothness);
     glUniform1f(p.shininess, math::lerp(4.0f, 96.0f, smooth));
     glUniform1f(p.specular, it.material->smoothness * 0.6f);
-    glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+    if (someCells) {
+      glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runOffsets.data(),
+                          static_cast<GLsizei>(runCounts.size()));
+    } else {
+      glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+    }
     ++drawCalls;
   }
   glDisable(GL_CULL_FACE);
@@ -578,7 +690,6 @@ void GlRenderer::State::underWater(const Mat4& viewProj) {
 // when water covers every row. Only rows that one water surface covers edge to edge are left out.
 bool GlRenderer::State::skyRows(const Mat4& viewProj, int rows[2]) const {
   constexpr int kBand = 8;
-  constexpr float kWaves = 0.21f;  // how far waves move the surface up or down
   // Each surface as a convex outline in pixels, once at the lowest and once at the highest the
   // waves take it: a row is covered only if it lies inside both.
   std::vector<std::vector<Vec2>> outlines;
@@ -694,6 +805,7 @@ void GlRenderer::draw(Engine& engine) {
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     s.buildItems(engine, viewProj, camPos);
+    const std::array<int, 4> screen{0, 0, w, h};
     // Water hides most of the sky. Where nothing lies under it, it is drawn opaque with the sky's
     // colour folded in, so those pixels are shaded once; over the scene it is blended. The stencil
     // tells the two apart: the scene marks 1, water over nothing 2. A textured sky cannot be
@@ -708,7 +820,7 @@ void GlRenderer::draw(Engine& engine) {
     s.drawItems(s.opaque, engine, camPos, viewProj);
     if (split) {
       glStencilFunc(GL_EQUAL, 2, 0x01);  // nothing drawn there, or water
-      s.drawItems(s.water, engine, camPos, viewProj, true);
+      s.drawItems(s.water, engine, camPos, viewProj, true, &screen);
       // Only what reaches below the surface shows through: the rest of the screen is skipped.
       s.underWater(viewProj);
       if (!s.submerged.empty()) {
@@ -719,7 +831,7 @@ void GlRenderer::draw(Engine& engine) {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         for (const std::array<int, 4>& r : s.submerged) {
           glScissor(r[0], r[1], r[2] - r[0], r[3] - r[1]);
-          s.drawItems(s.water, engine, camPos, viewProj);
+          s.drawItems(s.water, engine, camPos, viewProj, false, &r);
         }
         glDisable(GL_BLEND);
         glDisable(GL_SCISSOR_TEST);
@@ -738,7 +850,7 @@ void GlRenderer::draw(Engine& engine) {
     }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (!split) s.drawItems(s.water, engine, camPos, viewProj);
+    if (!split) s.drawItems(s.water, engine, camPos, viewProj, false, &screen);
     s.drawItems(s.blended, engine, camPos, viewProj);
     glDisable(GL_BLEND);
     s.drawParticles(*cam, viewProj, engine);
