@@ -192,7 +192,12 @@ struct GlRenderer::State {
   bool gridRuns(const DrawItem& it, const std::array<int, 4>& clip);
   std::vector<std::vector<std::array<float, 4>>> cellBounds;
   size_t gridsUsed = 0;
-  std::vector<std::array<float, 4>> cornerBounds;
+  struct Corner {
+    std::array<float, 4> bounds;  // of its points in front of the camera
+    bool behind;                  // a point lies behind the camera
+    bool nearCut;                 // both points lie before the near plane
+  };
+  std::vector<Corner> cornerBounds;
   std::vector<GLsizei> runCounts;
   std::vector<const void*> runOffsets;
   bool hasStencil();
@@ -460,10 +465,16 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
 }
 
 // Screen bounds (x0, y0, x1, y1 in pixels) of each cell of a grid, from its corners at the lowest
-// and the highest the waves take them; a cell reaching behind the camera may cover any pixel.
+// and the highest the waves take them. A cell wholly in front of the near plane is cut away (its
+// bounds are empty); one reaching behind the camera may cover any pixel.
 void GlRenderer::State::gridBounds(const DrawItem& it, const Mat4& viewProj,
                                    std::vector<std::array<float, 4>>& out) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr std::array<float, 4> kNone{kInf, kInf, -kInf, -kInf}, kAll{-kInf, -kInf, kInf, kInf};
+  auto grow = [](const std::array<float, 4>& a, const std::array<float, 4>& b) {
+    return std::array<float, 4>{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]),
+                                std::max(a[3], b[3])};
+  };
   const int n = it.mesh->gridCells;
   const Mat4 toClip = viewProj * it.model;
   const Vec4 up = viewProj * Vec4(0, kWaves, 0, 0);  // the waves move the surface along world Y
@@ -474,30 +485,33 @@ void GlRenderer::State::gridBounds(const DrawItem& it, const Mat4& viewProj,
       float u = static_cast<float>(j) / static_cast<float>(n);
       float v = static_cast<float>(i) / static_cast<float>(n);
       Vec4 c = toClip * Vec4(u * 10 - 5, 0, v * 10 - 5, 1);
-      std::array<float, 4> b{kInf, kInf, -kInf, -kInf};
+      Corner& k = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
+      k = Corner{kNone, false, true};
       for (const Vec4& p : {c - up, c + up}) {
+        k.nearCut = k.nearCut && p.z < -p.w;
         if (p.w <= 1e-4f) {
-          b = {-kInf, -kInf, kInf, kInf};
-          break;
+          k.behind = true;
+          continue;
         }
         float x = (p.x / p.w * 0.5f + 0.5f) * static_cast<float>(width);
         float y = (p.y / p.w * 0.5f + 0.5f) * static_cast<float>(height);
-        b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+        k.bounds = grow(k.bounds, {x, y, x, y});
       }
-      cornerBounds[static_cast<size_t>(i * (n + 1) + j)] = b;
     }
   }
   out.resize(static_cast<size_t>(n * n));
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
-      std::array<float, 4> b{kInf, kInf, -kInf, -kInf};
+      std::array<float, 4> b = kNone;
+      bool behind = false, nearCut = true;
       for (int k : {i * (n + 1) + j, i * (n + 1) + j + 1, (i + 1) * (n + 1) + j,
                     (i + 1) * (n + 1) + j + 1}) {
-        const std::array<float, 4>& c = cornerBounds[static_cast<size_t>(k)];
-        b = {std::min(b[0], c[0]), std::min(b[1], c[1]), std::max(b[2], c[2]),
-             std::max(b[3], c[3])};
+        const Corner& c = cornerBounds[static_cast<size_t>(k)];
+        b = grow(b, c.bounds);
+        behind = behind || c.behind;
+        nearCut = nearCut && c.nearCut;
       }
-      out[static_cast<size_t>(i * n + j)] = b;
+      out[static_cast<size_t>(i * n + j)] = nearCut ? kNone : behind ? kAll : b;
     }
   }
 }
