@@ -131,14 +131,19 @@ uniform vec3 uCameraPos;
 uniform vec2 uFog;
 uniform vec2 uPixelSize;  // a pixel's size at distance d is d * x + y
 uniform float uOrtho;
+uniform vec3 uFogColor;
+uniform vec3 uBehindTop;
+uniform vec3 uBehindBottom;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 // What varies slowly over the surface goes per vertex: the fog, how far the fine ripples have
-// faded, and where the sky behind the water lies on its gradient.
+// faded, and the colour of the sky behind the water. Terms linear in these are formed here too:
+// interpolating them is exact and costs the rasteriser less than working them out per pixel.
 out float vFog;
+out vec3 vFogged;  // the fog's share of the surface colour
 out float vFade;
-out float vBehind;
+out vec3 vBehind;
 const vec4 kWaves[4] = vec4[4](
   vec4(0.80, 0.60, 0.090, 1.10),   // direction xz, amplitude, wave number
   vec4(-0.40, 0.92, 0.060, 1.70),
@@ -164,13 +169,14 @@ void main() {
   vec3 toCamera = uCameraPos - w.xyz;
   float dist = length(toCamera);
   vFog = clamp(dist * uFog.x + uFog.y, 0.0, 1.0);
+  vFogged = uFogColor * vFog;
   // A pixel's footprint on the water grows with distance and with a grazing view; ripples
   // smaller than it would only shimmer.
   float grazing = max(abs(toCamera.y / dist), 1e-3);
   float footprint = (dist * uPixelSize.x + uPixelSize.y) * sqrt(1.0 + 1.0 / (grazing * grazing));
   vFade = clamp(1.0 - footprint * 10.0, 0.0, 1.0);
   float up = mix(-toCamera.y / dist, gl_Position.y / gl_Position.w * 0.5, uOrtho);
-  vBehind = smoothstep(-0.08, 0.45, up);
+  vBehind = mix(uBehindBottom, uBehindTop, smoothstep(-0.08, 0.45, up));
 }
 )";
 
@@ -179,15 +185,14 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in float vFog;
+in vec3 vFogged;
 in float vFade;
-in float vBehind;
+in vec3 vBehind;
 uniform vec4 uColor;
 uniform sampler2D uTex;
 uniform float uTime;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyBottom;
-uniform vec3 uBehindTop;
-uniform vec3 uBehindBottom;
 out vec4 fragColor;
 // A sine within a thousandth, in a few multiplies: a parabola per half period, refined once.
 float fastSin(float x) {
@@ -226,12 +231,11 @@ void main() {
   vec3 c = mix(body, sky, clamp(fresnel * 0.85 + 0.1, 0.0, 1.0));
   GLINTS
   float alpha = clamp(uColor.a * (0.78 + 0.22 * fresnel), 0.0, 1.0);
-  vec3 surface = mix(c, uFogColor, vFog);
+  vec3 surface = c * (1.0 - vFog) + vFogged;
 #ifdef OVER_NOTHING
   // Blended here with the sky it hides, the sky's own gradient along this pixel's view ray, and
   // drawn opaque.
-  vec3 behind = mix(uBehindBottom, uBehindTop, vBehind);
-  fragColor = vec4(mix(behind, surface, alpha), 1.0);
+  fragColor = vec4(mix(vBehind, surface, alpha), 1.0);
 #else
   fragColor = vec4(surface, alpha);
 #endif
