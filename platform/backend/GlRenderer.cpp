@@ -372,6 +372,7 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
   water.clear();
   blended.clear();
   float alpha = engine.time().physicsAlpha();
+  const RenderSettings& rs = engine.renderSettings();
   // Frustum planes (Gribb-Hartmann) for bounding-sphere culling.
   Vec4 planes[6];
   Mat4 m = glm::transpose(viewProj);
@@ -433,6 +434,9 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     GLuint tex = textures.get(mat->texture).id;
     v.textured = tex != textures.white().id;
     v.specular = v.surface == gl::MeshVariant::Surface::Lit && mat->smoothness > 0;
+    // Fog starts well away from the camera: what lies wholly nearer is drawn without it.
+    v.fog =
+        v.surface == gl::MeshVariant::Surface::Water || (rs.fog && distance + bound > rs.fogStart);
     v.dirLights = static_cast<uint8_t>(frameLights.dirs);
     v.pointLights = static_cast<uint8_t>(frameLights.points);
     bool water = v.surface == gl::MeshVariant::Surface::Water;

@@ -101,7 +101,7 @@ void main() {
   n = gl_FrontFacing ? n : -n;
   vec3 v = normalize(uCameraPos - vWorld);
   vec3 c = lightAt(vWorld, n, v, albedo.rgb);
-  fragColor = vec4(applyFog(c, vWorld), albedo.a);
+  fragColor = vec4(FOG(c, vWorld), albedo.a);
 }
 )";
 
@@ -114,7 +114,7 @@ uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
   vec4 c = uColor * TEXEL(vUv);
-  fragColor = vec4(applyFog(c.rgb, vWorld), c.a);
+  fragColor = vec4(FOG(c.rgb, vWorld), c.a);
 }
 )";
 
@@ -376,7 +376,7 @@ GLuint compile(GLenum stage, const char* text, const char* name, const char* sta
 uint32_t MeshVariant::key() const {
   return static_cast<uint32_t>(surface) | static_cast<uint32_t>(dirLights) << 2 |
          static_cast<uint32_t>(pointLights) << 5 | (specular ? 1u << 8 : 0u) |
-         (textured ? 1u << 9 : 0u) | (overNothing ? 1u << 10 : 0u);
+         (textured ? 1u << 9 : 0u) | (overNothing ? 1u << 10 : 0u) | (fog ? 1u << 11 : 0u);
 }
 
 ShaderSource meshShader(const MeshVariant& v) {
@@ -388,6 +388,7 @@ ShaderSource meshShader(const MeshVariant& v) {
   fragment +=
       v.textured ? "#define TEXEL(uv) texture(uTex, uv)\n" : "#define TEXEL(uv) vec4(1.0)\n";
   if (water && v.overNothing) fragment += "#define OVER_NOTHING\n";
+  fragment += v.fog ? "#define FOG(c, p) applyFog(c, p)\n" : "#define FOG(c, p) (c)\n";
   fragment += lightingGlsl(lit ? dirs : 0, lit ? points : 0, lit && !water && v.specular);
   fragment += water ? replaced(kWaterMain, "GLINTS", glintsGlsl(dirs))
               : lit ? kLitMain

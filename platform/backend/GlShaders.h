@@ -25,6 +25,7 @@ struct MeshVariant {
   bool specular = false;     // a highlight (smooth lit surfaces)
   bool textured = false;     // false: the material's colour alone
   bool overNothing = false;  // water drawn opaque over the sky it hides
+  bool fog = true;           // false: wholly nearer than the fog starts (water fogs per vertex)
   uint32_t key() const;
 };
 

@@ -449,6 +449,30 @@ TEST_F(RenderTest, RoundShapesKeepTheirOutlineAtEverySize) {
   }
 }
 
+// Fog is left out of what lies wholly nearer than it starts; a long floor whose centre is that
+// near still reaches into it and must fade to the fog colour at its far end.
+TEST_F(RenderTest, FogReachesTheFarEndOfAnObjectCentredNearerThanItStarts) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  Camera& cam = addCamera(e, Vec3(0, 1, 0), Vec3(0, 0, 12));
+  cam.background = Color{0, 0, 0, 1};
+  RenderSettings& rs = e.renderSettings();
+  rs.fog = true;
+  rs.fogStart = 10;
+  rs.fogEnd = 16;
+  rs.fogColor = Color{1, 0, 0, 1};
+  addMesh(e, "Floor", Mesh::Shape::Box, material({1, 1, 1, 1}, "unlit"), Vec3(0, -0.1f, 8),
+          Vec3(4, 0.2f, 30));  // from z = -7 to 23, centred nearer than the fog's start
+  gl::Picture pic = frame(e);
+  Vec3 nearPx = cam.worldToScreenPoint(Vec3(0, 0, 4));
+  Vec3 farPx = cam.worldToScreenPoint(Vec3(0, 0, 20));
+  Color nearC = at(pic, static_cast<int>(nearPx.x), static_cast<int>(nearPx.y));
+  Color farC = at(pic, static_cast<int>(farPx.x), static_cast<int>(farPx.y));
+  EXPECT_GT(nearC.g, 0.9f) << "no fog before it starts";
+  EXPECT_GT(farC.r, 0.9f);
+  EXPECT_LT(farC.g, 0.1f) << "the far end should have faded into the fog";
+}
+
 TEST_F(RenderTest, OrthographicCameraShowsOrthographicSize) {
   Engine e(EngineOptions{.contentDir = kFixtures});
   e.input().setScreen(320, 240);
