@@ -399,8 +399,9 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
       }
     }
     Vec3 centre(model[3]);
-    float scale = std::max(
-        {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+    Vec3 axes(glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
+              glm::length(Vec3(model[2])));
+    float scale = std::max({axes.x, axes.y, axes.z});
     float bound = boundingRadius(*r->mesh) * scale;
     // Water waves rise above the flat mesh.
     float radius = bound + 0.5f;
@@ -413,11 +414,13 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     }
     if (!visible) continue;
     // Round shapes (of unit diameter) get their level of detail from their size on screen, seen
-    // from their nearest point; from inside the bounds the full shape is drawn.
+    // from their nearest point; from inside the bounds the full shape is drawn. A cylinder is
+    // round across X and Z only: a tall thin post has few pixels around.
     float distance = glm::length(centre - cameraPos);
     float nearest = distance - bound;
+    float round = r->mesh->shape == Mesh::Shape::Cylinder ? std::max(axes.x, axes.z) : scale;
     float pixelRadius =
-        nearest > 0 ? 0.5f * scale / (nearest * frameLights.pixelSize.x + frameLights.pixelSize.y)
+        nearest > 0 ? 0.5f * round / (nearest * frameLights.pixelSize.x + frameLights.pixelSize.y)
                     : std::numeric_limits<float>::infinity();
     const gl::GpuMesh* mesh = meshes.get(r->mesh, pixelRadius);
     if (!mesh) continue;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -427,25 +428,35 @@ TEST_F(RenderTest, EveryShapeIsDrawnAndLit) {
 // may miss the disc's area by at most half a pixel around its rim.
 TEST_F(RenderTest, RoundShapesKeepTheirOutlineAtEverySize) {
   constexpr float kPixelsPerUnit = 60;  // orthographic size 2 on 240 rows
-  const float scales[] = {0.1f, 0.2f, 0.5f, 0.8f, 2.0f, 3.5f};
+  struct Case {
+    Mesh::Shape shape;
+    float across;  // the diameter's scale
+    float along;   // a cylinder's height scale
+  };
+  std::vector<Case> cases;
   for (Mesh::Shape s : {Mesh::Shape::Sphere, Mesh::Shape::Cylinder}) {
-    for (float scale : scales) {
-      Engine e(EngineOptions{.contentDir = kFixtures});
-      e.input().setScreen(320, 240);
-      Camera& cam = addCamera(e, Vec3(0, 0, -10), Vec3(0, 0, 0));
-      cam.orthographic = true;
-      cam.orthographicSize = 2;
-      cam.background = Color{0, 0, 0, 1};
-      auto& r = addMesh(e, "Round", s, material({1, 1, 1, 1}, "unlit"), Vec3(0), Vec3(scale));
-      r.transform().setEulerAngles(Vec3(90, 0, 0));  // a cylinder's axis towards the camera
-      gl::Picture pic = frame(e);
-      int covered = 0;
-      for (size_t i = 0; i < pic.rgba.size(); i += 4) covered += pic.rgba[i] > 127 ? 1 : 0;
-      float radius = 0.5f * scale * kPixelsPerUnit;
-      float area = math::kPi * radius * radius;
-      EXPECT_NEAR(covered, area, math::kPi * radius + 4)
-          << (s == Mesh::Shape::Sphere ? "sphere" : "cylinder") << " of radius " << radius << " px";
-    }
+    for (float across : {0.1f, 0.2f, 0.5f, 0.8f, 2.0f, 3.5f}) cases.push_back({s, across, across});
+  }
+  cases.push_back({Mesh::Shape::Cylinder, 3.0f, 0.05f});  // a flat disc: round however thin
+  cases.push_back({Mesh::Shape::Cylinder, 0.3f, 4.0f});   // a tall post: few pixels around
+  for (const Case& c : cases) {
+    Engine e(EngineOptions{.contentDir = kFixtures});
+    e.input().setScreen(320, 240);
+    Camera& cam = addCamera(e, Vec3(0, 0, -10), Vec3(0, 0, 0));
+    cam.orthographic = true;
+    cam.orthographicSize = 2;
+    cam.background = Color{0, 0, 0, 1};
+    auto& r = addMesh(e, "Round", c.shape, material({1, 1, 1, 1}, "unlit"), Vec3(0),
+                      Vec3(c.across, c.along, c.across));
+    r.transform().setEulerAngles(Vec3(90, 0, 0));  // a cylinder's axis towards the camera
+    gl::Picture pic = frame(e);
+    int covered = 0;
+    for (size_t i = 0; i < pic.rgba.size(); i += 4) covered += pic.rgba[i] > 127 ? 1 : 0;
+    float radius = 0.5f * c.across * kPixelsPerUnit;
+    float area = math::kPi * radius * radius;
+    EXPECT_NEAR(covered, area, math::kPi * radius + 4)
+        << (c.shape == Mesh::Shape::Sphere ? "sphere" : "cylinder") << " of radius " << radius
+        << " px, height scale " << c.along;
   }
 }
 
