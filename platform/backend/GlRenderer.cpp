@@ -440,6 +440,7 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     // Fog starts well away from the camera: what lies wholly nearer is drawn without it.
     v.fog =
         v.surface == gl::MeshVariant::Surface::Water || (rs.fog && distance + bound > rs.fogStart);
+    v.twoSided = !mesh->cull;
     v.dirLights = static_cast<uint8_t>(frameLights.dirs);
     v.pointLights = static_cast<uint8_t>(frameLights.points);
     bool water = v.surface == gl::MeshVariant::Surface::Water;

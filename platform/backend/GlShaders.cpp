@@ -98,10 +98,14 @@ out vec4 fragColor;
 void main() {
   vec4 albedo = uColor * TEXEL(vUv);
   vec3 n = normalize(vNormal);
+#ifdef TWO_SIDED
   n = gl_FrontFacing ? n : -n;
-  vec3 v = normalize(uCameraPos - vWorld);
-  vec3 c = lightAt(vWorld, n, v, albedo.rgb);
-  fragColor = vec4(FOG(c, vWorld), albedo.a);
+#endif
+  // The view direction and the fog's distance from one square root.
+  vec3 toCamera = uCameraPos - vWorld;
+  float inv = inversesqrt(dot(toCamera, toCamera));
+  vec3 c = lightAt(vWorld, n, toCamera * inv, albedo.rgb);
+  fragColor = vec4(FOG(c, dot(toCamera, toCamera) * inv), albedo.a);
 }
 )";
 
@@ -114,7 +118,7 @@ uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
   vec4 c = uColor * TEXEL(vUv);
-  fragColor = vec4(FOG(c.rgb, vWorld), c.a);
+  fragColor = vec4(FOG(c.rgb, length(uCameraPos - vWorld)), c.a);
 }
 )";
 
@@ -376,7 +380,8 @@ GLuint compile(GLenum stage, const char* text, const char* name, const char* sta
 uint32_t MeshVariant::key() const {
   return static_cast<uint32_t>(surface) | static_cast<uint32_t>(dirLights) << 2 |
          static_cast<uint32_t>(pointLights) << 5 | (specular ? 1u << 8 : 0u) |
-         (textured ? 1u << 9 : 0u) | (overNothing ? 1u << 10 : 0u) | (fog ? 1u << 11 : 0u);
+         (textured ? 1u << 9 : 0u) | (overNothing ? 1u << 10 : 0u) | (fog ? 1u << 11 : 0u) |
+         (twoSided ? 1u << 12 : 0u);
 }
 
 ShaderSource meshShader(const MeshVariant& v) {
@@ -388,7 +393,8 @@ ShaderSource meshShader(const MeshVariant& v) {
   fragment +=
       v.textured ? "#define TEXEL(uv) texture(uTex, uv)\n" : "#define TEXEL(uv) vec4(1.0)\n";
   if (water && v.overNothing) fragment += "#define OVER_NOTHING\n";
-  fragment += v.fog ? "#define FOG(c, p) applyFog(c, p)\n" : "#define FOG(c, p) (c)\n";
+  fragment += v.fog ? "#define FOG(c, dist) fogAt(c, dist)\n" : "#define FOG(c, dist) (c)\n";
+  if (v.twoSided) fragment += "#define TWO_SIDED\n";
   fragment += lightingGlsl(lit ? dirs : 0, lit ? points : 0, lit && !water && v.specular);
   fragment += water ? replaced(kWaterMain, "GLINTS", glintsGlsl(dirs))
               : lit ? kLitMain

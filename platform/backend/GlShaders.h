@@ -26,6 +26,7 @@ struct MeshVariant {
   bool textured = false;     // false: the material's colour alone
   bool overNothing = false;  // water drawn opaque over the sky it hides
   bool fog = true;           // false: wholly nearer than the fog starts (water fogs per vertex)
+  bool twoSided = false;     // back faces are drawn too, lit from their own side
   uint32_t key() const;
 };
 
