@@ -147,6 +147,7 @@ out vec2 vUv;
 out float vFog;
 out vec3 vFogged;  // the fog's share of the surface colour
 out float vFade;
+out vec3 vRipple;  // the fine ripples' phases, linear across the surface
 out vec3 vBehind;
 const vec4 kWaves[4] = vec4[4](
   vec4(0.80, 0.60, 0.090, 1.10),   // direction xz, amplitude, wave number
@@ -170,6 +171,11 @@ void main() {
   vNormal = normalize(vec3(-slope.x, 1.0, -slope.y));
   vUv = aUv;
   gl_Position = uViewProj * w;
+  // sin(a) sin(b) + sin(c) / 2 makes the fine ripples; their slope needs sin(a + b), sin(b - a)
+  // and cos(c).
+  float a = w.x * 7.3 + uTime * 2.1;
+  float b = w.z * 6.1 - uTime * 1.7;
+  vRipple = vec3(a + b, b - a, (w.x + w.z) * 13.7 - uTime * 3.3);
   vec3 toCamera = uCameraPos - w.xyz;
   float dist = length(toCamera);
   vFog = clamp(dist * uFog.x + uFog.y, 0.0, 1.0);
@@ -191,6 +197,7 @@ in vec2 vUv;
 in float vFog;
 in vec3 vFogged;
 in float vFade;
+in vec3 vRipple;
 in vec3 vBehind;
 uniform vec4 uColor;
 uniform sampler2D uTex;
@@ -206,13 +213,11 @@ float fastSin(float x) {
   return -y;
 }
 float fastCos(float x) { return fastSin(x + 1.5707963); }
-// Slope of sin(a) sin(b) + sin(c) / 2 over the surface, the fine ripples. The products of sines
-// and cosines of a and b are written as sines of their sum and difference: two sines, not four.
-vec2 rippleSlope(vec2 p) {
-  float a = p.x * 7.3 + uTime * 2.1;
-  float b = p.y * 6.1 - uTime * 1.7;
-  float c = 6.85 * fastCos((p.x + p.y) * 13.7 - uTime * 3.3);
-  float sum = fastSin(a + b), diff = fastSin(b - a);
+// Slope of the fine ripples over the surface from their phases. The products of sines and
+// cosines of a and b are written as sines of their sum and difference: two sines, not four.
+vec2 rippleSlope(vec3 phases) {
+  float c = 6.85 * fastCos(phases.z);
+  float sum = fastSin(phases.x), diff = fastSin(phases.y);
   return vec2(3.65 * (sum + diff) + c, 3.05 * (sum - diff) + c);
 }
 void main() {
@@ -221,7 +226,7 @@ void main() {
   // computed where they have faded out.
   vec3 fine = vec3(0.0);
   if (vFade > 0.0) {
-    vec2 slope = rippleSlope(vWorld.xz) * (0.015 * vFade);
+    vec2 slope = rippleSlope(vRipple) * (0.015 * vFade);
     fine = vec3(slope.x, 0.0, slope.y);
   }
   vec3 n = normalize(vNormal - fine);
