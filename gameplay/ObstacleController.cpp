@@ -53,24 +53,24 @@ void ObstacleController::onUpdate() {
   if (Mx) {
     My = Mz = false;
     Tranx = X_Axis;
-    if (X_Axis)
-      stroke(X_Axis->localPosition().x, 0);
+    if (engine::Transform* t = X_Axis.get())
+      stroke(t->localPosition().x, 0);
     else
       missing("X_Axis");
   }
   if (My) {
     Mx = Mz = false;
     Tranx = Y_Axis;
-    if (Y_Axis)
-      stroke(Y_Axis->localPosition().y, 1);
+    if (engine::Transform* t = Y_Axis.get())
+      stroke(t->localPosition().y, 1);
     else
       missing("Y_Axis");
   }
   if (Mz) {
     Mx = My = false;
     Tranx = Z_Axis;
-    if (Z_Axis)
-      stroke(Z_Axis->localPosition().z, 2);
+    if (engine::Transform* t = Z_Axis.get())
+      stroke(t->localPosition().z, 2);
     else
       missing("Z_Axis");
   }

@@ -112,10 +112,15 @@ struct PhysicsWorld::Impl {
   PhysicsActor* buildBody(const Want& w, const std::map<uint64_t, std::pair<Vec3, Vec3>>& kept);
   PhysicsActor* buildSingle(const Want& w);
   void applySettings(PhysicsActor& a);
+  void applySettings(PhysicsActor& a, Rigidbody* r);
   void syncFromTransforms();
   void followTriggers();
-  void applyInput(PhysicsActor& a, float dt);
-  void afterStep(PhysicsActor& a, float dt);
+  void applyInput(PhysicsActor& a, Rigidbody& r, float dt);
+  void afterStep(PhysicsActor& a, Rigidbody& r, float dt);
+
+  // The bodies of the step under way with their components, looked up once: no hook runs between
+  // handing the input over and writing the poses back.
+  std::vector<std::pair<PhysicsActor*, Rigidbody*>> stepping;
 };
 
 void PhysicsWorld::Impl::destroyActor(PhysicsActor& a) {
@@ -343,6 +348,10 @@ PhysicsActor* PhysicsWorld::Impl::buildSingle(const Want& w) {
 }
 
 void PhysicsWorld::Impl::applySettings(PhysicsActor& a) {
+  applySettings(a, a.kind == PhysicsActor::Kind::Body ? a.rigidbody.get() : nullptr);
+}
+
+void PhysicsWorld::Impl::applySettings(PhysicsActor& a, Rigidbody* r) {
   btCollisionObject& o = *a.object;
   Collider* first = a.shapes.empty() ? nullptr : a.shapes.front()->owner.get();
   if (first) {
@@ -352,9 +361,10 @@ void PhysicsWorld::Impl::applySettings(PhysicsActor& a) {
     if (m.restitution != a.material.restitution) o.setRestitution(m.restitution);
     a.material = m;
   }
-  if (a.kind != PhysicsActor::Kind::Body) return;
-  Rigidbody* r = a.rigidbody.get();
   if (!r || !a.rigid) return;
+  // A kinematic body's mass, gravity, freezes and sweeping mean nothing to the simulation, and
+  // becoming dynamic rebuilds the actor, which hands them all over afresh.
+  if (a.kinematic && a.mass == 0) return;
   btRigidBody& b = *a.rigid;
   float mass = a.kinematic ? 0.0f : std::max(r->mass, 1e-4f);
   if (mass != a.mass) {
@@ -472,8 +482,7 @@ void PhysicsWorld::Impl::followTriggers() {
   }
 }
 
-void PhysicsWorld::Impl::applyInput(PhysicsActor& a, float dt) {
-  Rigidbody& r = *a.rigidbody.get();
+void PhysicsWorld::Impl::applyInput(PhysicsActor& a, Rigidbody& r, float dt) {
   btRigidBody& b = *a.rigid;
   if (r.m_hasInput) {  // without it the sums are already zero
     if (a.dynamic()) {
@@ -498,8 +507,7 @@ void PhysicsWorld::Impl::applyInput(PhysicsActor& a, float dt) {
   a.rotationBefore = b.getWorldTransform().getRotation();
 }
 
-void PhysicsWorld::Impl::afterStep(PhysicsActor& a, float dt) {
-  Rigidbody& r = *a.rigidbody.get();
+void PhysicsWorld::Impl::afterStep(PhysicsActor& a, Rigidbody& r, float dt) {
   btRigidBody& b = *a.rigid;
   r.m_previousPosition = r.m_currentPosition;
   r.m_previousRotation = r.m_currentRotation;
@@ -563,14 +571,16 @@ void PhysicsWorld::simulate(float dt) {
   if (w.dirty) w.rebuild();
   w.syncFromTransforms();
   w.followTriggers();
+  w.stepping.clear();
   for (auto& a : w.actors) {
-    w.applySettings(*a);
-    if (a->kind == PhysicsActor::Kind::Body && a->rigidbody) w.applyInput(*a, dt);
+    Rigidbody* r = a->kind == PhysicsActor::Kind::Body ? a->rigidbody.get() : nullptr;
+    w.applySettings(*a, r);
+    if (!r) continue;
+    w.applyInput(*a, *r, dt);
+    w.stepping.emplace_back(a.get(), r);
   }
   w.world->stepSimulation(dt, 0);
-  for (auto& a : w.actors) {
-    if (a->kind == PhysicsActor::Kind::Body && a->rigidbody) w.afterStep(*a, dt);
-  }
+  for (auto [a, r] : w.stepping) w.afterStep(*a, *r, dt);
   w.followTriggers();
   w.contacts.report(*w.dispatcher);
 }
