@@ -28,7 +28,7 @@ class Component : public Object {
   ~Component() override;
 
   GameObject& gameObject() const { return *m_owner; }
-  Transform& transform() const;
+  Transform& transform() const { return *m_transform; }
   // The engine its object lives in; for an object no engine runs yet (a scene still being built,
   // a clone template) the one running.
   Engine& engine() const;
@@ -89,6 +89,7 @@ class Component : public Object {
   friend class Engine;
   friend class GameObject;
   GameObject* m_owner = nullptr;
+  Transform* m_transform = nullptr;  // the owner's, kept here: asked for all the time
   const TypeInfo* m_type = nullptr;
   bool m_enabled = true;
   bool m_created = false;

@@ -9,12 +9,6 @@ namespace {
 uint64_t g_stamp = 0;
 
 const Quat kNoTurn{1, 0, 0, 0};
-
-// A parent that is neither turned nor scaled (a course's holder objects) hands its children's
-// poses through by adding its position: the same values the full arithmetic gives, for less work.
-bool passesThrough(const Quat& rotation, const Vec3& scale) {
-  return rotation == kNoTurn && scale == Vec3(1);
-}
 }  // namespace
 
 Transform::~Transform() {
@@ -40,7 +34,7 @@ void Transform::updateWorld() const {
   if (m_parent) {
     m_parent->updateWorld();
     const Transform& p = *m_parent;
-    if (passesThrough(p.m_worldRotation, p.m_worldScale)) {
+    if (p.passesThrough()) {
       m_worldScale = m_localScale;
       m_worldRotation = m_localRotation == kNoTurn ? kNoTurn : glm::normalize(m_localRotation);
       m_worldPosition = p.m_worldPosition + m_localPosition;
@@ -72,19 +66,6 @@ void Transform::setLocalScale(Vec3 s) {
   markDirty();
 }
 
-Vec3 Transform::position() const {
-  updateWorld();
-  return m_worldPosition;
-}
-Quat Transform::rotation() const {
-  updateWorld();
-  return m_worldRotation;
-}
-Vec3 Transform::lossyScale() const {
-  updateWorld();
-  return m_worldScale;
-}
-
 void Transform::setPosition(Vec3 p) {
   setLocalPosition(m_parent ? m_parent->inverseTransformPoint(p) : p);
 }
@@ -112,16 +93,9 @@ void Transform::translate(Vec3 delta, Space space) {
   }
 }
 
-void Transform::rotate(Vec3 eulerDegrees, Space space) {
-  // Scripts turn by a zero rate every frame; a zero turn is the identity exactly, so skip the
-  // three sine-cosine pairs and keep the same write. An unturned transform under an unturned,
-  // unscaled parent would write back exactly what it holds: nothing changes, so nothing is written.
+void Transform::turn(Vec3 eulerDegrees, Space space) {
+  // A zero turn is the identity exactly: skip the three sine-cosine pairs, keep the same write.
   if (eulerDegrees == Vec3(0)) {
-    if (m_localRotation == kNoTurn &&
-        (space == Space::Self || !m_parent ||
-         (m_parent->updateWorld(),
-          passesThrough(m_parent->m_worldRotation, m_parent->m_worldScale))))
-      return;
     if (space == Space::Self)
       setLocalRotation(m_localRotation);
     else
@@ -147,9 +121,8 @@ Vec3 Transform::transformPoint(Vec3 local) const {
   return m_worldPosition + m_worldRotation * (m_worldScale * local);
 }
 
-Vec3 Transform::inverseTransformPoint(Vec3 world) const {
+Vec3 Transform::inverseTransformTurned(Vec3 world) const {
   updateWorld();
-  if (passesThrough(m_worldRotation, m_worldScale)) return world - m_worldPosition;
   Vec3 local = glm::inverse(m_worldRotation) * (world - m_worldPosition);
   auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
   return Vec3(safeDiv(local.x, m_worldScale.x), safeDiv(local.y, m_worldScale.y),

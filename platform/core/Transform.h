@@ -31,9 +31,19 @@ class Transform : public Object {
   void setLocalScale(Vec3 s);
   void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(math::euler(degrees)); }
 
-  Vec3 position() const;
-  Quat rotation() const;
-  Vec3 lossyScale() const;
+  // World pose, cached until this transform or an ancestor changes. Inline: asked all the time.
+  Vec3 position() const {
+    if (m_worldDirty) updateWorld();
+    return m_worldPosition;
+  }
+  Quat rotation() const {
+    if (m_worldDirty) updateWorld();
+    return m_worldRotation;
+  }
+  Vec3 lossyScale() const {
+    if (m_worldDirty) updateWorld();
+    return m_worldScale;
+  }
   Vec3 eulerAngles() const { return math::eulerAngles(rotation()); }
   void setPosition(Vec3 p);
   void setRotation(Quat q);
@@ -45,12 +55,21 @@ class Transform : public Object {
   Vec3 up() const { return rotation() * math::kUp; }
 
   void translate(Vec3 delta, Space space = Space::Self);
-  void rotate(Vec3 eulerDegrees, Space space = Space::Self);
+  void rotate(Vec3 eulerDegrees, Space space = Space::Self) {
+    // Scripts turn by a zero rate every frame. An unturned transform under a parent that hands
+    // poses through would write back exactly what it holds: nothing changes, nothing is written.
+    if (eulerDegrees == Vec3(0) && m_localRotation == Quat(1, 0, 0, 0) &&
+        (space == Space::Self || !m_parent || m_parent->passesThrough()))
+      return;
+    turn(eulerDegrees, space);
+  }
   // Turns +Z towards the point, keeping +Y as near to `up` as possible.
   void lookAt(Vec3 worldPoint, Vec3 up = math::kUp);
 
   Vec3 transformPoint(Vec3 local) const;
-  Vec3 inverseTransformPoint(Vec3 world) const;
+  Vec3 inverseTransformPoint(Vec3 world) const {
+    return passesThrough() ? world - m_worldPosition : inverseTransformTurned(world);
+  }
   Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
   Vec3 inverseTransformDirection(Vec3 world) const { return glm::inverse(rotation()) * world; }
   Mat4 localToWorldMatrix() const;
@@ -73,6 +92,14 @@ class Transform : public Object {
   static uint64_t latestStamp();
 
  private:
+  // Neither turned nor scaled (a course's holder objects): children's poses pass through it by
+  // adding its position, the same values the full arithmetic gives.
+  bool passesThrough() const {
+    if (m_worldDirty) updateWorld();
+    return m_worldRotation == Quat(1, 0, 0, 0) && m_worldScale == Vec3(1);
+  }
+  void turn(Vec3 eulerDegrees, Space space);
+  Vec3 inverseTransformTurned(Vec3 world) const;
   void markDirty();
   void markDirtyBelow(uint64_t stamp);
   void updateWorld() const;

@@ -118,6 +118,25 @@ struct PhysicsWorld::Impl {
   void applyInput(PhysicsActor& a, Rigidbody& r, float dt);
   void afterStep(PhysicsActor& a, Rigidbody& r, float dt);
 
+  // Static colliders and kinematic bodies make most actors; of their settings only the surface
+  // can change, so it is checked here, without a call.
+  static bool surfaceChanged(const PhysicsActor& a) {
+    if (a.shapes.empty()) return false;
+    const Collider* c = a.shapes.front()->owner.get();
+    if (!c) return false;
+    const PhysicsMaterial& m = c->material;
+    return m.friction != a.material.friction || m.rollingFriction != a.material.rollingFriction ||
+           m.restitution != a.material.restitution;
+  }
+  // The pose a step ends at becomes the current one; the last becomes the previous.
+  static void shiftPose(Rigidbody& r, Vec3 position, Quat rotation) {
+    r.m_previousPosition = r.m_currentPosition;
+    r.m_previousRotation = r.m_currentRotation;
+    if (r.m_poseSteps < 2) ++r.m_poseSteps;
+    r.m_currentPosition = position;
+    r.m_currentRotation = rotation;
+  }
+
   // The bodies of the step under way with their components, looked up once: no hook runs between
   // handing the input over and writing the poses back.
   std::vector<std::pair<PhysicsActor*, Rigidbody*>> stepping;
@@ -507,20 +526,16 @@ void PhysicsWorld::Impl::applyInput(PhysicsActor& a, Rigidbody& r, float dt) {
   a.rotationBefore = b.getWorldTransform().getRotation();
 }
 
+// A dynamic body's pose and velocities after the step, back to its component and transform.
 void PhysicsWorld::Impl::afterStep(PhysicsActor& a, Rigidbody& r, float dt) {
   btRigidBody& b = *a.rigid;
-  r.m_previousPosition = r.m_currentPosition;
-  r.m_previousRotation = r.m_currentRotation;
-  if (r.m_poseSteps < 2) ++r.m_poseSteps;
   Transform& t = r.transform();
-  if (a.kinematic) {
-    r.m_currentPosition = t.position();
-    r.m_currentRotation = t.rotation();
-    return;
-  }
   btVector3 carriedVelocity = a.carried / dt;
   a.carried.setZero();
-  if (!b.isActive()) return;
+  if (!b.isActive()) {
+    shiftPose(r, r.m_currentPosition, r.m_currentRotation);
+    return;
+  }
   btVector3 v =
       (b.getLinearVelocity() - carriedVelocity) * (1.0f / (1.0f + dt * std::max(r.drag, 0.0f)));
   btVector3 w = b.getAngularVelocity() * (1.0f / (1.0f + dt * std::max(r.angularDrag, 0.0f)));
@@ -549,8 +564,7 @@ void PhysicsWorld::Impl::afterStep(PhysicsActor& a, Rigidbody& r, float dt) {
   a.stamp = t.changeStamp();
   a.writtenLocalPosition = t.localPosition();
   a.writtenLocalRotation = t.localRotation();
-  r.m_currentPosition = position;
-  r.m_currentRotation = rotation;
+  shiftPose(r, position, rotation);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -572,15 +586,24 @@ void PhysicsWorld::simulate(float dt) {
   w.syncFromTransforms();
   w.followTriggers();
   w.stepping.clear();
-  for (auto& a : w.actors) {
-    Rigidbody* r = a->kind == PhysicsActor::Kind::Body ? a->rigidbody.get() : nullptr;
-    w.applySettings(*a, r);
+  for (auto& ap : w.actors) {
+    PhysicsActor& a = *ap;
+    Rigidbody* r = a.kind == PhysicsActor::Kind::Body ? a.rigidbody.get() : nullptr;
+    bool onlySurface = !r || (a.kinematic && a.mass == 0);
+    if (!onlySurface || Impl::surfaceChanged(a)) w.applySettings(a, r);
     if (!r) continue;
-    w.applyInput(*a, *r, dt);
-    w.stepping.emplace_back(a.get(), r);
+    if (r->m_hasInput || !a.kinematic) w.applyInput(a, *r, dt);
+    w.stepping.emplace_back(&a, r);
   }
   w.world->stepSimulation(dt, 0);
-  for (auto [a, r] : w.stepping) w.afterStep(*a, *r, dt);
+  for (auto [a, r] : w.stepping) {
+    if (a->kinematic) {
+      const Transform& t = r->transform();
+      Impl::shiftPose(*r, t.position(), t.rotation());
+    } else {
+      w.afterStep(*a, *r, dt);
+    }
+  }
   w.followTriggers();
   w.contacts.report(*w.dispatcher);
 }
