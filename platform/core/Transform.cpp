@@ -20,7 +20,9 @@ uint64_t Transform::latestStamp() { return g_stamp; }
 
 void Transform::markDirty() {
   ++g_stamp;
-  markDirtyBelow(g_stamp);
+  m_worldDirty = true;
+  m_changeStamp = g_stamp;
+  for (Transform* c : m_children) c->markDirtyBelow(g_stamp);
 }
 
 void Transform::markDirtyBelow(uint64_t stamp) {
@@ -32,12 +34,13 @@ void Transform::markDirtyBelow(uint64_t stamp) {
 void Transform::updateWorld() const {
   if (!m_worldDirty) return;
   if (m_parent) {
-    m_parent->updateWorld();
     const Transform& p = *m_parent;
     if (p.passesThrough()) {
+      bool unturned = m_localRotation == kNoTurn;
       m_worldScale = m_localScale;
-      m_worldRotation = m_localRotation == kNoTurn ? kNoTurn : glm::normalize(m_localRotation);
+      m_worldRotation = unturned ? kNoTurn : glm::normalize(m_localRotation);
       m_worldPosition = p.m_worldPosition + m_localPosition;
+      m_passesThrough = unturned && m_localScale == Vec3(1);
       m_worldDirty = false;
       return;
     }
@@ -50,6 +53,7 @@ void Transform::updateWorld() const {
     m_worldRotation = m_localRotation;
     m_worldPosition = m_localPosition;
   }
+  m_passesThrough = m_worldRotation == kNoTurn && m_worldScale == Vec3(1);
   m_worldDirty = false;
 }
 
@@ -85,7 +89,7 @@ void Transform::setPositionAndRotation(Vec3 p, Quat q) {
   markDirty();
 }
 
-void Transform::translate(Vec3 delta, Space space) {
+void Transform::move(Vec3 delta, Space space) {
   if (space == Space::World) {
     setPosition(position() + delta);
   } else {

@@ -54,7 +54,15 @@ class Transform : public Object {
   Vec3 right() const { return rotation() * math::kRight; }
   Vec3 up() const { return rotation() * math::kUp; }
 
-  void translate(Vec3 delta, Space space = Space::Self);
+  void translate(Vec3 delta, Space space = Space::Self) {
+    // Moving platforms slide in world space under unturned holders every frame: the same sums as
+    // the general path, without its calls.
+    if (space == Space::World && m_parent && m_parent->passesThrough()) {
+      setLocalPosition((position() + delta) - m_parent->m_worldPosition);
+      return;
+    }
+    move(delta, space);
+  }
   void rotate(Vec3 eulerDegrees, Space space = Space::Self) {
     // Scripts turn by a zero rate every frame. An unturned transform under a parent that hands
     // poses through would write back exactly what it holds: nothing changes, nothing is written.
@@ -96,9 +104,10 @@ class Transform : public Object {
   // adding its position, the same values the full arithmetic gives.
   bool passesThrough() const {
     if (m_worldDirty) updateWorld();
-    return m_worldRotation == Quat(1, 0, 0, 0) && m_worldScale == Vec3(1);
+    return m_passesThrough;
   }
   void turn(Vec3 eulerDegrees, Space space);
+  void move(Vec3 delta, Space space);
   Vec3 inverseTransformTurned(Vec3 world) const;
   void markDirty();
   void markDirtyBelow(uint64_t stamp);
@@ -115,6 +124,7 @@ class Transform : public Object {
   mutable Vec3 m_worldPosition{0};
   mutable Quat m_worldRotation{1, 0, 0, 0};
   mutable Vec3 m_worldScale{1};
+  mutable bool m_passesThrough = true;  // of the world pose cached above
 };
 
 }  // namespace engine

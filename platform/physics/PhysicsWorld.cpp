@@ -124,9 +124,8 @@ struct PhysicsWorld::Impl {
     if (a.shapes.empty()) return false;
     const Collider* c = a.shapes.front()->owner.get();
     if (!c) return false;
-    const PhysicsMaterial& m = c->material;
-    return m.friction != a.material.friction || m.rollingFriction != a.material.rollingFriction ||
-           m.restitution != a.material.restitution;
+    // By bits: three floats compared in two loads.
+    return std::memcmp(&c->material, &a.material, sizeof(PhysicsMaterial)) != 0;
   }
   // The pose a step ends at becomes the current one; the last becomes the previous.
   static void shiftPose(Rigidbody& r, Vec3 position, Quat rotation) {

@@ -285,12 +285,15 @@ TEST(TransformTest, EulerAnglesApplyZThenXThenY) {
   struct Case {
     Vec3 in;
   };
-  for (Case c : {Case{{10, 20, 30}}, Case{{350, 45, 5}}, Case{{0, 270, 0}}, Case{{30, 0, 200}}}) {
+  for (Case c : {Case{{10, 20, 30}}, Case{{350, 45, 5}}, Case{{0, 270, 0}}, Case{{30, 0, 200}},
+                 Case{{90, 30, 0}}}) {
     Vec3 out = math::eulerAngles(math::euler(c.in));
     Vec3 back = math::eulerAngles(math::euler(out));
     EXPECT_NEAR(out.x, back.x, 1e-3);
     Quat a = math::euler(c.in), b = math::euler(out);
     EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-5) << c.in.x << "," << c.in.y << "," << c.in.z;
+    // Followers steer by the heading alone; it must be the very same number.
+    EXPECT_EQ(math::heading(a), out.y) << c.in.x << "," << c.in.y << "," << c.in.z;
   }
 }
 
