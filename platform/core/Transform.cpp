@@ -7,8 +7,6 @@
 namespace engine {
 namespace {
 uint64_t g_stamp = 0;
-
-const Quat kNoTurn{1, 0, 0, 0};
 }  // namespace
 
 Transform::~Transform() {
@@ -36,11 +34,11 @@ void Transform::updateWorld() const {
   if (m_parent) {
     const Transform& p = *m_parent;
     if (p.passesThrough()) {
-      bool unturned = m_localRotation == kNoTurn;
+      bool still = unturned(m_localRotation);
       m_worldScale = m_localScale;
-      m_worldRotation = unturned ? kNoTurn : glm::normalize(m_localRotation);
+      m_worldRotation = still ? kUnturned : glm::normalize(m_localRotation);
       m_worldPosition = p.m_worldPosition + m_localPosition;
-      m_passesThrough = unturned && m_localScale == Vec3(1);
+      m_passesThrough = still && unscaled(m_localScale);
       m_worldDirty = false;
       return;
     }
@@ -53,7 +51,7 @@ void Transform::updateWorld() const {
     m_worldRotation = m_localRotation;
     m_worldPosition = m_localPosition;
   }
-  m_passesThrough = m_worldRotation == kNoTurn && m_worldScale == Vec3(1);
+  m_passesThrough = unturned(m_worldRotation) && unscaled(m_worldScale);
   m_worldDirty = false;
 }
 

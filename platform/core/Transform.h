@@ -3,6 +3,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 
+#include <cstring>
 #include <vector>
 
 namespace engine {
@@ -66,7 +67,7 @@ class Transform : public Object {
   void rotate(Vec3 eulerDegrees, Space space = Space::Self) {
     // Scripts turn by a zero rate every frame. An unturned transform under a parent that hands
     // poses through would write back exactly what it holds: nothing changes, nothing is written.
-    if (eulerDegrees == Vec3(0) && m_localRotation == Quat(1, 0, 0, 0) &&
+    if (eulerDegrees == Vec3(0) && unturned(m_localRotation) &&
         (space == Space::Self || !m_parent || m_parent->passesThrough()))
       return;
     turn(eulerDegrees, space);
@@ -106,6 +107,12 @@ class Transform : public Object {
     if (m_worldDirty) updateWorld();
     return m_passesThrough;
   }
+  // By bits: two integer compares where float equality needs a NaN check per component. A
+  // negative zero takes the general path, which gives the same values.
+  static bool unturned(const Quat& q) { return std::memcmp(&q, &kUnturned, sizeof q) == 0; }
+  static bool unscaled(const Vec3& s) { return std::memcmp(&s, &kUnscaled, sizeof s) == 0; }
+  static inline const Quat kUnturned{1, 0, 0, 0};
+  static inline const Vec3 kUnscaled{1, 1, 1};
   void turn(Vec3 eulerDegrees, Space space);
   void move(Vec3 delta, Space space);
   Vec3 inverseTransformTurned(Vec3 world) const;

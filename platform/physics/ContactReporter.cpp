@@ -107,9 +107,8 @@ void ContactReporter::deliverSide(const Event& e, bool flip) {
     GameObject* object = target.get();
     if (!object) continue;
     size_t count = object->components().size();
+    Collider* otherCollider = other.get();
     for (size_t i = 0; i < count; ++i) {
-      object = target.get();  // a callback may have unloaded the scene
-      Collider* otherCollider = other.get();
       if (!object || !otherCollider || i >= object->components().size()) break;
       Component* c = object->components()[i].get();
       if (!(c->type().hooks & hook) || !c->isActiveAndEnabled()) continue;
@@ -141,6 +140,9 @@ void ContactReporter::deliverSide(const Event& e, bool flip) {
           else
             c->onContactEnd(collision);
       }
+      // The hook may have destroyed either side, even unloaded the scene.
+      object = target.get();
+      otherCollider = other.get();
     }
   }
 }
