@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -304,6 +305,43 @@ void BM_RawBullet(benchmark::State& state) {
   benchmark::DoNotOptimize(w.ball->getWorldTransform().getOrigin());
 }
 
+uint64_t threadNs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+// Both worlds stepped in alternating blocks, so a busy machine slows both alike: the separate
+// runs above can meet different loads and move the ratio by a tenth either way.
+void interleaved(int blocks, int framesPerBlock) {
+  const std::vector<FrameState>& frames = track();
+  Level level;
+  BulletWorld w;
+  size_t at = 0;
+  uint64_t engineNs = 0, rawNs = 0;
+  for (int b = 0; b < blocks; ++b) {
+    uint64_t t0 = threadNs();
+    for (int i = 0; i < framesPerBlock; ++i) {
+      level.frameInput();
+      level.eng.step(kStep);
+    }
+    uint64_t t1 = threadNs();
+    for (int i = 0; i < framesPerBlock; ++i) {
+      w.step(frames[at]);
+      if (++at == frames.size()) at = 0;
+    }
+    uint64_t t2 = threadNs();
+    engineNs += t1 - t0;
+    rawNs += t2 - t1;
+  }
+  double n = double(blocks) * framesPerBlock;
+  std::printf(
+      "gameplay frame, the two worlds in alternating blocks of %d frames: engine %.0f ns, raw "
+      "Bullet %.0f ns, ratio %.2f\n",
+      framesPerBlock, double(engineNs) / n, double(rawNs) / n,
+      rawNs > 0 ? double(engineNs) / double(rawNs) : 0.0);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GameplayFrame);
@@ -338,5 +376,6 @@ int main(int argc, char** argv) {
         "per frame (%.1f%% of the frame)\n",
         engine, raw, engine / raw, logic, engine > 0 ? 100.0 * logic / engine : 0.0);
   }
+  interleaved(100, 200);
   return 0;
 }
