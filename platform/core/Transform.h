@@ -67,7 +67,8 @@ class Transform : public Object {
   void rotate(Vec3 eulerDegrees, Space space = Space::Self) {
     // Scripts turn by a zero rate every frame. An unturned transform under a parent that hands
     // poses through would write back exactly what it holds: nothing changes, nothing is written.
-    if (eulerDegrees == Vec3(0) && unturned(m_localRotation) &&
+    if (std::memcmp(&eulerDegrees, &kNoAngles, sizeof eulerDegrees) == 0 &&
+        unturned(m_localRotation) &&
         (space == Space::Self || !m_parent || m_parent->passesThrough()))
       return;
     turn(eulerDegrees, space);
@@ -113,6 +114,7 @@ class Transform : public Object {
   static bool unscaled(const Vec3& s) { return std::memcmp(&s, &kUnscaled, sizeof s) == 0; }
   static inline const Quat kUnturned{1, 0, 0, 0};
   static inline const Vec3 kUnscaled{1, 1, 1};
+  static inline const Vec3 kNoAngles{0, 0, 0};
   void turn(Vec3 eulerDegrees, Space space);
   void move(Vec3 delta, Space space);
   Vec3 inverseTransformTurned(Vec3 world) const;
@@ -120,18 +122,20 @@ class Transform : public Object {
   void markDirtyBelow(uint64_t stamp);
   void updateWorld() const;
 
-  GameObject* m_owner;
+  // What a frame reads of a transform sits together at the front: stamp, cache state and the
+  // world pose.
   Transform* m_parent = nullptr;
-  std::vector<Transform*> m_children;
-  Vec3 m_localPosition{0};
-  Quat m_localRotation{1, 0, 0, 0};
-  Vec3 m_localScale{1};
   uint64_t m_changeStamp = 0;
   mutable bool m_worldDirty = true;
+  mutable bool m_passesThrough = true;  // of the world pose cached below
   mutable Vec3 m_worldPosition{0};
   mutable Quat m_worldRotation{1, 0, 0, 0};
   mutable Vec3 m_worldScale{1};
-  mutable bool m_passesThrough = true;  // of the world pose cached above
+  Vec3 m_localPosition{0};
+  Quat m_localRotation{1, 0, 0, 0};
+  Vec3 m_localScale{1};
+  GameObject* m_owner;
+  std::vector<Transform*> m_children;
 };
 
 }  // namespace engine

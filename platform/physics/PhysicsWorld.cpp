@@ -121,8 +121,7 @@ struct PhysicsWorld::Impl {
   // Static colliders and kinematic bodies make most actors; of their settings only the surface
   // can change, so it is checked here, without a call.
   static bool surfaceChanged(const PhysicsActor& a) {
-    if (a.shapes.empty()) return false;
-    const Collider* c = a.shapes.front()->owner.get();
+    const Collider* c = a.surface.get();
     if (!c) return false;
     // By bits: three floats compared in two loads.
     return std::memcmp(&c->material, &a.material, sizeof(PhysicsMaterial)) != 0;
@@ -254,6 +253,7 @@ PhysicsActor* PhysicsWorld::Impl::buildBody(const Want& w,
     a->shapes.push_back(s);
     locals.push_back(toLocal * colliderPose(*c));
   }
+  if (!a->shapes.empty()) a->surface = a->shapes.front()->owner;
   btCollisionShape* top = nullptr;
   if (a->shapes.empty()) {
     a->empty = std::make_unique<btEmptyShape>();
@@ -326,6 +326,7 @@ PhysicsActor* PhysicsWorld::Impl::buildSingle(const Want& w) {
   auto& s = c.shape;
   if (!buildShape(c, *s, c.transform().lossyScale(), dynamicBody)) return nullptr;
   a->shapes.push_back(s);
+  a->surface = s->owner;
   a->innerRadius = s->innerRadius;
   btTransform pose = colliderPose(c);
   if (movesWithBody) {
@@ -371,7 +372,7 @@ void PhysicsWorld::Impl::applySettings(PhysicsActor& a) {
 
 void PhysicsWorld::Impl::applySettings(PhysicsActor& a, Rigidbody* r) {
   btCollisionObject& o = *a.object;
-  Collider* first = a.shapes.empty() ? nullptr : a.shapes.front()->owner.get();
+  Collider* first = a.surface.get();
   if (first) {
     const PhysicsMaterial& m = first->material;
     if (m.friction != a.material.friction) o.setFriction(m.friction);
