@@ -59,7 +59,12 @@ class Transform : public Object {
     // Moving platforms slide in world space under unturned holders every frame: the same sums as
     // the general path, without its calls.
     if (space == Space::World && m_parent && m_parent->passesThrough()) {
-      setLocalPosition((position() + delta) - m_parent->m_worldPosition);
+      Vec3 local = (position() + delta) - m_parent->m_worldPosition;
+      setLocalPosition(local);
+      // The rest of the cached pose still holds (position() refreshed it): the world position is
+      // the very sum the cache would make, so the next reader need not rebuild it.
+      m_worldPosition = m_parent->m_worldPosition + local;
+      m_worldDirty = false;
       return;
     }
     move(delta, space);
