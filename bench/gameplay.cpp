@@ -1,6 +1,11 @@
 // One headless gameplay frame: the ball under the stick, 40 moving kinematic platforms and 10
 // checkpoints, against the same world stepped by plain Bullet in the same run. Also the cost of the
 // game's own components per frame (their hooks called directly, no simulation).
+//
+// The plain world starts every frame from the engine ball's recorded state (pose, velocities, the
+// stick's push) and the platforms' recorded stroke, so both step the same contacts: the camera-
+// relative stick and the ball riding a platform otherwise send the two balls down different paths,
+// and the ratio would measure the paths rather than the engine.
 #include "gameplay/Ball1.h"
 #include "gameplay/BallUserControl1.h"
 #include "gameplay/ChaseCamera.h"
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -50,6 +56,7 @@ struct Level {
   engine::Rigidbody* rb = nullptr;
   LevelManager* lm = nullptr;
   std::vector<ObstacleController*> obstacles;
+  std::vector<engine::Transform*> platforms;
   BallUserControl1* control = nullptr;
   ChaseCamera* chase = nullptr;
   int frame = 0;
@@ -72,9 +79,11 @@ struct Level {
     ground.addComponent<engine::BoxCollider>().size = engine::Vec3(400, 1, 400);
 
     for (int i = 0; i < kPlatforms; ++i) {
-      engine::GameObject& p = eng.createObject("Platform");
+      // A platform strokes around its parent's origin, as a course places them.
+      engine::GameObject& track = eng.createObject("Track");
+      track.transform().setPosition(platformPosition(i));
+      engine::GameObject& p = eng.createObject("Platform", &track.transform());
       p.tag = "Moveable";
-      p.transform().setPosition(platformPosition(i));
       p.addComponent<engine::Rigidbody>().isKinematic = true;
       p.addComponent<engine::BoxCollider>().size = engine::Vec3(3, 0.5f, 3);
       auto& oc = p.addComponent<ObstacleController>();
@@ -85,6 +94,7 @@ struct Level {
       oc.Speed = 2;
       oc.moveUnitsPerSecond.space = engine::Space::World;
       obstacles.push_back(&oc);
+      platforms.push_back(&p.transform());
     }
     for (int i = 0; i < kCheckpoints; ++i) {
       engine::GameObject& c = eng.createObject("CheckPoint");
@@ -124,6 +134,42 @@ struct Level {
   }
 };
 
+// What the engine's world held before a frame.
+struct FrameState {
+  engine::Vec3 position, velocity, angularVelocity, move;
+  engine::Quat rotation;
+  float stroke = 0;  // every platform is at the same point of its stroke
+};
+
+FrameState snapshot(const Level& level) {
+  FrameState f;
+  // The transform, not the body: a teleport or a carrying platform has moved it since the step.
+  f.position = level.ball->transform().position();
+  f.rotation = level.ball->transform().rotation();
+  f.velocity = level.rb->velocity();
+  f.angularVelocity = level.rb->angularVelocity();
+  f.move = level.control->moveDirection();  // what this frame's fixed step pushes with
+  f.stroke = level.platforms[0]->localPosition().x;
+  return f;
+}
+
+constexpr int kTrackFrames = 3000;
+
+// The engine's first frames, for the plain world to replay in a loop.
+const std::vector<FrameState>& track() {
+  static const std::vector<FrameState> frames = [] {
+    Level level;
+    std::vector<FrameState> out;
+    for (int i = 0; i < kTrackFrames; ++i) {
+      level.frameInput();
+      out.push_back(snapshot(level));
+      level.eng.step(kStep);
+    }
+    return out;
+  }();
+  return frames;
+}
+
 void BM_GameplayFrame(benchmark::State& state) {
   Level level;
   for (auto _ : state) {
@@ -148,8 +194,17 @@ void BM_GameLogic(benchmark::State& state) {
   }
 }
 
+// Bullet set up as the engine sets it up: small contact pools, and bounds refreshed only for what
+// moves.
+btDefaultCollisionConstructionInfo pools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+
 struct BulletWorld {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{pools()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
@@ -160,67 +215,68 @@ struct BulletWorld {
   btSphereShape ballShape{0.5f};
   std::vector<std::unique_ptr<btRigidBody>> bodies;
   std::vector<std::unique_ptr<btCollisionObject>> triggers;
-  std::vector<float> platformX, platformDir;
   btRigidBody* ball = nullptr;
-  int frame = 0;
 
-  btRigidBody* add(btCollisionShape& shape, float mass, btVector3 at) {
+  // Flags go on before the body is added: Bullet files a body as static or moving when it is added.
+  btRigidBody* add(btCollisionShape& shape, float mass, btVector3 at, bool kinematic = false) {
     btVector3 inertia(0, 0, 0);
     if (mass > 0) shape.calculateLocalInertia(mass, inertia);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
     info.m_startWorldTransform.setOrigin(at);
+    info.m_friction = 0.6f;  // the engine's default surface
     bodies.push_back(std::make_unique<btRigidBody>(info));
-    world.addRigidBody(bodies.back().get());
-    return bodies.back().get();
+    btRigidBody* b = bodies.back().get();
+    if (kinematic) {
+      b->setCollisionFlags((b->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                           btCollisionObject::CF_KINEMATIC_OBJECT);
+      b->setActivationState(DISABLE_DEACTIVATION);
+    }
+    world.addRigidBody(b);
+    return b;
   }
 
   BulletWorld() {
     world.setGravity(btVector3(0, -9.81f, 0));
+    world.setForceUpdateAllAabbs(false);
     add(groundShape, 0, btVector3(0, -0.5f, 0));
     for (int i = 0; i < kPlatforms; ++i) {
       engine::Vec3 p = platformPosition(i);
-      btRigidBody* b = add(platformShape, 0, btVector3(p.x, p.y, p.z));
-      b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-      b->setActivationState(DISABLE_DEACTIVATION);
-      platformX.push_back(0);
-      platformDir.push_back(1);
+      add(platformShape, 0, btVector3(p.x, p.y, p.z), true);
     }
     for (int i = 0; i < kCheckpoints; ++i) {
       auto t = std::make_unique<btCollisionObject>();
       t->setCollisionShape(&checkpointShape);
       t->getWorldTransform().setOrigin(btVector3(static_cast<float>(i * 4 - 18), 1, -6));
-      t->setCollisionFlags(t->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-      world.addCollisionObject(t.get());
+      t->setCollisionFlags(t->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                           btCollisionObject::CF_STATIC_OBJECT);
+      world.addCollisionObject(t.get(), btBroadphaseProxy::StaticFilter,
+                               btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
       triggers.push_back(std::move(t));
     }
     ball = add(ballShape, 1, btVector3(0, 0.5f, 0));
     ball->setFriction(1.0f);
     ball->setRollingFriction(0.002f);
     ball->setCcdMotionThreshold(0.25f);
-    ball->setCcdSweptSphereRadius(0.4f);
-    ball->setActivationState(DISABLE_DEACTIVATION);
+    ball->setCcdSweptSphereRadius(0.45f);
+    ball->setSleepingThresholds(0.05f, 0.05f);
+    ball->setDamping(0, 0);
   }
 
-  [[gnu::noinline]] void step() {
-    float h, v;
-    stick(static_cast<float>(frame) * kStep, h, v);
-    if (++frame % 600 == 0) {
-      btTransform t = ball->getWorldTransform();
-      t.setOrigin(btVector3(0, 0.5f, 0));
-      ball->setWorldTransform(t);
-    }
-    ball->applyTorque(btVector3(v, 0, -h) * 5.0f);
-    ball->setDamping(0, (h == 0 && v == 0) ? 0.9f : 0);
+  [[gnu::noinline]] void step(const FrameState& f) {
+    btTransform pose(btQuaternion(f.rotation.x, f.rotation.y, f.rotation.z, f.rotation.w),
+                     btVector3(f.position.x, f.position.y, f.position.z));
+    ball->setWorldTransform(pose);
+    ball->setInterpolationWorldTransform(pose);
+    ball->setLinearVelocity(btVector3(f.velocity.x, f.velocity.y, f.velocity.z));
+    ball->setAngularVelocity(
+        btVector3(f.angularVelocity.x, f.angularVelocity.y, f.angularVelocity.z));
+    ball->applyTorque(btVector3(f.move.z, 0, -f.move.x) * 5.0f);
+    ball->activate(true);
     for (int i = 0; i < kPlatforms; ++i) {
       btRigidBody* b = bodies[static_cast<size_t>(i + 1)].get();
-      float& x = platformX[static_cast<size_t>(i)];
-      float& dir = platformDir[static_cast<size_t>(i)];
-      if (x >= 3) dir = -1;
-      if (x <= -3) dir = 1;
-      x += dir * 2 * kStep;
       btTransform t = b->getWorldTransform();
       engine::Vec3 p = platformPosition(i);
-      t.setOrigin(btVector3(p.x + x, p.y, p.z));
+      t.setOrigin(btVector3(p.x + f.stroke, p.y, p.z));
       b->setWorldTransform(t);
     }
     world.stepSimulation(kStep, 0);
@@ -239,9 +295,51 @@ struct BulletWorld {
 };
 
 void BM_RawBullet(benchmark::State& state) {
+  const std::vector<FrameState>& frames = track();
   BulletWorld w;
-  for (auto _ : state) w.step();
+  size_t i = 0;
+  for (auto _ : state) {
+    w.step(frames[i]);
+    if (++i == frames.size()) i = 0;
+  }
   benchmark::DoNotOptimize(w.ball->getWorldTransform().getOrigin());
+}
+
+uint64_t threadNs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+// Both worlds stepped in alternating blocks, so a busy machine slows both alike: the separate
+// runs above can meet different loads and move the ratio by a tenth either way.
+void interleaved(int blocks, int framesPerBlock) {
+  const std::vector<FrameState>& frames = track();
+  Level level;
+  BulletWorld w;
+  size_t at = 0;
+  uint64_t engineNs = 0, rawNs = 0;
+  for (int b = 0; b < blocks; ++b) {
+    uint64_t t0 = threadNs();
+    for (int i = 0; i < framesPerBlock; ++i) {
+      level.frameInput();
+      level.eng.step(kStep);
+    }
+    uint64_t t1 = threadNs();
+    for (int i = 0; i < framesPerBlock; ++i) {
+      w.step(frames[at]);
+      if (++at == frames.size()) at = 0;
+    }
+    uint64_t t2 = threadNs();
+    engineNs += t1 - t0;
+    rawNs += t2 - t1;
+  }
+  double n = double(blocks) * framesPerBlock;
+  std::printf(
+      "gameplay frame, the two worlds in alternating blocks of %d frames: engine %.0f ns, raw "
+      "Bullet %.0f ns, ratio %.2f\n",
+      framesPerBlock, double(engineNs) / n, double(rawNs) / n,
+      rawNs > 0 ? double(engineNs) / double(rawNs) : 0.0);
 }
 
 }  // namespace
@@ -259,11 +357,14 @@ int main(int argc, char** argv) {
     BulletWorld w;
     for (int i = 0; i < frames; ++i) {
       level.frameInput();
+      FrameState f = snapshot(level);
       level.eng.step(kStep);
-      w.step();
+      w.step(f);
     }
-    std::printf("%d frames: ball at %.3f %.3f\n", frames, level.ball->transform().position().x,
-                level.ball->transform().position().z);
+    btVector3 raw = w.ball->getWorldTransform().getOrigin();
+    std::printf("%d frames: ball at %.3f %.3f, raw Bullet's at %.3f %.3f\n", frames,
+                level.ball->transform().position().x, level.ball->transform().position().z, raw.x(),
+                raw.z());
     return 0;
   }
   bench::TimesReporter t = bench::runAll(argc, argv);
@@ -275,5 +376,6 @@ int main(int argc, char** argv) {
         "per frame (%.1f%% of the frame)\n",
         engine, raw, engine / raw, logic, engine > 0 ? 100.0 * logic / engine : 0.0);
   }
+  interleaved(100, 200);
   return 0;
 }

@@ -121,9 +121,9 @@ void ChaseCamera::thirdPersonStep(float dt) {
   float side = std::trunc(std::clamp(-local.x, -1.0f, 1.0f));
   tiltAngle = math::lerp(0, maximumTilt * side, std::abs(local.x) / 50.0f);
 
-  float wantedHeading = target.eulerAngles().y;
+  float wantedHeading = math::heading(target.rotation());
   float wantedHeight = target.position().y + TPSHeight;
-  float heading = rig.eulerAngles().y;
+  float heading = math::heading(rig.rotation());
   float height = rig.position().y;
 
   TPSRotationDamping = 5;

@@ -6,7 +6,10 @@
 class Game_Manager {
  public:
   // The single record, created on first use. Game thread only.
-  static Game_Manager& Instance();
+  static Game_Manager& Instance() {
+    static Game_Manager* instance = new Game_Manager();  // lives for the whole process
+    return *instance;
+  }
 
   bool is_TimeBased = false;
   // A panel covers the play field: countdown, timer, hazards and obstacles stand still.

@@ -50,42 +50,45 @@ void ObstacleController::onUpdate() {
     }
   };
 
+  engine::Transform* moving = nullptr;  // Tranx, looked up once
   if (Mx) {
     My = Mz = false;
     Tranx = X_Axis;
-    if (X_Axis)
-      stroke(X_Axis->localPosition().x, 0);
+    if ((moving = X_Axis.get()))
+      stroke(moving->localPosition().x, 0);
     else
       missing("X_Axis");
   }
   if (My) {
     Mx = Mz = false;
     Tranx = Y_Axis;
-    if (Y_Axis)
-      stroke(Y_Axis->localPosition().y, 1);
+    if ((moving = Y_Axis.get()))
+      stroke(moving->localPosition().y, 1);
     else
       missing("Y_Axis");
   }
   if (Mz) {
     Mx = My = false;
     Tranx = Z_Axis;
-    if (Z_Axis)
-      stroke(Z_Axis->localPosition().z, 2);
+    if ((moving = Z_Axis.get()))
+      stroke(moving->localPosition().z, 2);
     else
       missing("Z_Axis");
   }
   if (Rx) {
     Tranx = X_Axis;
+    moving = X_Axis.get();
     rotateDegreesPerSecond.value = Vec3(ToggleR ? -Speed : Speed, 0, 0);
   }
   if (Ry) {
     Tranx = Y_Axis;
+    moving = Y_Axis.get();
     rotateDegreesPerSecond.value = Vec3(0, ToggleR ? -Speed : Speed, 0);
   }
   if (Rz) {
     Tranx = Z_Axis;
-    if (Z_Axis) {
-      float a = Z_Axis->eulerAngles().z;  // 0..360
+    if ((moving = Z_Axis.get())) {
+      float a = moving->eulerAngles().z;  // 0..360
       if (ToggleR) {
         if (a > Max / 12.0f)
           rotateDegreesPerSecond.value = Vec3(0, 0, -Speed);
@@ -105,11 +108,12 @@ void ObstacleController::onUpdate() {
     moveUnitsPerSecond.value = Vec3(0);
     rotateDegreesPerSecond.value = Vec3(0);
     Tranx.reset();
+    moving = nullptr;
   }
 
-  if (engine::Transform* t = Tranx.get()) {
-    t->translate(moveUnitsPerSecond.value * dt, moveUnitsPerSecond.space);
-    t->rotate(rotateDegreesPerSecond.value * dt, rotateDegreesPerSecond.space);
+  if (moving) {
+    moving->translate(moveUnitsPerSecond.value * dt, moveUnitsPerSecond.space);
+    moving->rotate(rotateDegreesPerSecond.value * dt, rotateDegreesPerSecond.space);
   }
 }
 

@@ -10,9 +10,10 @@ void SmoothFollow_Custom::onLateUpdate() {
   const float dt = engine().time().deltaTime();
   engine::Transform& self = transform();
 
-  float wantedHeading = target->eulerAngles().y;
+  float wantedHeading = math::heading(target->rotation());
   float wantedHeight = target->position().y + height;
-  float heading = math::lerpAngle(self.eulerAngles().y, wantedHeading, rotationDamping * dt);
+  float heading =
+      math::lerpAngle(math::heading(self.rotation()), wantedHeading, rotationDamping * dt);
   float currentHeight = math::lerp(self.position().y, wantedHeight, heightDamping * dt);
 
   Vec3 pos = target->position() - (math::euler(0, heading, 0) * math::kForward) * distance;

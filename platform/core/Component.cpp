@@ -12,12 +12,7 @@ Component::Component(const Component& other) : Object(other), m_enabled(other.m_
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return m_owner->transform(); }
-
-Engine& Component::engine() const {
-  Engine* e = m_owner ? m_owner->engine() : nullptr;
-  return e ? *e : Engine::current();
-}
+Engine& Component::runningEngine() { return Engine::current(); }
 
 void Component::setEnabled(bool on) {
   if (m_enabled == on) return;

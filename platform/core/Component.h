@@ -28,10 +28,13 @@ class Component : public Object {
   ~Component() override;
 
   GameObject& gameObject() const { return *m_owner; }
-  Transform& transform() const;
+  Transform& transform() const { return *m_transform; }
   // The engine its object lives in; for an object no engine runs yet (a scene still being built,
   // a clone template) the one running.
-  Engine& engine() const;
+  Engine& engine() const {
+    Engine* e = m_ownerEngine ? *m_ownerEngine : nullptr;
+    return e ? *e : runningEngine();
+  }
   const TypeInfo& type() const { return *m_type; }
 
   bool enabled() const { return m_enabled; }
@@ -89,6 +92,9 @@ class Component : public Object {
   friend class Engine;
   friend class GameObject;
   GameObject* m_owner = nullptr;
+  Transform* m_transform = nullptr;        // the owner's, kept here: asked for all the time
+  Engine* const* m_ownerEngine = nullptr;  // where the owner keeps its engine, likewise
+  static Engine& runningEngine();
   const TypeInfo* m_type = nullptr;
   bool m_enabled = true;
   bool m_created = false;

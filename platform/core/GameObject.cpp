@@ -69,6 +69,8 @@ Component* GameObject::getComponent(const TypeInfo& type) const {
 
 void GameObject::attach(std::unique_ptr<Component> c, const TypeInfo& type) {
   c->m_owner = this;
+  c->m_transform = &m_transform;
+  c->m_ownerEngine = &m_engine;
   c->m_type = &type;
   Component& ref = *c;
   m_components.push_back(std::move(c));

@@ -58,6 +58,12 @@ inline float repeat(float t, float length) {
   return std::clamp(t - std::floor(t / length) * length, 0.0f, length);
 }
 
+// An angle in radians as degrees in [0, 360).
+inline float wrapDegrees(float rad) {
+  float d = repeat(rad * kRad2Deg, 360.0f);
+  return d >= 360.0f ? 0.0f : d;
+}
+
 // Euler angles of a rotation, each in [0, 360).
 inline Vec3 eulerAngles(const Quat& q) {
   glm::mat3 m = glm::mat3_cast(glm::normalize(q));  // m[column][row]
@@ -72,11 +78,15 @@ inline Vec3 eulerAngles(const Quat& q) {
     y = std::atan2(-m[0][2], m[0][0]);
     z = 0;
   }
-  auto wrap = [](float rad) {
-    float d = repeat(rad * kRad2Deg, 360.0f);
-    return d >= 360.0f ? 0.0f : d;
-  };
-  return Vec3(wrap(x), wrap(y), wrap(z));
+  return Vec3(wrapDegrees(x), wrapDegrees(y), wrapDegrees(z));
+}
+
+// The yaw of eulerAngles() alone, for followers that steer by heading every frame.
+inline float heading(const Quat& q) {
+  glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
+  float y = std::abs(sx) < 0.9999f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
+  return wrapDegrees(y);
 }
 
 inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }

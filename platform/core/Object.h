@@ -33,9 +33,10 @@ struct SlotTable {
 extern constinit SlotTable g_slots;
 
 // Resolves an id to its object, or nullptr once the object has been destroyed. Inline: the
-// frame resolves references all the time.
+// frame resolves references all the time. The empty id needs no test of its own: slot 0 exists
+// once any object does and holds no object.
 inline Object* resolve(ObjectId id) {
-  if (id.index == 0 || id.index >= g_slots.slots.size()) return nullptr;
+  if (id.index >= g_slots.slots.size()) return nullptr;
   const Slot& s = g_slots.slots[id.index];
   return s.generation == id.generation ? s.object : nullptr;
 }

@@ -7,7 +7,7 @@
 namespace engine {
 namespace {
 uint64_t g_stamp = 0;
-}
+}  // namespace
 
 Transform::~Transform() {
   setParent(nullptr, false);
@@ -18,7 +18,9 @@ uint64_t Transform::latestStamp() { return g_stamp; }
 
 void Transform::markDirty() {
   ++g_stamp;
-  markDirtyBelow(g_stamp);
+  m_worldDirty = true;
+  m_changeStamp = g_stamp;
+  for (Transform* c : m_children) c->markDirtyBelow(g_stamp);
 }
 
 void Transform::markDirtyBelow(uint64_t stamp) {
@@ -30,7 +32,16 @@ void Transform::markDirtyBelow(uint64_t stamp) {
 void Transform::updateWorld() const {
   if (!m_worldDirty) return;
   if (m_parent) {
-    m_parent->updateWorld();
+    const Transform& p = *m_parent;
+    if (p.passesThrough()) {
+      bool still = unturned(m_localRotation);
+      m_worldScale = m_localScale;
+      m_worldRotation = still ? kUnturned : glm::normalize(m_localRotation);
+      m_worldPosition = p.m_worldPosition + m_localPosition;
+      m_passesThrough = still && unscaled(m_localScale);
+      m_worldDirty = false;
+      return;
+    }
     m_worldScale = m_parent->m_worldScale * m_localScale;
     m_worldRotation = glm::normalize(m_parent->m_worldRotation * m_localRotation);
     m_worldPosition = m_parent->m_worldPosition +
@@ -40,6 +51,7 @@ void Transform::updateWorld() const {
     m_worldRotation = m_localRotation;
     m_worldPosition = m_localPosition;
   }
+  m_passesThrough = unturned(m_worldRotation) && unscaled(m_worldScale);
   m_worldDirty = false;
 }
 
@@ -54,19 +66,6 @@ void Transform::setLocalRotation(Quat q) {
 void Transform::setLocalScale(Vec3 s) {
   m_localScale = s;
   markDirty();
-}
-
-Vec3 Transform::position() const {
-  updateWorld();
-  return m_worldPosition;
-}
-Quat Transform::rotation() const {
-  updateWorld();
-  return m_worldRotation;
-}
-Vec3 Transform::lossyScale() const {
-  updateWorld();
-  return m_worldScale;
 }
 
 void Transform::setPosition(Vec3 p) {
@@ -88,7 +87,7 @@ void Transform::setPositionAndRotation(Vec3 p, Quat q) {
   markDirty();
 }
 
-void Transform::translate(Vec3 delta, Space space) {
+void Transform::move(Vec3 delta, Space space) {
   if (space == Space::World) {
     setPosition(position() + delta);
   } else {
@@ -96,9 +95,8 @@ void Transform::translate(Vec3 delta, Space space) {
   }
 }
 
-void Transform::rotate(Vec3 eulerDegrees, Space space) {
-  // Scripts turn by a zero rate every frame; a zero turn is the identity exactly, so skip the
-  // three sine-cosine pairs and keep the same write.
+void Transform::turn(Vec3 eulerDegrees, Space space) {
+  // A zero turn is the identity exactly: skip the three sine-cosine pairs, keep the same write.
   if (eulerDegrees == Vec3(0)) {
     if (space == Space::Self)
       setLocalRotation(m_localRotation);
@@ -125,7 +123,7 @@ Vec3 Transform::transformPoint(Vec3 local) const {
   return m_worldPosition + m_worldRotation * (m_worldScale * local);
 }
 
-Vec3 Transform::inverseTransformPoint(Vec3 world) const {
+Vec3 Transform::inverseTransformTurned(Vec3 world) const {
   updateWorld();
   Vec3 local = glm::inverse(m_worldRotation) * (world - m_worldPosition);
   auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };

@@ -3,6 +3,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 
+#include <cstring>
 #include <vector>
 
 namespace engine {
@@ -31,9 +32,19 @@ class Transform : public Object {
   void setLocalScale(Vec3 s);
   void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(math::euler(degrees)); }
 
-  Vec3 position() const;
-  Quat rotation() const;
-  Vec3 lossyScale() const;
+  // World pose, cached until this transform or an ancestor changes. Inline: asked all the time.
+  Vec3 position() const {
+    if (m_worldDirty) updateWorld();
+    return m_worldPosition;
+  }
+  Quat rotation() const {
+    if (m_worldDirty) updateWorld();
+    return m_worldRotation;
+  }
+  Vec3 lossyScale() const {
+    if (m_worldDirty) updateWorld();
+    return m_worldScale;
+  }
   Vec3 eulerAngles() const { return math::eulerAngles(rotation()); }
   void setPosition(Vec3 p);
   void setRotation(Quat q);
@@ -44,13 +55,36 @@ class Transform : public Object {
   Vec3 right() const { return rotation() * math::kRight; }
   Vec3 up() const { return rotation() * math::kUp; }
 
-  void translate(Vec3 delta, Space space = Space::Self);
-  void rotate(Vec3 eulerDegrees, Space space = Space::Self);
+  void translate(Vec3 delta, Space space = Space::Self) {
+    // Moving platforms slide in world space under unturned holders every frame: the same sums as
+    // the general path, without its calls.
+    if (space == Space::World && m_parent && m_parent->passesThrough()) {
+      Vec3 local = (position() + delta) - m_parent->m_worldPosition;
+      setLocalPosition(local);
+      // The rest of the cached pose still holds (position() refreshed it): the world position is
+      // the very sum the cache would make, so the next reader need not rebuild it.
+      m_worldPosition = m_parent->m_worldPosition + local;
+      m_worldDirty = false;
+      return;
+    }
+    move(delta, space);
+  }
+  void rotate(Vec3 eulerDegrees, Space space = Space::Self) {
+    // Scripts turn by a zero rate every frame. An unturned transform under a parent that hands
+    // poses through would write back exactly what it holds: nothing changes, nothing is written.
+    if (std::memcmp(&eulerDegrees, &kNoAngles, sizeof eulerDegrees) == 0 &&
+        unturned(m_localRotation) &&
+        (space == Space::Self || !m_parent || m_parent->passesThrough()))
+      return;
+    turn(eulerDegrees, space);
+  }
   // Turns +Z towards the point, keeping +Y as near to `up` as possible.
   void lookAt(Vec3 worldPoint, Vec3 up = math::kUp);
 
   Vec3 transformPoint(Vec3 local) const;
-  Vec3 inverseTransformPoint(Vec3 world) const;
+  Vec3 inverseTransformPoint(Vec3 world) const {
+    return passesThrough() ? world - m_worldPosition : inverseTransformTurned(world);
+  }
   Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
   Vec3 inverseTransformDirection(Vec3 world) const { return glm::inverse(rotation()) * world; }
   Mat4 localToWorldMatrix() const;
@@ -73,21 +107,40 @@ class Transform : public Object {
   static uint64_t latestStamp();
 
  private:
+  // Neither turned nor scaled (a course's holder objects): children's poses pass through it by
+  // adding its position, the same values the full arithmetic gives.
+  bool passesThrough() const {
+    if (m_worldDirty) updateWorld();
+    return m_passesThrough;
+  }
+  // By bits: two integer compares where float equality needs a NaN check per component. A
+  // negative zero takes the general path, which gives the same values.
+  static bool unturned(const Quat& q) { return std::memcmp(&q, &kUnturned, sizeof q) == 0; }
+  static bool unscaled(const Vec3& s) { return std::memcmp(&s, &kUnscaled, sizeof s) == 0; }
+  static inline const Quat kUnturned{1, 0, 0, 0};
+  static inline const Vec3 kUnscaled{1, 1, 1};
+  static inline const Vec3 kNoAngles{0, 0, 0};
+  void turn(Vec3 eulerDegrees, Space space);
+  void move(Vec3 delta, Space space);
+  Vec3 inverseTransformTurned(Vec3 world) const;
   void markDirty();
   void markDirtyBelow(uint64_t stamp);
   void updateWorld() const;
 
-  GameObject* m_owner;
+  // What a frame reads of a transform sits together at the front: stamp, cache state and the
+  // world pose.
   Transform* m_parent = nullptr;
-  std::vector<Transform*> m_children;
-  Vec3 m_localPosition{0};
-  Quat m_localRotation{1, 0, 0, 0};
-  Vec3 m_localScale{1};
   uint64_t m_changeStamp = 0;
   mutable bool m_worldDirty = true;
+  mutable bool m_passesThrough = true;  // of the world pose cached below
   mutable Vec3 m_worldPosition{0};
   mutable Quat m_worldRotation{1, 0, 0, 0};
   mutable Vec3 m_worldScale{1};
+  Vec3 m_localPosition{0};
+  Quat m_localRotation{1, 0, 0, 0};
+  Vec3 m_localScale{1};
+  GameObject* m_owner;
+  std::vector<Transform*> m_children;
 };
 
 }  // namespace engine

@@ -71,7 +71,7 @@ void Input::setVirtualButton(std::string_view name, bool held) {
 }
 
 void Input::poll() {
-  m_previous = m_state;
+  std::swap(m_previous, m_state);  // the last state becomes the previous one without a copy
   m_previousVirtualButtons = m_virtualButtons;
   if (m_source) m_source->poll(m_next);
   m_state = m_next;

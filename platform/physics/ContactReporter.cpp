@@ -8,27 +8,22 @@
 namespace engine {
 namespace {
 
-// Points of one collider pair found in this step's manifolds.
-struct Touch {
-  uint64_t lo = 0, hi = 0;
-  Collider::Shape* a = nullptr;  // the lower serial
-  Collider::Shape* b = nullptr;
-  PhysicsActor* actorA = nullptr;
-  PhysicsActor* actorB = nullptr;
-  std::vector<ContactPoint> points;  // normals towards a
-};
+Ref<Rigidbody> bodyOf(const PhysicsActor* a) {
+  return a->kind == PhysicsActor::Kind::Static ? Ref<Rigidbody>() : a->rigidbody;
+}
 
-struct Event {
-  enum Type { Begin, Stay, End, Enter, Exit } type;
-  Ref<Collider> a, b;
-  Ref<Rigidbody> bodyA, bodyB;
-  std::vector<ContactPoint> points;  // normals towards a
-  Vec3 velocityA{0}, velocityB{0};
-};
+// A body's velocity before the step (a trigger's is that of the body it moves with).
+Vec3 velocityOf(const PhysicsActor* a) {
+  const PhysicsActor* b = a->kind == PhysicsActor::Kind::Trigger ? a->follow : a;
+  if (!b || !b->rigid) return Vec3(0);
+  return b->dynamic() ? b->velocityBefore : vec(b->rigid->getLinearVelocity());
+}
+
+}  // namespace
 
 // The pairs touching now, one per collider pair, sorted by serials.
-std::vector<Touch> touchesOf(btCollisionDispatcher& dispatcher) {
-  std::vector<Touch> touches;
+void ContactReporter::findTouches(btCollisionDispatcher& dispatcher) {
+  size_t count = 0;
   int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -45,16 +40,24 @@ std::vector<Touch> touchesOf(btCollisionDispatcher& dispatcher) {
       bool swap = sa->serial > sb->serial;
       uint64_t lo = swap ? sb->serial : sa->serial, hi = swap ? sa->serial : sb->serial;
       Touch* t = nullptr;
-      for (size_t k = touches.size(); k-- > 0;) {
-        if (touches[k].lo == lo && touches[k].hi == hi) {
-          t = &touches[k];
+      for (size_t k = count; k-- > 0;) {
+        if (m_touches[k].lo == lo && m_touches[k].hi == hi) {
+          t = &m_touches[k];
           break;
         }
-        if (k + 8 < touches.size()) break;  // recent ones only; duplicates merge below
+        if (k + 8 < count) break;  // recent ones only; duplicates merge below
       }
       if (!t) {
-        touches.push_back({lo, hi, swap ? sb : sa, swap ? sa : sb, swap ? B : A, swap ? A : B, {}});
-        t = &touches.back();
+        if (count == m_touches.size()) m_touches.emplace_back();
+        t = &m_touches[count];
+        t->lo = lo;
+        t->hi = hi;
+        t->order = count++;
+        t->a = swap ? sb : sa;
+        t->b = swap ? sa : sb;
+        t->actorA = swap ? B : A;
+        t->actorB = swap ? A : B;
+        t->points.clear();
       }
       // Bullet's normal points from body 1 towards body 0.
       Vec3 normal = vec(pt.m_normalWorldOnB);
@@ -63,36 +66,30 @@ std::vector<Touch> touchesOf(btCollisionDispatcher& dispatcher) {
       t->points.push_back({at, normal, pt.getDistance()});
     }
   }
-  std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
-    return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi;
-  });
+  // Swaps, not copies, keep every touch's point buffer for the next step.
+  std::sort(m_touches.begin(), m_touches.begin() + static_cast<std::ptrdiff_t>(count),
+            [](const Touch& x, const Touch& y) {
+              if (x.lo != y.lo) return x.lo < y.lo;
+              return x.hi != y.hi ? x.hi < y.hi : x.order < y.order;
+            });
   // Merge a pair split over several manifolds (children of compounds).
-  std::vector<Touch> merged;
-  for (Touch& t : touches) {
-    if (!merged.empty() && merged.back().lo == t.lo && merged.back().hi == t.hi) {
-      auto& pts = merged.back().points;
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    Touch& t = m_touches[i];
+    if (kept > 0 && m_touches[kept - 1].lo == t.lo && m_touches[kept - 1].hi == t.hi) {
+      auto& pts = m_touches[kept - 1].points;
       pts.insert(pts.end(), t.points.begin(), t.points.end());
     } else {
-      merged.push_back(std::move(t));
+      if (kept != i) std::swap(m_touches[kept], t);
+      ++kept;
     }
   }
-  return merged;
-}
-
-Ref<Rigidbody> bodyOf(const PhysicsActor* a) {
-  return a->kind == PhysicsActor::Kind::Static ? Ref<Rigidbody>() : a->rigidbody;
-}
-
-// A body's velocity before the step (a trigger's is that of the body it moves with).
-Vec3 velocityOf(const PhysicsActor* a) {
-  const PhysicsActor* b = a->kind == PhysicsActor::Kind::Trigger ? a->follow : a;
-  if (!b || !b->rigid) return Vec3(0);
-  return b->dynamic() ? b->velocityBefore : vec(b->rigid->getLinearVelocity());
+  m_touchCount = kept;
 }
 
 // One side of an event: the components on `self`'s object, then those on the object of the body it
 // moves with. `flip` turns the event around, so b is self and a the other.
-void deliverSide(const Event& e, bool flip) {
+void ContactReporter::deliverSide(const Event& e, bool flip) {
   const Ref<Collider>& self = flip ? e.b : e.a;
   const Ref<Rigidbody>& selfBody = flip ? e.bodyB : e.bodyA;
   const Ref<Collider>& other = flip ? e.a : e.b;
@@ -104,21 +101,14 @@ void deliverSide(const Event& e, bool flip) {
     targets[1] = Ref<GameObject>(rb->gameObject());
   bool trigger = e.type == Event::Enter || e.type == Event::Exit;
   uint32_t hook = trigger ? kHookTrigger : kHookContacts;
-  Collision collision;
-  if (!trigger) {
-    collision.contacts = e.points;
-    if (flip) {
-      for (ContactPoint& p : collision.contacts) p.normal = -p.normal;
-    }
-    collision.relativeVelocity = flip ? e.velocityA - e.velocityB : e.velocityB - e.velocityA;
-  }
+  Collision& collision = m_collision;
+  bool filled = false;  // the points are copied for the first component that takes them
   for (const Ref<GameObject>& target : targets) {
     GameObject* object = target.get();
     if (!object) continue;
     size_t count = object->components().size();
+    Collider* otherCollider = other.get();
     for (size_t i = 0; i < count; ++i) {
-      object = target.get();  // a callback may have unloaded the scene
-      Collider* otherCollider = other.get();
       if (!object || !otherCollider || i >= object->components().size()) break;
       Component* c = object->components()[i].get();
       if (!(c->type().hooks & hook) || !c->isActiveAndEnabled()) continue;
@@ -130,6 +120,16 @@ void deliverSide(const Event& e, bool flip) {
           c->onTriggerExit(*otherCollider);
           break;
         default:
+          if (!filled) {
+            collision.contacts.clear();
+            if (e.points) collision.contacts.assign(e.points->begin(), e.points->end());
+            if (flip) {
+              for (ContactPoint& p : collision.contacts) p.normal = -p.normal;
+            }
+            collision.relativeVelocity =
+                flip ? e.velocityA - e.velocityB : e.velocityB - e.velocityA;
+            filled = true;
+          }
           collision.collider = otherCollider;
           collision.gameObject = &otherCollider->gameObject();
           collision.rigidbody = otherBody.get();
@@ -140,30 +140,25 @@ void deliverSide(const Event& e, bool flip) {
           else
             c->onContactEnd(collision);
       }
+      // The hook may have destroyed either side, even unloaded the scene.
+      object = target.get();
+      otherCollider = other.get();
     }
   }
 }
 
-}  // namespace
-
 void ContactReporter::report(btCollisionDispatcher& dispatcher) {
-  std::vector<Touch> touches = touchesOf(dispatcher);
-  std::vector<Event> events;
-  auto ended = [&events](const Pair& gone) {
+  findTouches(dispatcher);
+  m_events.clear();
+  auto ended = [this](const Pair& gone) {
     if (gone.a && gone.b)
-      events.push_back({gone.trigger ? Event::Exit : Event::End,
-                        gone.a,
-                        gone.b,
-                        gone.bodyA,
-                        gone.bodyB,
-                        {},
-                        Vec3(0),
-                        Vec3(0)});
+      m_events.push_back({gone.trigger ? Event::Exit : Event::End, gone.a, gone.b, gone.bodyA,
+                          gone.bodyB, nullptr, Vec3(0), Vec3(0)});
   };
-  std::vector<Pair> now;
-  now.reserve(touches.size());
+  m_now.clear();
   size_t j = 0;
-  for (Touch& t : touches) {
+  for (size_t i = 0; i < m_touchCount; ++i) {
+    const Touch& t = m_touches[i];
     while (j < m_pairs.size() &&
            (m_pairs[j].lo < t.lo || (m_pairs[j].lo == t.lo && m_pairs[j].hi < t.hi)))
       ended(m_pairs[j++]);
@@ -179,18 +174,20 @@ void ContactReporter::report(btCollisionDispatcher& dispatcher) {
                t.actorB->kind == PhysicsActor::Kind::Trigger};
     if (s.a && s.b) {
       if (s.trigger) {
-        if (!existed) events.push_back({Event::Enter, s.a, s.b, s.bodyA, s.bodyB, {}, {}, {}});
+        if (!existed)
+          m_events.push_back({Event::Enter, s.a, s.b, s.bodyA, s.bodyB, nullptr, {}, {}});
       } else {
-        events.push_back({existed ? Event::Stay : Event::Begin, s.a, s.b, s.bodyA, s.bodyB,
-                          std::move(t.points), velocityOf(t.actorA), velocityOf(t.actorB)});
+        m_events.push_back({existed ? Event::Stay : Event::Begin, s.a, s.b, s.bodyA, s.bodyB,
+                            &t.points, velocityOf(t.actorA), velocityOf(t.actorB)});
       }
     }
-    now.push_back(std::move(s));
+    m_now.push_back(s);
   }
   for (; j < m_pairs.size(); ++j) ended(m_pairs[j]);
-  m_pairs = std::move(now);
-  // Delivered once the diff is whole: a hook may change or destroy anything it names.
-  for (const Event& e : events) {
+  std::swap(m_pairs, m_now);
+  // Delivered once the diff is whole: a hook may change or destroy anything it names. Hooks never
+  // step the world, so the touches the events point into stay as they are.
+  for (const Event& e : m_events) {
     deliverSide(e, false);
     deliverSide(e, true);
   }

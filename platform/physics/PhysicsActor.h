@@ -41,21 +41,27 @@ struct Collider::Shape {
 // One collision object: a body with the colliders on it and below it, a static collider, or a
 // trigger volume.
 struct PhysicsActor {
-  enum class Kind { Body, Static, Trigger } kind = Kind::Static;
-  Ref<Rigidbody> rigidbody;  // Body: its owner; Trigger: the body it moves with, if any
+  // What every step reads comes first, in one cache line: the step walks every actor and Bullet's
+  // own work in between leaves little of them cached.
+  enum class Kind : uint8_t { Body, Static, Trigger } kind = Kind::Static;
+  bool kinematic = false;  // a kinematic body, or a static collider a script has moved
+  float mass = -1;         // settings last handed to Bullet, with `material` and those below
+  PhysicsMaterial material{-1, -1, -1};
+  Ref<Rigidbody> rigidbody;       // Body: its owner; Trigger: the body it moves with, if any
+  Ref<Collider> surface;          // the first shape's collider, whose material the object takes
+  btRigidBody* rigid = nullptr;   // object, when it is a rigid body
+  uint64_t stamp = 0;             // transform change stamp after our last write
+  Quat poseRotation{1, 0, 0, 0};  // kinematic bodies: the turn their basis was built from
+
   std::shared_ptr<Rigidbody::Body> body;
   Ref<Collider> collider;                                // Static and Trigger: the one collider
   std::vector<std::shared_ptr<Collider::Shape>> shapes;  // compound child order
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btCollisionShape> empty;
   std::unique_ptr<btCollisionObject> object;
-  btRigidBody* rigid = nullptr;    // object, when it is a rigid body
   PhysicsActor* follow = nullptr;  // Trigger on a body: that body's actor
   btCollisionObject* ignoring = nullptr;
   btTransform followOffset = btTransform::getIdentity();
-  Quat poseRotation{1, 0, 0, 0};  // kinematic bodies: the turn their basis was built from
-  bool kinematic = false;         // a kinematic body, or a static collider a script has moved
-  uint64_t stamp = 0;             // transform change stamp after our last write
   float innerRadius = 0;
   btVector3 linearFactor{1, 1, 1}, angularFactor{1, 1, 1};
   btVector3 positionBefore{0, 0, 0};
@@ -65,12 +71,9 @@ struct PhysicsActor {
   Vec3 writtenLocalPosition{0};
   Quat writtenLocalRotation{1, 0, 0, 0};
   btVector3 carried{0, 0, 0};
-  // Settings last handed to Bullet.
-  float mass = -1;
   int gravity = -1;
   int constraints = -1;
   int ccd = -1;
-  PhysicsMaterial material{-1, -1, -1};
 
   bool dynamic() const { return kind == Kind::Body && !kinematic; }
   Collider::Shape* shapeFor(int childIndex) const {

@@ -112,10 +112,32 @@ struct PhysicsWorld::Impl {
   PhysicsActor* buildBody(const Want& w, const std::map<uint64_t, std::pair<Vec3, Vec3>>& kept);
   PhysicsActor* buildSingle(const Want& w);
   void applySettings(PhysicsActor& a);
+  void applySettings(PhysicsActor& a, Rigidbody* r);
   void syncFromTransforms();
   void followTriggers();
-  void applyInput(PhysicsActor& a, float dt);
-  void afterStep(PhysicsActor& a, float dt);
+  void applyInput(PhysicsActor& a, Rigidbody& r, float dt);
+  void afterStep(PhysicsActor& a, Rigidbody& r, float dt);
+
+  // Static colliders and kinematic bodies make most actors; of their settings only the surface
+  // can change, so it is checked here, without a call.
+  static bool surfaceChanged(const PhysicsActor& a) {
+    const Collider* c = a.surface.get();
+    if (!c) return false;
+    // By bits: three floats compared in two loads.
+    return std::memcmp(&c->material, &a.material, sizeof(PhysicsMaterial)) != 0;
+  }
+  // The pose a step ends at becomes the current one; the last becomes the previous.
+  static void shiftPose(Rigidbody& r, Vec3 position, Quat rotation) {
+    r.m_previousPosition = r.m_currentPosition;
+    r.m_previousRotation = r.m_currentRotation;
+    if (r.m_poseSteps < 2) ++r.m_poseSteps;
+    r.m_currentPosition = position;
+    r.m_currentRotation = rotation;
+  }
+
+  // The bodies of the step under way with their components, looked up once: no hook runs between
+  // handing the input over and writing the poses back.
+  std::vector<std::pair<PhysicsActor*, Rigidbody*>> stepping;
 };
 
 void PhysicsWorld::Impl::destroyActor(PhysicsActor& a) {
@@ -231,6 +253,7 @@ PhysicsActor* PhysicsWorld::Impl::buildBody(const Want& w,
     a->shapes.push_back(s);
     locals.push_back(toLocal * colliderPose(*c));
   }
+  if (!a->shapes.empty()) a->surface = a->shapes.front()->owner;
   btCollisionShape* top = nullptr;
   if (a->shapes.empty()) {
     a->empty = std::make_unique<btEmptyShape>();
@@ -303,6 +326,7 @@ PhysicsActor* PhysicsWorld::Impl::buildSingle(const Want& w) {
   auto& s = c.shape;
   if (!buildShape(c, *s, c.transform().lossyScale(), dynamicBody)) return nullptr;
   a->shapes.push_back(s);
+  a->surface = s->owner;
   a->innerRadius = s->innerRadius;
   btTransform pose = colliderPose(c);
   if (movesWithBody) {
@@ -343,8 +367,12 @@ PhysicsActor* PhysicsWorld::Impl::buildSingle(const Want& w) {
 }
 
 void PhysicsWorld::Impl::applySettings(PhysicsActor& a) {
+  applySettings(a, a.kind == PhysicsActor::Kind::Body ? a.rigidbody.get() : nullptr);
+}
+
+void PhysicsWorld::Impl::applySettings(PhysicsActor& a, Rigidbody* r) {
   btCollisionObject& o = *a.object;
-  Collider* first = a.shapes.empty() ? nullptr : a.shapes.front()->owner.get();
+  Collider* first = a.surface.get();
   if (first) {
     const PhysicsMaterial& m = first->material;
     if (m.friction != a.material.friction) o.setFriction(m.friction);
@@ -352,9 +380,10 @@ void PhysicsWorld::Impl::applySettings(PhysicsActor& a) {
     if (m.restitution != a.material.restitution) o.setRestitution(m.restitution);
     a.material = m;
   }
-  if (a.kind != PhysicsActor::Kind::Body) return;
-  Rigidbody* r = a.rigidbody.get();
   if (!r || !a.rigid) return;
+  // A kinematic body's mass, gravity, freezes and sweeping mean nothing to the simulation, and
+  // becoming dynamic rebuilds the actor, which hands them all over afresh.
+  if (a.kinematic && a.mass == 0) return;
   btRigidBody& b = *a.rigid;
   float mass = a.kinematic ? 0.0f : std::max(r->mass, 1e-4f);
   if (mass != a.mass) {
@@ -472,8 +501,7 @@ void PhysicsWorld::Impl::followTriggers() {
   }
 }
 
-void PhysicsWorld::Impl::applyInput(PhysicsActor& a, float dt) {
-  Rigidbody& r = *a.rigidbody.get();
+void PhysicsWorld::Impl::applyInput(PhysicsActor& a, Rigidbody& r, float dt) {
   btRigidBody& b = *a.rigid;
   if (r.m_hasInput) {  // without it the sums are already zero
     if (a.dynamic()) {
@@ -498,21 +526,16 @@ void PhysicsWorld::Impl::applyInput(PhysicsActor& a, float dt) {
   a.rotationBefore = b.getWorldTransform().getRotation();
 }
 
-void PhysicsWorld::Impl::afterStep(PhysicsActor& a, float dt) {
-  Rigidbody& r = *a.rigidbody.get();
+// A dynamic body's pose and velocities after the step, back to its component and transform.
+void PhysicsWorld::Impl::afterStep(PhysicsActor& a, Rigidbody& r, float dt) {
   btRigidBody& b = *a.rigid;
-  r.m_previousPosition = r.m_currentPosition;
-  r.m_previousRotation = r.m_currentRotation;
-  if (r.m_poseSteps < 2) ++r.m_poseSteps;
   Transform& t = r.transform();
-  if (a.kinematic) {
-    r.m_currentPosition = t.position();
-    r.m_currentRotation = t.rotation();
-    return;
-  }
   btVector3 carriedVelocity = a.carried / dt;
   a.carried.setZero();
-  if (!b.isActive()) return;
+  if (!b.isActive()) {
+    shiftPose(r, r.m_currentPosition, r.m_currentRotation);
+    return;
+  }
   btVector3 v =
       (b.getLinearVelocity() - carriedVelocity) * (1.0f / (1.0f + dt * std::max(r.drag, 0.0f)));
   btVector3 w = b.getAngularVelocity() * (1.0f / (1.0f + dt * std::max(r.angularDrag, 0.0f)));
@@ -541,8 +564,7 @@ void PhysicsWorld::Impl::afterStep(PhysicsActor& a, float dt) {
   a.stamp = t.changeStamp();
   a.writtenLocalPosition = t.localPosition();
   a.writtenLocalRotation = t.localRotation();
-  r.m_currentPosition = position;
-  r.m_currentRotation = rotation;
+  shiftPose(r, position, rotation);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -563,13 +585,24 @@ void PhysicsWorld::simulate(float dt) {
   if (w.dirty) w.rebuild();
   w.syncFromTransforms();
   w.followTriggers();
-  for (auto& a : w.actors) {
-    w.applySettings(*a);
-    if (a->kind == PhysicsActor::Kind::Body && a->rigidbody) w.applyInput(*a, dt);
+  w.stepping.clear();
+  for (auto& ap : w.actors) {
+    PhysicsActor& a = *ap;
+    Rigidbody* r = a.kind == PhysicsActor::Kind::Body ? a.rigidbody.get() : nullptr;
+    bool onlySurface = !r || (a.kinematic && a.mass == 0);
+    if (!onlySurface || Impl::surfaceChanged(a)) w.applySettings(a, r);
+    if (!r) continue;
+    if (r->m_hasInput || !a.kinematic) w.applyInput(a, *r, dt);
+    w.stepping.emplace_back(&a, r);
   }
   w.world->stepSimulation(dt, 0);
-  for (auto& a : w.actors) {
-    if (a->kind == PhysicsActor::Kind::Body && a->rigidbody) w.afterStep(*a, dt);
+  for (auto [a, r] : w.stepping) {
+    if (a->kinematic) {
+      const Transform& t = r->transform();
+      Impl::shiftPose(*r, t.position(), t.rotation());
+    } else {
+      w.afterStep(*a, *r, dt);
+    }
   }
   w.followTriggers();
   w.contacts.report(*w.dispatcher);

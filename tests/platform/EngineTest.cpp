@@ -285,12 +285,15 @@ TEST(TransformTest, EulerAnglesApplyZThenXThenY) {
   struct Case {
     Vec3 in;
   };
-  for (Case c : {Case{{10, 20, 30}}, Case{{350, 45, 5}}, Case{{0, 270, 0}}, Case{{30, 0, 200}}}) {
+  for (Case c : {Case{{10, 20, 30}}, Case{{350, 45, 5}}, Case{{0, 270, 0}}, Case{{30, 0, 200}},
+                 Case{{90, 30, 0}}}) {
     Vec3 out = math::eulerAngles(math::euler(c.in));
     Vec3 back = math::eulerAngles(math::euler(out));
     EXPECT_NEAR(out.x, back.x, 1e-3);
     Quat a = math::euler(c.in), b = math::euler(out);
     EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-5) << c.in.x << "," << c.in.y << "," << c.in.z;
+    // Followers steer by the heading alone; it must be the very same number.
+    EXPECT_EQ(math::heading(a), out.y) << c.in.x << "," << c.in.y << "," << c.in.z;
   }
 }
 
@@ -310,6 +313,48 @@ TEST(TransformTest, ReparentingKeepsTheWorldPoseWhenAsked) {
   EXPECT_NE(ball.transform().changeStamp(), stamp);
   ball.transform().setParent(nullptr);
   EXPECT_NEAR(ball.transform().position().x, 12, 1e-5);
+}
+
+// A holder that is neither turned nor scaled takes a short path for its children's poses; once it
+// is turned or scaled they must follow the general one at once.
+TEST(TransformTest, ChildrenFollowAHolderThatStartsOrStopsBeingTurnedOrScaled) {
+  Engine engine;
+  GameObject& holder = engine.createObject("Holder");
+  holder.transform().setPosition(Vec3(-21, 0, 6));
+  GameObject& piece = engine.createObject("Piece", &holder.transform());
+  Transform& t = piece.transform();
+  t.translate(Vec3(0.04f, 0, 0), Space::World);
+  EXPECT_EQ(t.localPosition(), Vec3(0.04f, 0, 0) + Vec3(-21, 0, 6) - Vec3(-21, 0, 6));
+  EXPECT_EQ(t.position(), Vec3(-21, 0, 6) + t.localPosition());
+  uint64_t stamp = t.changeStamp();
+  t.rotate(Vec3(0), Space::World);
+  EXPECT_EQ(t.changeStamp(), stamp) << "turning an unturned piece by nothing changes nothing";
+
+  struct Case {
+    const char* what;
+    Vec3 eulers, scale;
+  } cases[] = {{"turned", {0, 90, 0}, {1, 1, 1}},
+               {"scaled", {0, 0, 0}, {2, 1, 2}},
+               {"both", {0, 45, 0}, {1, 3, 1}}};
+  for (const Case& c : cases) {
+    holder.transform().setLocalEulerAngles(c.eulers);
+    holder.transform().setLocalScale(c.scale);
+    Vec3 expected =
+        holder.transform().position() + math::euler(c.eulers) * (c.scale * t.localPosition());
+    EXPECT_NEAR(glm::distance(t.position(), expected), 0, 1e-5) << c.what;
+    EXPECT_NEAR(
+        glm::distance(holder.transform().inverseTransformPoint(t.position()), t.localPosition()), 0,
+        1e-5)
+        << c.what;
+    Vec3 before = t.position();
+    t.translate(Vec3(0, 0, 1), Space::World);
+    EXPECT_NEAR(glm::distance(t.position(), before + Vec3(0, 0, 1)), 0, 1e-5) << c.what;
+    holder.transform().setLocalEulerAngles(Vec3(0));
+    holder.transform().setLocalScale(Vec3(1));
+    EXPECT_NEAR(glm::distance(t.position(), holder.transform().position() + t.localPosition()), 0,
+                1e-5)
+        << c.what << ", then unturned and unscaled again";
+  }
 }
 
 TEST(TransformTest, ReparentingUnderAScaledParentKeepsTheWorldScale) {
