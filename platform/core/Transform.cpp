@@ -5,22 +5,10 @@
 #include <algorithm>
 
 namespace engine {
-namespace {
-uint64_t g_stamp = 0;
-}  // namespace
 
 Transform::~Transform() {
   setParent(nullptr, false);
   for (Transform* c : m_children) c->m_parent = nullptr;
-}
-
-uint64_t Transform::latestStamp() { return g_stamp; }
-
-void Transform::markDirty() {
-  ++g_stamp;
-  m_worldDirty = true;
-  m_changeStamp = g_stamp;
-  for (Transform* c : m_children) c->markDirtyBelow(g_stamp);
 }
 
 void Transform::markDirtyBelow(uint64_t stamp) {
@@ -55,10 +43,6 @@ void Transform::updateWorld() const {
   m_worldDirty = false;
 }
 
-void Transform::setLocalPosition(Vec3 p) {
-  m_localPosition = p;
-  markDirty();
-}
 void Transform::setLocalRotation(Quat q) {
   m_localRotation = glm::normalize(q);
   markDirty();

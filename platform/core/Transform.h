@@ -27,7 +27,10 @@ class Transform : public Object {
   Quat localRotation() const { return m_localRotation; }
   Vec3 localScale() const { return m_localScale; }
   Vec3 localEulerAngles() const { return math::eulerAngles(m_localRotation); }
-  void setLocalPosition(Vec3 p);
+  void setLocalPosition(Vec3 p) {
+    m_localPosition = p;
+    markDirty();
+  }
   void setLocalRotation(Quat q);
   void setLocalScale(Vec3 s);
   void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(math::euler(degrees)); }
@@ -104,7 +107,7 @@ class Transform : public Object {
   // change).
   uint64_t changeStamp() const { return m_changeStamp; }
   // The newest stamp handed out to any transform: unchanged means no transform anywhere changed.
-  static uint64_t latestStamp();
+  static uint64_t latestStamp() { return s_latestStamp; }
 
  private:
   // Neither turned nor scaled (a course's holder objects): children's poses pass through it by
@@ -123,8 +126,13 @@ class Transform : public Object {
   void turn(Vec3 eulerDegrees, Space space);
   void move(Vec3 delta, Space space);
   Vec3 inverseTransformTurned(Vec3 world) const;
-  void markDirty();
+  void markDirty() {
+    m_worldDirty = true;
+    m_changeStamp = ++s_latestStamp;
+    for (Transform* c : m_children) c->markDirtyBelow(m_changeStamp);
+  }
   void markDirtyBelow(uint64_t stamp);
+  static inline uint64_t s_latestStamp = 0;
   void updateWorld() const;
 
   // What a frame reads of a transform sits together at the front: stamp, cache state and the
