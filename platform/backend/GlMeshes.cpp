@@ -106,9 +106,8 @@ MeshData makePlane(int cells) {
   MeshData m;
   for (int i = 0; i <= cells; ++i) {
     for (int j = 0; j <= cells; ++j) {
-      float u = static_cast<float>(j) / static_cast<float>(cells);
-      float v = static_cast<float>(i) / static_cast<float>(cells);
-      addVertex(m, Vec3(u * 10 - 5, 0, v * 10 - 5), Vec3(0, 1, 0), Vec2(u, v));
+      Vec2 uv = planeUv(i, j, cells);
+      addVertex(m, planePoint(uv), Vec3(0, 1, 0), uv);
     }
   }
   auto at = [&](int i, int j) { return static_cast<uint32_t>(i * (cells + 1) + j); };

@@ -34,6 +34,13 @@ MeshData makeCylinder(int slices = 32);
 // each row along X, two triangles (six indices) a cell.
 constexpr int kPlaneCells = 32;
 MeshData makePlane(int cells = kPlaneCells);
+// The plane's grid point in row i (along Z) and column j (along X), as texture coordinates and
+// in the plane's own space.
+inline Vec2 planeUv(int i, int j, int cells) {
+  return Vec2(static_cast<float>(j) / static_cast<float>(cells),
+              static_cast<float>(i) / static_cast<float>(cells));
+}
+inline Vec3 planePoint(Vec2 uv) { return Vec3(uv.x * 10 - 5, 0, uv.y * 10 - 5); }
 // A file mesh. Normals are averaged from the faces when the asset has none (or the wrong count);
 // indices past the vertex list are dropped. Texture coordinates are the XZ position.
 MeshData makeTriangles(const Mesh& mesh);

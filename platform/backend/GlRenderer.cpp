@@ -29,8 +29,6 @@ namespace {
 
 using gl::kMaxLights;
 
-constexpr float kWaves = 0.21f;  // how far the water's waves move its surface up or down
-
 // Uniform locations of one program; a name the program lacks reads -1, which GL ignores.
 struct Program {
   GLuint id = 0;
@@ -485,14 +483,12 @@ void GlRenderer::State::gridBounds(const DrawItem& it, const Mat4& viewProj,
   };
   const int n = it.mesh->gridCells;
   const Mat4 toClip = viewProj * it.model;
-  const Vec4 up = viewProj * Vec4(0, kWaves, 0, 0);  // the waves move the surface along world Y
+  const Vec4 up =
+      viewProj * Vec4(0, gl::kWaterWaveReach, 0, 0);  // the waves move the surface along world Y
   cornerBounds.resize(static_cast<size_t>((n + 1) * (n + 1)));
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
-      // Where makePlane puts the corner.
-      float u = static_cast<float>(j) / static_cast<float>(n);
-      float v = static_cast<float>(i) / static_cast<float>(n);
-      Vec4 c = toClip * Vec4(u * 10 - 5, 0, v * 10 - 5, 1);
+      Vec4 c = toClip * Vec4(gl::planePoint(gl::planeUv(i, j, n)), 1);
       Corner& k = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
       k = Corner{kNone, false, true};
       for (const Vec4& p : {c - up, c + up}) {
@@ -716,7 +712,7 @@ bool GlRenderer::State::skyRows(const Mat4& viewProj, int rows[2]) const {
   // waves take it: a row is covered only if it lies inside both.
   std::vector<std::vector<Vec2>> outlines;
   for (const DrawItem& w : water) {
-    for (float dy : {-kWaves, kWaves}) {
+    for (float dy : {-gl::kWaterWaveReach, gl::kWaterWaveReach}) {
       std::array<Vec4, 4> quad;
       for (int c = 0; c < 4; ++c) {
         Vec4 p =

@@ -5,6 +5,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <string>
 
 namespace engine::gl {
@@ -124,7 +126,7 @@ void main() {
 
 // Four travelling sine waves in world space; the normal comes from their analytic slopes so the
 // surface catches light as it moves.
-const char* kWaterVertex = R"(#version 330 core
+const char* kWaterVertexHead = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -149,16 +151,12 @@ out vec3 vFogged;  // the fog's share of the surface colour
 out float vFade;
 out vec3 vRipple;  // the fine ripples' phases, linear across the surface
 out vec3 vBehind;
-const vec4 kWaves[4] = vec4[4](
-  vec4(0.80, 0.60, 0.090, 1.10),   // direction xz, amplitude, wave number
-  vec4(-0.40, 0.92, 0.060, 1.70),
-  vec4(0.95, -0.30, 0.035, 3.10),
-  vec4(-0.70, -0.71, 0.020, 4.70));
-void main() {
+)";
+const char* kWaterVertexMain = R"(void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   float h = 0.0;
   vec2 slope = vec2(0.0);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kWaves.length(); ++i) {
     vec2 d = normalize(kWaves[i].xy);
     float k = kWaves[i].w;
     float speed = sqrt(9.81 / k);
@@ -189,6 +187,29 @@ void main() {
   vBehind = mix(uBehindBottom, uBehindTop, smoothstep(-0.08, 0.45, up));
 }
 )";
+
+// The vertex program with the wave table written out from kWaterWaves, so the renderer's allowance
+// for the waves and the waves themselves come from one list.
+const std::string& waterVertex() {
+  static const std::string source = [] {
+    auto f = [](float x) {
+      char b[32];
+      auto r = std::to_chars(b, b + sizeof b, x);
+      std::string t(b, r.ptr);
+      return t.find_first_of(".e") == std::string::npos ? t + ".0" : t;
+    };
+    std::string s = kWaterVertexHead;
+    s += "const vec4 kWaves[" + num(static_cast<int>(std::size(kWaterWaves))) + "] = vec4[" +
+         num(static_cast<int>(std::size(kWaterWaves))) + "](\n";
+    for (size_t i = 0; i < std::size(kWaterWaves); ++i) {
+      const WaterWave& w = kWaterWaves[i];
+      s += "  vec4(" + f(w.dx) + ", " + f(w.dz) + ", " + f(w.amplitude) + ", " + f(w.number) + ")";
+      s += i + 1 < std::size(kWaterWaves) ? ",\n" : ");\n";
+    }
+    return s + kWaterVertexMain;
+  }();
+  return source;
+}
 
 const char* kWaterMain = R"(
 in vec3 vWorld;
@@ -405,7 +426,8 @@ ShaderSource meshShader(const MeshVariant& v) {
               : lit ? kLitMain
                     : kUnlitMain;
   const char* names[] = {"lit", "unlit", "water"};
-  return {names[static_cast<int>(v.surface)], water ? kWaterVertex : kMeshVertex, fragment};
+  return {names[static_cast<int>(v.surface)], water ? waterVertex() : std::string(kMeshVertex),
+          fragment};
 }
 
 ShaderSource skyboxShader(bool textured) {

@@ -15,6 +15,22 @@ struct ShaderSource {
 
 constexpr int kMaxLights = 4;  // of each kind
 
+// The water's travelling waves, summed in its vertex program: direction on XZ, amplitude, wave
+// number.
+struct WaterWave {
+  float dx, dz, amplitude, number;
+};
+inline constexpr WaterWave kWaterWaves[] = {{0.80f, 0.60f, 0.090f, 1.10f},
+                                            {-0.40f, 0.92f, 0.060f, 1.70f},
+                                            {0.95f, -0.30f, 0.035f, 3.10f},
+                                            {-0.70f, -0.71f, 0.020f, 4.70f}};
+// How far the waves move the surface up or down at most, rounded up: what the renderer allows
+// for when it decides which water can reach the screen.
+inline constexpr float kWaterWaveReach = 0.21f;
+static_assert(kWaterWaves[0].amplitude + kWaterWaves[1].amplitude + kWaterWaves[2].amplitude +
+                  kWaterWaves[3].amplitude <=
+              kWaterWaveReach);
+
 // What one mesh program is built for. Each distinct variant is its own program, so a pixel pays
 // only for the lights there are and the material it has.
 struct MeshVariant {

@@ -119,7 +119,13 @@ struct PhysicsWorld::Impl {
   void afterStep(PhysicsActor& a, Rigidbody& r, float dt);
 
   // Static colliders and kinematic bodies make most actors; of their settings only the surface
-  // can change, so it is checked here, without a call.
+  // can matter. A kinematic body's mass, gravity, freezes and sweeping mean nothing to the
+  // simulation once handed over, and becoming dynamic rebuilds the actor, which hands them over
+  // afresh.
+  static bool onlySurface(const PhysicsActor& a, const Rigidbody* r) {
+    return !r || (a.kinematic && a.mass == 0);
+  }
+  // Checked in place, without a call.
   static bool surfaceChanged(const PhysicsActor& a) {
     const Collider* c = a.surface.get();
     if (!c) return false;
@@ -380,10 +386,7 @@ void PhysicsWorld::Impl::applySettings(PhysicsActor& a, Rigidbody* r) {
     if (m.restitution != a.material.restitution) o.setRestitution(m.restitution);
     a.material = m;
   }
-  if (!r || !a.rigid) return;
-  // A kinematic body's mass, gravity, freezes and sweeping mean nothing to the simulation, and
-  // becoming dynamic rebuilds the actor, which hands them all over afresh.
-  if (a.kinematic && a.mass == 0) return;
+  if (!a.rigid || onlySurface(a, r)) return;
   btRigidBody& b = *a.rigid;
   float mass = a.kinematic ? 0.0f : std::max(r->mass, 1e-4f);
   if (mass != a.mass) {
@@ -589,8 +592,7 @@ void PhysicsWorld::simulate(float dt) {
   for (auto& ap : w.actors) {
     PhysicsActor& a = *ap;
     Rigidbody* r = a.kind == PhysicsActor::Kind::Body ? a.rigidbody.get() : nullptr;
-    bool onlySurface = !r || (a.kinematic && a.mass == 0);
-    if (!onlySurface || Impl::surfaceChanged(a)) w.applySettings(a, r);
+    if (!Impl::onlySurface(a, r) || Impl::surfaceChanged(a)) w.applySettings(a, r);
     if (!r) continue;
     if (r->m_hasInput || !a.kinematic) w.applyInput(a, *r, dt);
     w.stepping.emplace_back(&a, r);
