@@ -1,5 +1,7 @@
 #include "app/Options.h"
 
+#include "platform/core/Numbers.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -8,9 +10,7 @@ namespace {
 
 template <class T>
 bool parseNumber(const std::string& s, T& out) {
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return !s.empty() && ec == std::errc() && p == end;
+  return engine::parseNumber(s, out);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Numbers.h"
 #include "platform/device/Device.h"
 #include "platform/games/GamesService.h"
 #include "platform/store/KeyValueStore.h"
@@ -20,11 +21,7 @@ bool LeaderBoardManager::IsLoginSucccessful = false;
 
 namespace {
 // The shortest text that reads back as the same float: 1234 reads "1234".
-std::string floatText(float value) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  return ec == std::errc() ? std::string(buf, end) : std::string("0");
-}
+std::string floatText(float value) { return engine::shortestText(value); }
 
 // Toward zero, within the 64-bit range; NaN reports 0.
 int64_t truncated(float score) {

@@ -1,6 +1,7 @@
 #include "gameplay/Ball1.h"
 #include "gameplay/Game_Manager.h"
 #include "gameplay/Level_Settings.h"
+#include "platform/core/Numbers.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 #include "shell/LevelManagerInternal.h"
@@ -15,9 +16,7 @@ namespace shell_detail {
 std::string timeText(float minutes, float seconds) {
   std::string text;
   if (minutes < 10) text += "0";
-  char buffer[32];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, minutes);
-  text.append(buffer, result.ptr);
+  text += engine::shortestText(minutes);
   text += ":";
   const int wholeSeconds = std::max(0, static_cast<int>(std::floor(seconds)));
   if (wholeSeconds < 10) text += "0";

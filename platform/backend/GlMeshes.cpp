@@ -1,6 +1,6 @@
 #include "platform/backend/GlMeshes.h"
 
-#include <epoxy/gl.h>
+#include "platform/backend/Gl.h"
 
 #include <cmath>
 #include <cstddef>

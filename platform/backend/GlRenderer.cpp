@@ -1,5 +1,6 @@
 #include "platform/backend/GlRenderer.h"
 
+#include "platform/backend/Gl.h"
 #include "platform/backend/GlMeshes.h"
 #include "platform/backend/GlShaders.h"
 #include "platform/backend/GlText.h"
@@ -11,7 +12,6 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
 
-#include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 

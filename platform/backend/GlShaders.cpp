@@ -1,8 +1,8 @@
 #include "platform/backend/GlShaders.h"
 
+#include "platform/backend/Gl.h"
 #include "platform/core/Log.h"
-
-#include <epoxy/gl.h>
+#include "platform/core/Numbers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -193,9 +193,7 @@ const char* kWaterVertexMain = R"(void main() {
 const std::string& waterVertex() {
   static const std::string source = [] {
     auto f = [](float x) {
-      char b[32];
-      auto r = std::to_chars(b, b + sizeof b, x);
-      std::string t(b, r.ptr);
+      std::string t = shortestText(x);
       return t.find_first_of(".e") == std::string::npos ? t + ".0" : t;
     };
     std::string s = kWaterVertexHead;

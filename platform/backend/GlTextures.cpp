@@ -1,6 +1,6 @@
 #include "platform/backend/GlTextures.h"
 
-#include <epoxy/gl.h>
+#include "platform/backend/Gl.h"
 
 // Debian also ships a prebuilt libstb, but compiling the writer here as file-local
 // functions needs no extra link and cannot clash with another copy.

@@ -1,12 +1,11 @@
 #include "platform/backend/GlUiPainter.h"
 
+#include "platform/backend/Gl.h"
 #include "platform/backend/GlShaders.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiSystem.h"
-
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstddef>

@@ -1,11 +1,11 @@
 #include "platform/backend/SdlWindow.h"
 
+#include "platform/backend/Gl.h"
 #include "platform/backend/SdlInput.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 namespace engine {
 namespace detail {
-constinit SlotTable g_slots;
+ENGINE_CONSTINIT SlotTable g_slots;
 }  // namespace detail
 
 namespace {

@@ -26,11 +26,18 @@ struct Slot {
 };
 // Every live object's slot; slot 0 stands for "none". Constant-initialised, so objects made
 // during static initialisation find it ready.
+// The browser build's C++ library cannot make a vector at compile time; there the table is
+// zero-initialised, as empty, before any object exists.
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
+#define ENGINE_CONSTINIT
+#else
+#define ENGINE_CONSTINIT constinit
+#endif
 struct SlotTable {
   std::vector<Slot> slots;
   std::vector<uint32_t> free;
 };
-extern constinit SlotTable g_slots;
+extern ENGINE_CONSTINIT SlotTable g_slots;
 
 // Resolves an id to its object, or nullptr once the object has been destroyed. Inline: the
 // frame resolves references all the time. The empty id needs no test of its own: slot 0 exists

@@ -1,6 +1,19 @@
 #pragma once
 
+#if __has_include(<coroutine>)
 #include <coroutine>
+namespace engine::coro {
+using std::coroutine_handle;
+using std::suspend_always;
+}  // namespace engine::coro
+#else
+// The browser build's C++ library still keeps coroutines under experimental.
+#include <experimental/coroutine>
+namespace engine::coro {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+}  // namespace engine::coro
+#endif
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -50,40 +63,40 @@ class [[nodiscard]] Routine {
     std::exception_ptr error;
 
     Routine get_return_object() {
-      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+      return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
     }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
 
-    std::suspend_always await_transform(WaitSeconds w) {
+    coro::suspend_always await_transform(WaitSeconds w) {
       wait = WaitKind::Seconds;
       resumeAt = detail::scaledNow() + w.seconds;
       return {};
     }
-    std::suspend_always await_transform(WaitRealSeconds w) {
+    coro::suspend_always await_transform(WaitRealSeconds w) {
       wait = WaitKind::RealSeconds;
       resumeAt = detail::realNow() + w.seconds;
       return {};
     }
-    std::suspend_always await_transform(NextFrame) {
+    coro::suspend_always await_transform(NextFrame) {
       wait = WaitKind::NextFrame;
       frame = detail::frameNow();
       return {};
     }
-    std::suspend_always await_transform(EndOfFrame) {
+    coro::suspend_always await_transform(EndOfFrame) {
       wait = WaitKind::EndOfFrame;
       frame = detail::frameNow();
       return {};
     }
-    std::suspend_always await_transform(Until u) {
+    coro::suspend_always await_transform(Until u) {
       wait = WaitKind::Until;
       predicate = std::move(u.predicate);
       return {};
     }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Routine(Routine&& other) noexcept : m_handle(std::exchange(other.m_handle, {})) {}
   Routine& operator=(Routine&& other) noexcept {

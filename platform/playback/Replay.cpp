@@ -1,10 +1,10 @@
 #include "platform/playback/Replay.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Numbers.h"
 #include "platform/scene/Assets.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -33,7 +33,7 @@ void putU64(std::string& out, uint64_t v) {
   std::memcpy(b, &v, 8);
   out.append(b, 8);
 }
-void putF32(std::string& out, float v) { putU32(out, std::bit_cast<uint32_t>(v)); }
+void putF32(std::string& out, float v) { putU32(out, bitCast<uint32_t>(v)); }
 void putStr(std::string& out, const std::string& s) {
   putU32(out, static_cast<uint32_t>(s.size()));
   out.append(s);
@@ -66,7 +66,7 @@ class Reader {
   bool f32(float& v) {
     uint32_t u;
     if (!u32(u)) return false;
-    v = std::bit_cast<float>(u);
+    v = bitCast<float>(u);
     return true;
   }
   bool str(std::string& s, uint32_t maxLength) {

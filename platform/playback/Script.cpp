@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/ObjectPath.h"
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
@@ -75,12 +76,7 @@ std::string_view word(std::string_view& rest) {
   return w;
 }
 
-bool number(std::string_view s, float& out) {
-  if (s.empty()) return false;
-  const char* end = s.data() + s.size();
-  auto [ptr, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && ptr == end && std::isfinite(out);
-}
+bool number(std::string_view s, float& out) { return parseNumber(s, out) && std::isfinite(out); }
 
 std::string formatFloat(float v) {
   std::ostringstream s;

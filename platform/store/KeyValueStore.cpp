@@ -1,10 +1,10 @@
 #include "platform/store/KeyValueStore.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Numbers.h"
 
 #include <sqlite3.h>
 
-#include <bit>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -360,7 +360,7 @@ int KeyValueStore::getInt(std::string_view key) const {
 
 float KeyValueStore::getFloat(std::string_view key) const {
   const Value* value = find(key);
-  return value != nullptr && value->kind == Kind::Float ? std::bit_cast<float>(value->bits) : 0.0f;
+  return value != nullptr && value->kind == Kind::Float ? bitCast<float>(value->bits) : 0.0f;
 }
 
 bool KeyValueStore::hasKey(std::string_view key) const { return find(key) != nullptr; }
@@ -368,7 +368,7 @@ bool KeyValueStore::hasKey(std::string_view key) const { return find(key) != nul
 void KeyValueStore::setInt(std::string_view key, int value) { write(key, {Kind::Int, value}); }
 
 void KeyValueStore::setFloat(std::string_view key, float value) {
-  write(key, {Kind::Float, std::bit_cast<std::int32_t>(value)});
+  write(key, {Kind::Float, bitCast<std::int32_t>(value)});
 }
 
 bool KeyValueStore::flushPending(Failure& failure) {
