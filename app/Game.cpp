@@ -312,7 +312,11 @@ int Game::State::setup() {
   // ---- what to start from ----
   replaying = !o.replay.empty();
   std::string error;
-  if (replaying && !engine::readReplay(o.replay, replay, &error)) return fail(error);
+  if (replaying) {
+    engine::Result<engine::Replay> read = engine::readReplay(o.replay);
+    if (!read) return fail(read.error());
+    replay = std::move(read).value();
+  }
 
   // The bot plays from the courses scene; the store it is given there says which course.
   firstScene = o.autoplay ? 1 : o.scene;
@@ -386,7 +390,9 @@ int Game::State::setup() {
   if (o.autoplay) autoplay = std::make_unique<Autoplay>(e, o.level);
 
   scripted = !o.script.empty();
-  if (scripted && !script.load(o.script, &error)) return fail(error);
+  if (scripted) {
+    if (engine::Result<void> read = script.load(o.script); !read) return fail(read.error());
+  }
 
   // ---- backends ----
   windowed = !o.headless;

@@ -255,8 +255,10 @@ bool ReplayWriter::close() {
   return ok;
 }
 
-bool parseReplay(const std::string& bytes, const std::string& label, Replay& out,
-                 std::string* error) {
+namespace {
+
+bool parseInto(const std::string& bytes, const std::string& label, Replay& out,
+               std::string* error) {
   out = Replay{};
   Reader r(bytes);
   auto failWith = [&](const std::string& where, const std::string& problem) {
@@ -311,7 +313,7 @@ bool parseReplay(const std::string& bytes, const std::string& label, Replay& out
   return true;
 }
 
-bool readReplay(const std::filesystem::path& file, Replay& out, std::string* error) {
+bool readInto(const std::filesystem::path& file, Replay& out, std::string* error) {
   out = Replay{};
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -339,7 +341,23 @@ bool readReplay(const std::filesystem::path& file, Replay& out, std::string* err
     }
     return false;
   }
-  return parseReplay(bytes, file.string(), out, error);
+  return parseInto(bytes, file.string(), out, error);
+}
+
+}  // namespace
+
+Result<Replay> readReplay(const std::filesystem::path& file) {
+  Replay out;
+  std::string error;
+  if (!readInto(file, out, &error)) return Result<Replay>::failure(std::move(error));
+  return out;
+}
+
+Result<Replay> parseReplay(const std::string& bytes, const std::string& label) {
+  Replay out;
+  std::string error;
+  if (!parseInto(bytes, label, out, &error)) return Result<Replay>::failure(std::move(error));
+  return out;
 }
 
 void ReplayInput::poll(InputState& state) {
