@@ -292,17 +292,16 @@ bool parseInto(const std::string& bytes, const std::string& label, Replay& out,
   }
   // The file chooses what the game opens: only what a scene file may name.
   if (h.sceneText.empty()) {
-    std::string normalised, why;
     if (h.scene.rfind("index:", 0) == 0) {
       if (h.sceneIndex() < 0) {
         return failWith("header",
                         "scene \"" + h.scene + "\": the build-list index is not a number");
       }
-    } else if (!Assets::normalise(h.scene, normalised, why)) {
+    } else if (Result<std::string> normalised = Assets::normalise(h.scene); !normalised) {
       return failWith("header", "scene \"" + h.scene +
                                     "\" is neither a build-list index nor a file under the "
                                     "content folder (" +
-                                    why + ")");
+                                    normalised.error() + ")");
     }
   }
   while (!r.atEnd()) {

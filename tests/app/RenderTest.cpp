@@ -80,9 +80,9 @@ class OffscreenGl {
 
 template <class T>
 std::shared_ptr<T> asset(const std::string& path, AssetKind kind) {
-  Assets::Result r = Assets::load(kFixtures, path, kind);
-  EXPECT_TRUE(r.asset) << path << ": " << r.error;
-  return std::static_pointer_cast<T>(r.asset);
+  Result<Assets::Loaded> r = Assets::load(kFixtures, path, kind);
+  EXPECT_TRUE(r.ok()) << path << ": " << r.error();
+  return r ? std::static_pointer_cast<T>(r->asset) : nullptr;
 }
 
 std::shared_ptr<Material> material(Color c, std::string shader = "lit") {
@@ -279,9 +279,9 @@ void buildShowcase(Engine& e) {
   lt.alignment = Text::Alignment::Left;
   lt.color = Color{1, 0.85f, 0.2f, 1};
   auto sprite = [](const char* path) {
-    Assets::Result r = Assets::load(kContent, path, AssetKind::Sprite);
-    EXPECT_TRUE(r.asset) << path << ": " << r.error;
-    return std::static_pointer_cast<Sprite>(r.asset);
+    Result<Assets::Loaded> r = Assets::load(kContent, path, AssetKind::Sprite);
+    EXPECT_TRUE(r.ok()) << path << ": " << r.error();
+    return r ? std::static_pointer_cast<Sprite>(r->asset) : nullptr;
   };
   GameObject& pause = widget(root, Vec2(1, 1), Vec2(-24, -24), Vec2(84, 84));
   pause.addComponent<Image>().sprite = sprite("sprites/pause.png");
@@ -568,9 +568,10 @@ TEST_F(RenderTest, MissingPicturesAreLoggedAndDrawnAsAPlaceholder) {
   auto& rt = icon.addComponent<RectTransform>();
   rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0, 0);
   rt.sizeDelta = Vec2(64, 64);
-  Assets::Result missing = Assets::load(kFixtures, "sprites/nowhere.png", AssetKind::Sprite);
-  ASSERT_TRUE(missing.asset && missing.asset->missing) << missing.error;
-  icon.addComponent<Image>().sprite = std::static_pointer_cast<Sprite>(missing.asset);
+  Result<Assets::Loaded> missing =
+      Assets::load(kFixtures, "sprites/nowhere.png", AssetKind::Sprite);
+  ASSERT_TRUE(missing && missing->asset->missing) << missing.error();
+  icon.addComponent<Image>().sprite = std::static_pointer_cast<Sprite>(missing->asset);
 
   LogCapture log;
   gl::Picture pic = frame(e);
