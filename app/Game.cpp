@@ -13,6 +13,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/Result.h"
 #include "platform/core/Transform.h"
 #include "platform/device/Browser.h"
 #include "platform/device/Device.h"
@@ -61,23 +62,24 @@ fs::path contentDir() {
   return fs::path(TIDERUN_SOURCE_DIR) / "content";
 }
 
-bool readBuildList(const fs::path& content, std::vector<std::string>& out, std::string& error) {
+engine::Result<std::vector<std::string>> readBuildList(const fs::path& content) {
+  using Failure = engine::Result<std::vector<std::string>>;
   fs::path file = content / "build.json";
+  std::vector<std::string> out;
   std::ifstream in(file);
-  if (!in) return true;  // no build list: only --scene-file runs
+  if (!in) return out;  // no build list: only --scene-file runs
   nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
   if (j.is_discarded() || !j.is_array()) {
-    error = file.string() + ": expected an array of scene files";
-    return false;
+    return Failure::failure(file.string() + ": expected an array of scene files");
   }
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_string()) {
-      error = file.string() + ": [" + std::to_string(i) + "]: expected a scene file name";
-      return false;
+      return Failure::failure(file.string() + ": [" + std::to_string(i) +
+                              "]: expected a scene file name");
     }
     out.push_back(j[i].get<std::string>());
   }
-  return true;
+  return out;
 }
 
 std::string readBytes(const fs::path& file) {
@@ -359,7 +361,9 @@ int Game::State::setup() {
 
   eo.contentDir = contentDir();
   eo.storeFile = storeFile;
-  if (!readBuildList(eo.contentDir, eo.buildList, error)) return fail(error);
+  engine::Result<std::vector<std::string>> buildList = readBuildList(eo.contentDir);
+  if (!buildList) return fail(buildList.error());
+  eo.buildList = std::move(buildList).value();
   engine = std::make_unique<engine::Engine>(eo);
   engine::Engine& e = *engine;
   if (o.offline) e.device().setReachability(engine::Device::Reachability::NotReachable);
