@@ -59,6 +59,63 @@ A headless run needs --frames, --script, --replay or --autoplay.
 )";
 }
 
+namespace {
+
+std::string percentDecoded(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    auto hex = [](char h) {
+      if (h >= '0' && h <= '9') return h - '0';
+      if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+      if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+      return -1;
+    };
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> argumentsFromQuery(const std::string& query) {
+  std::vector<std::string> args;
+  size_t start = !query.empty() && query[0] == '?' ? 1 : 0;
+  while (start < query.size()) {
+    size_t end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    const std::string pair = query.substr(start, end - start);
+    start = end + 1;
+    if (pair.empty()) continue;
+    const size_t eq = pair.find('=');
+    const std::string key = percentDecoded(pair.substr(0, eq));
+    const std::string value = eq == std::string::npos ? "" : percentDecoded(pair.substr(eq + 1));
+    if (key.empty()) continue;
+    const std::string option = "--" + key;
+    // An option that takes a value says so when it is given none.
+    Options probe;
+    std::string why;
+    const bool takesValue = !parseOptions({option}, probe, why) && why == option + " needs a value";
+    if (takesValue) {
+      args.push_back(option);
+      args.push_back(value);
+    } else if (value.empty() || value == "1" || value == "true") {
+      args.push_back(option);
+    } else if (value != "0" && value != "false") {
+      args.push_back(option);
+      args.push_back(value);  // refused by the parser with the option's own message
+    }
+  }
+  return args;
+}
+
 std::filesystem::path defaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
     return std::filesystem::path(xdg) / "tiderun";

@@ -46,5 +46,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
 
 std::string usageText();
 
+// The command line of a page's address query, as the browser build reads it:
+// "?level=3&autoplay=1&seed=7" gives --level 3 --autoplay --seed 7. A switch is on for 1, true or
+// no value and left out for 0 or false; %XX and + are decoded.
+std::vector<std::string> argumentsFromQuery(const std::string& query);
+
 // $XDG_DATA_HOME/tiderun, else ~/.local/share/tiderun.
 std::filesystem::path defaultDataDir();

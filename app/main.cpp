@@ -3,12 +3,34 @@
 #include "shell/GameTypes.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#ifdef __EMSCRIPTEN__
+#include "app/BrowserMain.h"
+
+#include <emscripten.h>
+#endif
 
 int main(int argc, char** argv) {
   registerGameTypes();
   std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef __EMSCRIPTEN__
+  // A page has no command line: its address query is one, and the data folder persists in the
+  // browser.
+  setenv("XDG_DATA_HOME", kBrowserDataRoot, 1);
+  setenv("TIDERUN_CONTENT_DIR", "/content", 1);
+  if (char* query = reinterpret_cast<char*>(EM_ASM_INT({
+        const n = lengthBytesUTF8(location.search) + 1;
+        const p = _malloc(n);
+        stringToUTF8(location.search, p, n);
+        return p;
+      }))) {
+    args = argumentsFromQuery(query);
+    std::free(query);
+  }
+#endif
   Options options;
   std::string error;
   if (!parseOptions(args, options, error)) {
@@ -23,5 +45,9 @@ int main(int argc, char** argv) {
     std::printf("tiderun %s\n", TIDERUN_VERSION);
     return kExitOk;
   }
+#ifdef __EMSCRIPTEN__
+  return runInBrowser(options);
+#else
   return runGame(options);
+#endif
 }

@@ -22,7 +22,9 @@ SimulatedAdNetwork::SimulatedAdNetwork(Engine& engine, AdNetworkSettings setting
       m_settings(settings),
       m_showState(seed ^ 0x5DEECE66Dull),
       m_workerState(seed ^ 0xA5A5A5A5A5A5A5A5ull) {
+#ifndef __EMSCRIPTEN__
   m_worker = std::thread([this] { workerLoop(); });
+#endif
 }
 
 SimulatedAdNetwork::~SimulatedAdNetwork() { shutdown(); }
@@ -73,6 +75,16 @@ void SimulatedAdNetwork::pump() {
   std::sort(due.begin(), due.end(), [](const Timed& a, const Timed& b) {
     return a.due != b.due ? a.due < b.due : a.order < b.order;
   });
+#ifdef __EMSCRIPTEN__
+  // A page has no worker: the answers that are due run here, in the same order and on the same
+  // frame as the desktop's worker would deliver them.
+  for (Timed& t : due) {
+    if (m_stopping) return;
+    std::function<void()> job = std::move(t.job);
+    job();
+  }
+  return;
+#endif
   std::unique_lock<std::mutex> lock(m_mutex);
   if (m_stopping) return;
   for (Timed& t : due) m_ready.push_back(std::move(t.job));

@@ -306,8 +306,14 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
     glUniform1f(p.shininess, math::lerp(4.0f, 96.0f, smooth));
     glUniform1f(p.specular, it.material->smoothness * 0.6f);
     if (someCells) {
+#ifdef __EMSCRIPTEN__
+      // WebGL 2 has no multi-draw: one draw per run of cells.
+      for (size_t run = 0; run < runCounts.size(); ++run)
+        glDrawElements(GL_TRIANGLES, runCounts[run], GL_UNSIGNED_INT, runOffsets[run]);
+#else
       glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runOffsets.data(),
                           static_cast<GLsizei>(runCounts.size()));
+#endif
     } else {
       glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
     }

@@ -215,7 +215,11 @@ void GlRenderer::draw(Engine& engine) {
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(bg.r, bg.g, bg.b, 1);
+#ifdef __EMSCRIPTEN__
+  glClearDepthf(1.0f);
+#else
   glClearDepth(1.0);
+#endif
   glClearStencil(0);
   glStencilMask(0xFF);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace engine::gl {
 namespace {
@@ -383,8 +384,23 @@ std::string replaced(std::string s, const std::string& what, const std::string& 
   return s;
 }
 
-GLuint compile(GLenum stage, const char* text, const char* name, const char* stageName) {
+// Every program is written for OpenGL 3.3 core; WebGL 2 takes the same text under its own version
+// line and default precisions.
+std::string withPrologue(const char* text) {
+  constexpr std::string_view desktop = "#version 330 core\n";
+  std::string_view body(text);
+  if (body.substr(0, desktop.size()) == desktop) body.remove_prefix(desktop.size());
+#ifdef __EMSCRIPTEN__
+  return "#version 300 es\nprecision highp float;\nprecision highp int;\n" + std::string(body);
+#else
+  return std::string(desktop) + std::string(body);
+#endif
+}
+
+GLuint compile(GLenum stage, const char* source, const char* name, const char* stageName) {
   GLuint s = glCreateShader(stage);
+  const std::string program = withPrologue(source);
+  const char* text = program.c_str();
   glShaderSource(s, 1, &text, nullptr);
   glCompileShader(s);
   GLint ok = 0;

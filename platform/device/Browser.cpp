@@ -4,11 +4,16 @@
 
 #include <cctype>
 #include <cstring>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 
 extern char** environ;
+#endif
 
 namespace engine {
 
@@ -20,6 +25,11 @@ bool openInBrowser(const std::string& url) {
     Log::write("browser: refused a link that is not an http or https address");
     return false;
   }
+#ifdef __EMSCRIPTEN__
+  // A new tab that cannot reach back into the game's page.
+  EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener,noreferrer"); }, url.c_str());
+  return true;
+#else
   std::string program = "xdg-open";
   char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
   pid_t pid = 0;
@@ -34,6 +44,7 @@ bool openInBrowser(const std::string& url) {
     waitpid(pid, &status, 0);
   }).detach();
   return true;
+#endif
 }
 
 }  // namespace engine

@@ -20,7 +20,7 @@ constexpr uint32_t kMaxNameLength = 1024;
 constexpr uint32_t kMaxTouches = 64;
 constexpr uint32_t kMaxBlob = 256u << 20;
 
-static_assert(std::endian::native == std::endian::little, "replay files are little-endian");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "replay files are little-endian");
 
 void putU8(std::string& out, uint8_t v) { out.push_back(static_cast<char>(v)); }
 void putU32(std::string& out, uint32_t v) {

@@ -4,6 +4,7 @@
 #include "platform/scene/Asset.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,6 +17,9 @@ Texture2D::Texture2D(int width, int height)
 
 Texture2D::~Texture2D() {
   if (m_fd >= 0) close(m_fd);
+#ifdef __EMSCRIPTEN__
+  if (!m_drawPath.empty()) unlink(m_drawPath.c_str());
+#endif
 }
 
 bool Texture2D::setPixels(const std::vector<uint8_t>& rgba) {
@@ -28,9 +32,17 @@ bool Texture2D::apply() {
   if (m_width == 0 || m_height == 0) return false;
   const std::string png = encodePng(m_width, m_height, m_pixels);
   if (png.empty()) return false;
-  // A fresh file each time: the renderer keeps what it read under the name it read it from.
+    // A fresh file each time: the renderer keeps what it read under the name it read it from.
+#ifdef __EMSCRIPTEN__
+  // No memfd in a page: a file of the page's own memory file system.
+  static unsigned serial = 0;
+  const std::string path = "/tmp/tiderun-texture-" + std::to_string(++serial) + ".png";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+#else
   int fd = memfd_create("tiderun-texture", MFD_CLOEXEC);
   if (fd < 0) return false;
+#endif
   size_t written = 0;
   while (written < png.size()) {
     ssize_t n = write(fd, png.data() + written, png.size() - written);
@@ -42,7 +54,12 @@ bool Texture2D::apply() {
   }
   if (m_fd >= 0) close(m_fd);
   m_fd = fd;
+#ifdef __EMSCRIPTEN__
+  if (!m_drawPath.empty()) unlink(m_drawPath.c_str());
+  m_drawPath = path;
+#else
   m_drawPath = "/proc/self/fd/" + std::to_string(fd);
+#endif
   return true;
 }
 
