@@ -2,6 +2,7 @@
 #include "app/Options.h"
 #include "shell/GameTypes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +30,13 @@ int main(int argc, char** argv) {
       }))) {
     args = argumentsFromQuery(query);
     std::free(query);
+  }
+  // The window is the page, in device pixels.
+  if (std::find(args.begin(), args.end(), "--window") == args.end()) {
+    const int w = EM_ASM_INT({ return Math.round(window.innerWidth * (window.devicePixelRatio || 1)); });
+    const int h = EM_ASM_INT({ return Math.round(window.innerHeight * (window.devicePixelRatio || 1)); });
+    args.push_back("--window");
+    args.push_back(std::to_string(std::max(1, w)) + "x" + std::to_string(std::max(1, h)));
   }
 #endif
   Options options;

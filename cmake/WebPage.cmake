@@ -8,6 +8,8 @@ target_link_options(tiderun PRIVATE
   -sFORCE_FILESYSTEM=1 -lidbfs.js
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_tiderunStart']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','ccall']"
+  # SDL's own JavaScript calls these; its sound waits for the player's first touch or key.
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/platform/backend/web/library-funcs.json"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${TIDERUN_WEB_FONT}@${TIDERUN_WEB_FONT}")
 add_custom_command(TARGET tiderun POST_BUILD

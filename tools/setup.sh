@@ -13,6 +13,10 @@ packages=(
   libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+# The browser build and its test: `bash tools/setup.sh web`.
+if [ "${1:-}" = "web" ]; then
+  packages+=(emscripten node-acorn dpkg-dev xz-utils chromium nodejs npm python3)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")

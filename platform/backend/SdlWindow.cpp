@@ -26,9 +26,16 @@ bool SdlWindow::open(const Options& options, std::string* error) {
   const char* driver = SDL_GetCurrentVideoDriver();
   m_driver = driver ? driver : "";
 
+#ifdef __EMSCRIPTEN__
+  // WebGL 2.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -41,10 +48,19 @@ bool SdlWindow::open(const Options& options, std::string* error) {
   m_window = w;
   m_fullscreen = options.fullscreen;
   SDL_GLContext ctx = SDL_GL_CreateContext(w);
+#ifdef __EMSCRIPTEN__
+  if (!ctx) return fail("cannot create a WebGL 2 context");
+#else
   if (!ctx) return fail("cannot create an OpenGL 3.3 core context");
+#endif
   m_context = ctx;
   SDL_GL_MakeCurrent(w, ctx);
 
+#ifdef __EMSCRIPTEN__
+  // The browser paces the frames: one per animation frame.
+  m_vsync = "browser";
+  return true;
+#endif
   // Adaptive sync where the driver has it, else plain vsync, else none.
   if (SDL_GL_SetSwapInterval(-1) == 0) {
     m_vsync = "adaptive";
