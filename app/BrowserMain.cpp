@@ -3,11 +3,19 @@
 #include "app/BrowserMain.h"
 
 #include "app/Game.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/ObjectPath.h"
+#include "platform/core/Transform.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/ui/Ui.h"
+#include "platform/ui/UiSystem.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <emscripten.h>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -30,6 +38,29 @@ void frame() {
 
 }  // namespace
 
+// Where the object at `path` is, for the page and its test: JSON with "found", "shown", the
+// world "position" and, for an interface object, its "rect" in canvas pixels (x, y from the top
+// left, width, height). The text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tiderunWhere(const char* path) {
+  static std::string answer;
+  engine::Engine* e = g_game ? g_game->engine() : nullptr;
+  engine::GameObject* o =
+      e ? engine::ObjectPath(path).findIn(e->objects(), {.nameAnywhere = true}) : nullptr;
+  if (!o) return (answer = "{\"found\":false}").c_str();
+  const engine::Vec3 p = o->transform().position();
+  answer = "{\"found\":true,\"shown\":" + std::string(o->activeInHierarchy() ? "true" : "false") +
+           ",\"position\":[" + std::to_string(p.x) + "," + std::to_string(p.y) + "," +
+           std::to_string(p.z) + "]";
+  if (auto* rt = o->getComponent<engine::RectTransform>()) {
+    e->ui().layout();
+    const engine::Rect r = rt->screenRect();
+    answer += ",\"rect\":[" + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+              std::to_string(r.width) + "," + std::to_string(r.height) + "]";
+  }
+  answer += "}";
+  return answer.c_str();
+}
+
 // Called by the page once the data folder has been read back from IndexedDB.
 extern "C" EMSCRIPTEN_KEEPALIVE void tiderunStart() {
   if (int code = g_game->setup(); code != kExitOk) {
@@ -47,6 +78,37 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tiderunStart() {
 
 int runInBrowser(const Options& options) {
   g_game = std::make_unique<Game>(options);
+  // Every commit is copied to IndexedDB; a commit made while a copy is under way is copied by one
+  // more copy after it. Module.tiderunSaved() is true once nothing is waiting to be copied.
+  EM_ASM({
+    Module.tiderunSync = function() {
+      if (Module.syncing) {
+        Module.syncAgain = true;
+        return;
+      }
+      Module.syncing = true;
+      FS.syncfs(
+          false, function(err) {
+            Module.syncing = false;
+            // A file renamed while the copy ran fails it; the next copy finds the folder settled.
+            if (err && !Module.syncRetried) {
+              Module.syncRetried = true;
+              Module.syncAgain = true;
+            } else {
+              Module.syncRetried = false;
+              if (err) console.error("tiderun: progress could not be saved in the browser: " + err);
+            }
+            if (Module.syncAgain) {
+              Module.syncAgain = false;
+              Module.tiderunSync();
+            }
+          });
+    };
+    Module.tiderunSaved = function() { return !Module.syncing && !Module.syncAgain; };
+    addEventListener(
+        "pagehide", function() { Module.tiderunSync(); });
+  });
+  engine::KeyValueStore::setCommitObserver([] { EM_ASM({ Module.tiderunSync(); }); });
   // Mount and read back the persistent folder, then start; main returns and the page lives on.
   EM_ASM(
       {

@@ -636,6 +636,8 @@ int Game::teardown() {
   return code;
 }
 
+engine::Engine* Game::engine() { return m_ready && m_state ? m_state->engine.get() : nullptr; }
+
 int runGame(const Options& options) {
   Game game(options);
   if (int code = game.setup(); code != kExitOk) return code;

@@ -4,6 +4,10 @@
 
 #include <memory>
 
+namespace engine {
+class Engine;
+}
+
 // Exit statuses of a run.
 enum ExitCode { kExitOk = 0, kExitScriptFailed = 1, kExitBadInput = 2, kExitNoWindow = 3 };
 
@@ -26,6 +30,9 @@ class Game {
   // Finishes the run (the last screenshot, the replay files, the summary line), releases
   // everything and returns the exit status.
   int teardown();
+  // The running engine between setup and teardown, else null: the browser page asks it where
+  // things are.
+  engine::Engine* engine();
 
  private:
   struct State;

@@ -33,8 +33,10 @@ int main(int argc, char** argv) {
   }
   // The window is the page, in device pixels.
   if (std::find(args.begin(), args.end(), "--window") == args.end()) {
-    const int w = EM_ASM_INT({ return Math.round(window.innerWidth * (window.devicePixelRatio || 1)); });
-    const int h = EM_ASM_INT({ return Math.round(window.innerHeight * (window.devicePixelRatio || 1)); });
+    const int w =
+        EM_ASM_INT({ return Math.round(window.innerWidth * (window.devicePixelRatio || 1)); });
+    const int h =
+        EM_ASM_INT({ return Math.round(window.innerHeight * (window.devicePixelRatio || 1)); });
     args.push_back("--window");
     args.push_back(std::to_string(std::max(1, w)) + "x" + std::to_string(std::max(1, h)));
   }

@@ -6,8 +6,8 @@ set_target_properties(tiderun PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "
 target_link_options(tiderun PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
   -sFORCE_FILESYSTEM=1 -lidbfs.js
-  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_tiderunStart']"
-  "-sEXPORTED_RUNTIME_METHODS=['FS','ccall']"
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_tiderunStart','_tiderunWhere']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','UTF8ToString']"
   # SDL's own JavaScript calls these; its sound waits for the player's first touch or key.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/platform/backend/web/library-funcs.json"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"

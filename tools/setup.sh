@@ -15,7 +15,8 @@ packages=(
 )
 # The browser build and its test: `bash tools/setup.sh web`.
 if [ "${1:-}" = "web" ]; then
-  packages+=(emscripten node-acorn dpkg-dev xz-utils chromium nodejs npm python3)
+  # Node.js and npm are the machine's own (the test driver comes from the npm registry).
+  packages+=(emscripten node-acorn dpkg-dev xz-utils chromium python3)
 fi
 missing=()
 for p in "${packages[@]}"; do

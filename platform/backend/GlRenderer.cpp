@@ -308,12 +308,15 @@ void GlRenderer::draw(Engine& engine) {
   // At most one frame queued behind this one. A swap that does not wait (offscreen, minimised,
   // no vertical sync) would otherwise let the game run ahead of the rasteriser, and software GL
   // keeps every queued frame's binned data alive: hundreds of megabytes at 1280x720.
+#ifndef __EMSCRIPTEN__
+  // A browser hands frames to the screen itself, one per animation frame, and may not wait.
   if (s.lastFrame) {
     glClientWaitSync(s.lastFrame, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
     glDeleteSync(s.lastFrame);
   }
   s.lastFrame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glFlush();
+#endif
 }
 
 bool GlRenderer::screenshot(const std::filesystem::path& png) {

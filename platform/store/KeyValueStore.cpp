@@ -249,6 +249,12 @@ void KeyValueStore::open() {
 
     // Only now that the file is known to be ours (or empty) may it be changed: switching the
     // journal mode rewrites the header, and a file set aside must keep its bytes.
+#ifdef __EMSCRIPTEN__
+    // A page's file system shares no memory between connections: the log's index stays in this
+    // connection's own memory, and the one game of the page holds the file alone.
+    rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(db, rc);
+#endif
     std::string journal;
     rc = query(db, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* s) { journal = columnText(s, 0); });
     if (rc != SQLITE_OK) return fail(db, rc);
@@ -399,6 +405,17 @@ void KeyValueStore::report(const std::string& what, const Failure& failure) {
   Log::write("key-value store: " + quoted(m_file) + ": could not " + what + ": " + failure.why);
 }
 
+namespace {
+std::function<void()> g_commitObserver;
+void committed() {
+  if (g_commitObserver) g_commitObserver();
+}
+}  // namespace
+
+void KeyValueStore::setCommitObserver(std::function<void()> observer) {
+  g_commitObserver = std::move(observer);
+}
+
 void KeyValueStore::write(std::string_view key, Value value) {
   if (auto it = m_cache.find(key); it != m_cache.end()) {
     it->second = value;
@@ -411,6 +428,7 @@ void KeyValueStore::write(std::string_view key, Value value) {
   if (flushPending(failure) &&
       m_connection->put(key, static_cast<int>(value.kind), value.bits, failure)) {
     m_diskFullReported = false;
+    committed();
     return;
   }
   m_unsaved.emplace(key);
@@ -427,6 +445,7 @@ void KeyValueStore::deleteAll() {
   if (c.run(c.clear, failure)) {
     m_clearPending = false;
     m_diskFullReported = false;
+    committed();
     return;
   }
   m_clearPending = true;

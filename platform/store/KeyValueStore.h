@@ -49,6 +49,10 @@ class KeyValueStore {
   // read, or not opened at all); false for a working store and for inMemory().
   bool readOnly() const { return m_readOnly; }
 
+  // Called after every commit that reached a store's file, on the game thread: the browser build
+  // copies the data folder to its persistent storage from here. Process-wide; empty for none.
+  static void setCommitObserver(std::function<void()> observer);
+
  private:
   enum class Kind : std::uint8_t { Int = 0, Float = 1 };
   struct Value {

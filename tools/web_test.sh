@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The browser test: builds the browser version (tools/web.sh --build-only), serves build/web/ on
+# a free local port and drives Debian's headless chromium through it (tools/web/test). Fails, and
+# says why, when emscripten or chromium cannot be installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if ! bash tools/web.sh --build-only; then
+  echo "web test: the browser build failed (emscripten, the source packages or the build)" >&2
+  exit 1
+fi
+for tool in chromium node npm; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "web test: $tool is not installed" >&2
+    exit 1
+  fi
+done
+(cd tools/web/test && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web >/dev/null 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  python3 - "$port" 2>/dev/null <<'PY' && break
+import socket, sys
+socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=0.2).close()
+PY
+  sleep 0.1
+done
+mkdir -p build/web-test
+timeout 600 node tools/web/test/browser-test.js "http://127.0.0.1:$port/" build/web-test
