@@ -7,6 +7,13 @@
 
 #include <SDL.h>
 
+#include <cmath>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
+
 namespace engine {
 
 SdlWindow::~SdlWindow() {
@@ -95,6 +102,19 @@ void SdlWindow::refreshSize(Input& screen) {
     // insets.
     screen.setScreen(m_pixelWidth, m_pixelHeight, m_dpi);
   }
+#ifdef __EMSCRIPTEN__
+  // A phone's notch and rounded corners, as the page's safe-area insets give them.
+  const double ratio = emscripten_get_device_pixel_ratio();
+  Input::Insets page{static_cast<float>(EM_ASM_DOUBLE({ return Module.safeArea()[0]; }) * ratio),
+                     static_cast<float>(EM_ASM_DOUBLE({ return Module.safeArea()[2]; }) * ratio),
+                     static_cast<float>(EM_ASM_DOUBLE({ return Module.safeArea()[3]; }) * ratio),
+                     static_cast<float>(EM_ASM_DOUBLE({ return Module.safeArea()[1]; }) * ratio)};
+  if (page.left != m_pageInsets.left || page.right != m_pageInsets.right ||
+      page.bottom != m_pageInsets.bottom || page.top != m_pageInsets.top) {
+    m_pageInsets = page;
+    screen.setSafeAreaInsets(page);
+  }
+#endif
 }
 
 void SdlWindow::pumpEvents(Input& screen, SdlInput* input) {
@@ -114,7 +134,9 @@ void SdlWindow::pumpEvents(Input& screen, SdlInput* input) {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) m_closeRequested = true;
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) refreshSize(screen);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        // A page whose tab is hidden pauses as a window that lost its focus does.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+            e.window.event == SDL_WINDOWEVENT_HIDDEN) {
           if (input) input->mapper().releaseAll();
           if (onFocusLost) onFocusLost();
         }

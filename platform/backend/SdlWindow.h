@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/input/Input.h"
+
 #include <functional>
 #include <string>
 
@@ -58,6 +60,7 @@ class SdlWindow {
   float m_dpi = 96;
   std::string m_vsync = "off";
   std::string m_driver;
+  Input::Insets m_pageInsets;  // the browser page's own safe-area insets, last seen
 };
 
 }  // namespace engine
