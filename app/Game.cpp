@@ -207,8 +207,8 @@ int runGame(const Options& o) {
                   ": the game is already running with this data folder (--data-dir DIR starts "
                   "another game with its own progress)");
     case engine::FolderLock::Result::Failed:
-      engine::Log::write(data.string() + ": cannot lock the data folder (" + lockError +
-                         "); another game on the same folder would not be noticed");
+      engine::Log::warning(data.string() + ": cannot lock the data folder (" + lockError +
+                           "); another game on the same folder would not be noticed");
       break;
   }
   const fs::path progressFile = data / "progress.db";
@@ -361,9 +361,9 @@ int runGame(const Options& o) {
   auto takeShots = [&] {
     for (const fs::path& p : pendingShots) {
       if (renderer->screenshot(p)) {
-        engine::Log::write("screenshot saved: " + p.string());
+        engine::Log::info("screenshot saved: " + p.string());
       } else {
-        engine::Log::write(p.string() + ": cannot save the screenshot");
+        engine::Log::error(p.string() + ": cannot save the screenshot");
       }
     }
     pendingShots.clear();
@@ -432,7 +432,7 @@ int runGame(const Options& o) {
     auto w = std::make_unique<engine::ReplayWriter>();
     if (!w->open(f, header, &error)) {
       if (f == o.record) return fail(error);
-      engine::Log::write(error);  // the automatic copy is a convenience, not a reason to stop
+      engine::Log::warning(error);  // the automatic copy is a convenience, not a reason to stop
       continue;
     }
     writers.push_back(std::move(w));
@@ -509,7 +509,7 @@ int runGame(const Options& o) {
         std::snprintf(line, sizeof line,
                       "first frame drawn %.1f ms after start (%s driver, vsync %s)", ms,
                       window->videoDriver().c_str(), window->vsync().c_str());
-        engine::Log::write(line);
+        engine::Log::info(line);
       }
       // The bot steps at the fixed frame time whatever the display does, so the window shows the
       // very run the headless check plays; paced to it unless a frame time was asked for.
@@ -528,11 +528,11 @@ int runGame(const Options& o) {
       pendingShots.push_back(o.screenshot);
       takeShots();
     } else {
-      engine::Log::write(o.screenshot.string() + ": screenshot skipped: " + why);
+      engine::Log::warning(o.screenshot.string() + ": screenshot skipped: " + why);
     }
   }
   for (auto& w : writers) {
-    if (!w->close()) engine::Log::write("cannot finish writing a replay file");
+    if (!w->close()) engine::Log::error("cannot finish writing a replay file");
   }
 
   char summary[256];

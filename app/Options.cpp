@@ -20,6 +20,8 @@ std::string usageText() {
 
   --help                 show this text and exit
   --version              show the version and exit
+  --verbose              show every log line on the terminal (by default only warnings and
+                         errors)
   --data-dir DIR         progress, replays and screenshots (default $XDG_DATA_HOME/tiderun
                          or ~/.local/share/tiderun)
   --scene N|FILE         start with scene N of content/build.json (default 0), or a scene file
@@ -86,6 +88,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
     } else if (a == "--headless") {

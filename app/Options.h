@@ -10,6 +10,7 @@
 struct Options {
   bool help = false;
   bool version = false;
+  bool verbose = false;           // every log line on the terminal, not only warnings and errors
   std::filesystem::path dataDir;  // empty: the default under the user's data folder
   int scene = 0;
   bool sceneGiven = false;

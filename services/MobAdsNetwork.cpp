@@ -61,7 +61,7 @@ void MobAdsNetwork::onStart() {
   MobAdsNetwork* live = instance();
   if (live && live->initialized) return;
   if (PackageName.empty()) {
-    engine::Log::write("Enter a valid package name in inspector view!");
+    engine::Log::error("Enter a valid package name in inspector view!");
   } else {
     engine::Log::write("Package Name IS :" + PackageName);
   }
@@ -136,7 +136,7 @@ void MobAdsNetwork::InitializeAds() {
   }
   engine::AdSdk* sdk = engine::AdSdk::installed();
   if (!sdk) {
-    if (!m_noSdkLogged) engine::Log::write("MobAdsNetwork: this build has no ad SDK; no ads");
+    if (!m_noSdkLogged) engine::Log::info("MobAdsNetwork: this build has no ad SDK; no ads");
     m_noSdkLogged = true;
     return;
   }

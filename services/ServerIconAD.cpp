@@ -105,11 +105,11 @@ engine::Routine ServerIconAD::GetRequest(std::string uri) {
   std::vector<std::string> skipped;
   std::string why;
   if (!IconAd::ReadAnswer(body, records, why, &skipped)) {
-    engine::Log::write("ServerIconAD: " + uri + ": the answer is " + why + "; no records");
+    engine::Log::warning("ServerIconAD: " + uri + ": the answer is " + why + "; no records");
   }
   engine::Log::write(std::to_string(records.size()));
   for (const std::string& s : skipped) {
-    engine::Log::write("ServerIconAD: " + uri + ": record " + s + "; left out");
+    engine::Log::warning("ServerIconAD: " + uri + ": record " + s + "; left out");
   }
   keep(std::move(records));
   for (size_t i = 0; i < fetchedAds.size(); ++i) {
@@ -145,7 +145,7 @@ engine::Routine ServerIconAD::GetTextureForAds(std::shared_ptr<IconAd> ad) {
     co_return;
   }
   if (answer.pictureError || answer.status != 200) {
-    engine::Log::write(
+    engine::Log::warning(
         "ServerIconAD: " + ad->image_link + ": " +
         (answer.error.empty() ? "HTTP status " + std::to_string(answer.status) : answer.error) +
         "; the icon stays hidden");

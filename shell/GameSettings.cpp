@@ -19,16 +19,16 @@ void readText(const nlohmann::json& doc, const std::string& file, const char* ke
               bool mustBeLink) {
   auto it = doc.find(key);
   if (it == doc.end()) {
-    engine::Log::write(file + ": " + key + ": missing; using " + (out.empty() ? "\"\"" : out));
+    engine::Log::warning(file + ": " + key + ": missing; using " + (out.empty() ? "\"\"" : out));
     return;
   }
   if (!it->is_string()) {
-    engine::Log::write(file + ": " + key + ": not a text; using " + (out.empty() ? "\"\"" : out));
+    engine::Log::warning(file + ": " + key + ": not a text; using " + (out.empty() ? "\"\"" : out));
     return;
   }
   std::string value = it->get<std::string>();
   if (mustBeLink && value.rfind("https://", 0) != 0 && value.rfind("http://", 0) != 0) {
-    engine::Log::write(file + ": " + key + ": not an http or https address; using " + out);
+    engine::Log::warning(file + ": " + key + ": not an http or https address; using " + out);
     return;
   }
   out = std::move(value);
@@ -61,12 +61,12 @@ GameSettings GameSettings::load(const std::filesystem::path& file) {
   const std::string name = file.string();
   std::ifstream in(file);
   if (!in) {
-    engine::Log::write(name + ": cannot be read; using the default link addresses");
+    engine::Log::warning(name + ": cannot be read; using the default link addresses");
     return settings;
   }
   nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
-    engine::Log::write(name + ": not a JSON object; using the default link addresses");
+    engine::Log::warning(name + ": not a JSON object; using the default link addresses");
     return settings;
   }
   readText(doc, name, "privacyPolicyUrl", settings.privacyPolicyUrl, true);

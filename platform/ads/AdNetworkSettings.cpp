@@ -15,8 +15,8 @@ void readNumber(const nlohmann::json& o, const std::string& label, const char* k
   auto it = o.find(key);
   if (it == o.end()) return;
   if (!it->is_number() || !(it->get<double>() >= low && it->get<double>() <= high)) {
-    Log::write(label + ": adNetwork." + key + ": expected a number from " + std::to_string(low) +
-               " to " + std::to_string(high) + "; using " + std::to_string(out));
+    Log::warning(label + ": adNetwork." + key + ": expected a number from " + std::to_string(low) +
+                 " to " + std::to_string(high) + "; using " + std::to_string(out));
     return;
   }
   out = it->get<float>();
@@ -28,13 +28,13 @@ AdNetworkSettings AdNetworkSettings::fromJson(std::string_view text, const std::
   AdNetworkSettings s;
   nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
-    Log::write(label + ": not a JSON object; the ad network keeps its defaults");
+    Log::warning(label + ": not a JSON object; the ad network keeps its defaults");
     return s;
   }
   auto it = doc.find("adNetwork");
   if (it == doc.end()) return s;
   if (!it->is_object()) {
-    Log::write(label + ": adNetwork: expected an object; the ad network keeps its defaults");
+    Log::warning(label + ": adNetwork: expected an object; the ad network keeps its defaults");
     return s;
   }
   const nlohmann::json& o = *it;
@@ -47,7 +47,7 @@ AdNetworkSettings AdNetworkSettings::fromJson(std::string_view text, const std::
     if (off->is_boolean()) {
       s.offline = off->get<bool>();
     } else {
-      Log::write(label + ": adNetwork.offline: expected true or false; using false");
+      Log::warning(label + ": adNetwork.offline: expected true or false; using false");
     }
   }
   return s;
@@ -56,7 +56,7 @@ AdNetworkSettings AdNetworkSettings::fromJson(std::string_view text, const std::
 AdNetworkSettings AdNetworkSettings::load(const std::string& file) {
   std::ifstream in(file);
   if (!in) {
-    Log::write(file + ": cannot be read; the ad network keeps its defaults");
+    Log::warning(file + ": cannot be read; the ad network keeps its defaults");
     return {};
   }
   std::ostringstream text;

@@ -430,7 +430,7 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     } else if (mat->shader == "unlit" || mat->shader == "skybox") {
       v.surface = gl::MeshVariant::Surface::Unlit;
     } else if (mat->shader != "lit" && unknownShaders.insert(mat->shader).second) {
-      Log::write("render: " + mat->path + ": unknown shader '" + mat->shader + "', drawn lit");
+      Log::warning("render: " + mat->path + ": unknown shader '" + mat->shader + "', drawn lit");
     }
     GLuint tex = textures.get(mat->texture).id;
     v.textured = tex != textures.white().id;
@@ -893,7 +893,7 @@ void GlRenderer::draw(Engine& engine) {
 bool GlRenderer::screenshot(const std::filesystem::path& png) {
   State& s = *m_state;
   if (s.width <= 0 || s.height <= 0) {
-    Log::write("render: " + png.string() + ": screenshot: nothing drawn yet");
+    Log::warning("render: " + png.string() + ": screenshot: nothing drawn yet");
     return false;
   }
   gl::Picture pic;
@@ -915,7 +915,7 @@ bool GlRenderer::screenshot(const std::filesystem::path& png) {
   for (size_t i = 3; i < pic.rgba.size(); i += 4) pic.rgba[i] = 255;
   std::string error;
   if (!gl::writePng(png, pic, error)) {
-    Log::write("render: " + png.string() + ": screenshot: " + error);
+    Log::error("render: " + png.string() + ": screenshot: " + error);
     return false;
   }
   return true;

@@ -179,7 +179,7 @@ const Texture& TextureCache::get(const std::string& path) {
   if (readPicture(m_contentDir / path, pic, error)) {
     t = uploadTexture(pic.rgba.data(), pic.width, pic.height, pic.width, true, true);
   } else {
-    Log::write("render: " + (m_contentDir / path).string() + ": texture: " + error);
+    Log::warning("render: " + (m_contentDir / path).string() + ": texture: " + error);
   }
   auto& slot = m_textures[path] = t;
   return slot.id ? slot : m_missing;
