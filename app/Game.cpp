@@ -132,6 +132,7 @@ engine::AdNetworkSettings adNetworkSettings(const fs::path& content, const Optio
   if (o.adLoadFailure) s.loadFailureRate = *o.adLoadFailure;
   if (o.adShowFailure) s.showFailureRate = *o.adShowFailure;
   if (o.adOffline || o.offline) s.offline = true;
+  if (o.adCap) s.interstitialCap = {o.adCap->first, o.adCap->second};
   return s;
 }
 

@@ -40,6 +40,9 @@ std::string usageText() {
                          (adNetwork.loadFailure)
   --ad-show-failure R    share of ad shows that fail, 0 to 1 (adNetwork.showFailure)
   --ad-offline           the ad servers cannot be reached; everything else stays online
+  --ad-cap NEW,SPACING   no interstitial in a new player's first NEW seconds of play, then at
+                         least SPACING seconds of play between two of one unit; 0,0 turns the
+                         cap off (adNetwork.interstitialCap)
   --cross-promotion-url URL
                          fetch the more-games list from URL (http or https) instead of
                          content/settings.json's crossPromotionUrl
@@ -120,6 +123,18 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
        : a == "--ad-load-failure" ? o.adLoadFailure
        : a == "--ad-show-failure" ? o.adShowFailure
                                   : o.adLatency) = f;
+    } else if (a == "--ad-cap") {
+      if (!value(v)) return false;
+      const size_t comma = v.find(',');
+      float first = 0, spacing = 0;
+      auto inRange = [](float f) { return std::isfinite(f) && f >= 0 && f <= 86400; };
+      if (comma == std::string::npos || !parseNumber(v.substr(0, comma), first) ||
+          !parseNumber(v.substr(comma + 1), spacing) || !inRange(first) || !inRange(spacing)) {
+        error = a + ": expected NEW,SPACING in seconds from 0 to 86400 such as 180,120, found \"" +
+                v + "\"";
+        return false;
+      }
+      o.adCap = std::make_pair(first, spacing);
     } else if (a == "--data-dir") {
       if (!value(v)) return false;
       o.dataDir = v;

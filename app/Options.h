@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What the command line asked for.
@@ -32,6 +33,8 @@ struct Options {
   std::optional<float> adLoadFailure;
   std::optional<float> adShowFailure;
   bool adOffline = false;
+  // The interstitial frequency cap: seconds of play before the first, and between two of one unit.
+  std::optional<std::pair<float, float>> adCap;
   std::string crossPromotionUrl;  // empty: the address of content/settings.json
   std::filesystem::path screenshot;
   std::filesystem::path record;

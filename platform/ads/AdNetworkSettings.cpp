@@ -10,9 +10,10 @@
 namespace engine {
 namespace {
 
-void readNumber(const nlohmann::json& o, const std::string& label, const char* key, float low,
-                float high, float& out) {
-  auto it = o.find(key);
+// `key` is the setting's path under adNetwork; `o` the object holding its last part.
+void readNumber(const nlohmann::json& o, const std::string& label, const std::string& key,
+                float low, float high, float& out) {
+  auto it = o.find(key.substr(key.rfind('.') + 1));
   if (it == o.end()) return;
   if (!it->is_number() || !(it->get<double>() >= low && it->get<double>() <= high)) {
     Log::warning(label + ": adNetwork." + key + ": expected a number from " + std::to_string(low) +
@@ -43,6 +44,16 @@ AdNetworkSettings AdNetworkSettings::fromJson(std::string_view text, const std::
   readNumber(o, label, "loadFailure", 0, 1, s.loadFailureRate);
   readNumber(o, label, "showFailure", 0, 1, s.showFailureRate);
   readNumber(o, label, "rewardedSeconds", 0.1f, 120, s.rewardedSeconds);
+  if (auto cap = o.find("interstitialCap"); cap != o.end()) {
+    if (cap->is_object()) {
+      AdFrequencyCap::Settings& c = s.interstitialCap;
+      readNumber(*cap, label, "interstitialCap.newPlayerSeconds", 0, 86400, c.newPlayerSeconds);
+      readNumber(*cap, label, "interstitialCap.spacingSeconds", 0, 86400, c.spacingSeconds);
+    } else {
+      Log::warning(label +
+                   ": adNetwork.interstitialCap: expected an object; using the default cap");
+    }
+  }
   if (auto off = o.find("offline"); off != o.end()) {
     if (off->is_boolean()) {
       s.offline = off->get<bool>();

@@ -36,6 +36,8 @@ TEST(CommandLine, BadArgumentsExitWithAMessage) {
       {{"--ad-load-failure", "-0.1"}, "--ad-load-failure: expected a share from 0 to 1"},
       {{"--ad-latency", "90"}, "--ad-latency: expected seconds from 0 to 60"},
       {{"--ad-show-failure"}, "--ad-show-failure needs a value"},
+      {{"--ad-cap", "180"}, "--ad-cap: expected NEW,SPACING in seconds"},
+      {{"--ad-cap", "180,-1"}, "--ad-cap: expected NEW,SPACING in seconds"},
       {{"--cross-promotion-url", "file:///etc/passwd"},
        "--cross-promotion-url: expected an http or https address"},
   };

@@ -218,6 +218,42 @@ TEST(AdInterstitial, AFailedIdIsSkippedByTheNextShow) {
   EXPECT_EQ(w.loadsOf("interstitial").back(), "inter-1");
 }
 
+// The network's frequency cap refuses a show the way a failed show goes: nothing covers the game,
+// and the next show request moves the rotation on. The two runs must not be told apart.
+TEST(AdInterstitial, ACappedShowGoesOnAsAFailedShowDoes) {
+  struct Run {
+    std::vector<std::string> loads;
+    bool covered = false;
+    float timeScale = 0;
+  };
+  auto play = [](engine::AdNetworkSettings s) {
+    AdWorld w(s);
+    MobAdsNetwork& m = w.initialised();
+    Run r;
+    for (int i = 0; i < 4; ++i) {
+      m.ShowInterstitial();
+      w.step();
+      r.covered = r.covered || w.shown("Interstitial");
+      w.stepSeconds(0.6f);
+    }
+    r.loads = w.loadsOf("interstitial");
+    r.timeScale = w.eng().time().timeScale();
+    return r;
+  };
+  engine::AdNetworkSettings capped = reliableNetwork();
+  capped.interstitialCap = {180, 120};  // a new player
+  engine::AdNetworkSettings failing = reliableNetwork();
+  failing.showFailureRate = 1;
+  const Run a = play(capped);
+  const Run b = play(failing);
+  EXPECT_FALSE(a.covered);
+  EXPECT_EQ(a.timeScale, 1) << "the game is not paused behind an ad that never came";
+  // Refused, next loaded, refused, next loaded.
+  EXPECT_EQ(a.loads, (std::vector<std::string>{"inter-0", "inter-1", "inter-2"}));
+  EXPECT_EQ(a.loads, b.loads);
+  EXPECT_EQ(a.covered, b.covered);
+}
+
 TEST(AdInterstitial, AnEmptyListLoadsNothing) {
   AdWorld empty;
   MobAdsNetwork& e = empty.initialised([](MobAdsNetwork& x) { x.InterstitialIds.clear(); });
