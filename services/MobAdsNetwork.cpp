@@ -50,11 +50,22 @@ void MobAdsNetwork::onCreate() {
   if (!g_instance) {
     engine().dontDestroyOnLoad(gameObject());
     g_instance = this;
+    takeBuildIds();
     m_queue = std::make_shared<engine::MainThreadQueue>();
     AdCommands::setRewardedVideoProvider(this);
   } else if (g_instance.get() != this) {
     engine().destroy(gameObject());
   }
+}
+
+void MobAdsNetwork::takeBuildIds() {
+  const GameSettings& build = GameSettings::current();
+  if (BannerID == kSampleBannerId && !build.adBannerId.empty()) BannerID = build.adBannerId;
+  if (RewardedVideoId == kSampleRewardedId && !build.adRewardedId.empty())
+    RewardedVideoId = build.adRewardedId;
+  const bool sampleList =
+      InterstitialIds.size() == 1 && InterstitialIds[0] == kSampleInterstitialId;
+  if (sampleList && !build.adInterstitialIds.empty()) InterstitialIds = build.adInterstitialIds;
 }
 
 void MobAdsNetwork::onStart() {

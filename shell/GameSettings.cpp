@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <utility>
@@ -32,6 +33,20 @@ void readText(const nlohmann::json& doc, const std::string& file, const char* ke
     return;
   }
   out = std::move(value);
+}
+
+void readTexts(const nlohmann::json& doc, const std::string& file, const char* key,
+               std::vector<std::string>& out) {
+  auto it = doc.find(key);
+  const bool texts = it != doc.end() && it->is_array() && !it->empty() &&
+                     std::all_of(it->begin(), it->end(), [](const auto& v) {
+                       return v.is_string() && !v.template get<std::string>().empty();
+                     });
+  if (!texts) {
+    engine::Log::warning(file + ": " + key + ": expected a list of ids; the scenes' own stay");
+    return;
+  }
+  out = it->get<std::vector<std::string>>();
 }
 }  // namespace
 
@@ -75,6 +90,9 @@ GameSettings GameSettings::load(const std::filesystem::path& file) {
   readText(doc, name, "packageId", settings.packageId, false);
   readText(doc, name, "leaderboardId", settings.leaderboardId, false);
   readText(doc, name, "crossPromotionUrl", settings.crossPromotionUrl, true);
+  readText(doc, name, "adBannerId", settings.adBannerId, false);
+  readTexts(doc, name, "adInterstitialIds", settings.adInterstitialIds);
+  readText(doc, name, "adRewardedId", settings.adRewardedId, false);
   engine::Log::write(name + ": links " + settings.privacyPolicyUrl + " " +
                      settings.storeProductPrefix + " " + settings.storeDeveloperPage);
   return settings;

@@ -1,10 +1,13 @@
 #include "platform/ui/Ui.h"
 #include "services/AdCommands.h"
+#include "shell/GameSettings.h"
 #include "tests/services/AdWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace services_test;
 
@@ -39,6 +42,59 @@ TEST(AdManagerStartUp, LogsThePackageNameOrAsksForOne) {
       EXPECT_EQ(log.count("Enter a valid package name in inspector view!"), 1u);
     }
   }
+}
+
+// The ad units come from content/settings.json when the game starts: a scene that names none
+// gets the build's, one that names its own keeps them, and settings that name none leave the
+// sample placeholders.
+TEST(AdManagerStartUp, TakesTheBuildsAdUnitsInPlaceOfTheSamplePlaceholders) {
+  const GameSettings shipped =
+      GameSettings::load(tiderun::test::SceneTestContext::contentDirectory() / "settings.json");
+  struct Case {
+    const char* name;
+    GameSettings build;
+    const char* sceneFields;
+    std::vector<std::string> banner, interstitial, rewarded;  // the first load of each
+  } cases[] = {
+      {"scene names none",
+       shipped,
+       "",
+       {"tiderun-banner-top"},
+       {"tiderun-interstitial-a"},
+       {"tiderun-rewarded-continue"}},
+      {"scene names its own",
+       shipped,
+       R"(, "BannerID": "b", "InterstitialIds": ["i0", "i1"], "RewardedVideoId": "r")",
+       {"b"},
+       {"i0"},
+       {"r"}},
+      {"settings name none",
+       GameSettings{},
+       "",
+       {MobAdsNetwork::kSampleBannerId},
+       {MobAdsNetwork::kSampleInterstitialId},
+       {MobAdsNetwork::kSampleRewardedId}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameSettings::setCurrent(c.build);
+    AdWorld w;
+    w.store().setInt("ConsentSet", 1);
+    ASSERT_TRUE(w.ctx.loadText(std::string(R"({"name": "s", "objects": [{"name": "Ads",
+        "components": [{"type": "MobAdsNetwork")") +
+                               c.sceneFields + "}]}]}"));
+    MobAdsNetwork* m = MobAdsNetwork::instance();
+    ASSERT_NE(m, nullptr);
+    m->InitializeAds();
+    w.stepSeconds(1.2f);
+    EXPECT_EQ(w.loadsOf("banner"), c.banner);
+    EXPECT_EQ(w.loadsOf("interstitial"), c.interstitial);
+    EXPECT_EQ(w.loadsOf("rewarded"), c.rewarded);
+  }
+  GameSettings::setCurrent(shipped);
+  EXPECT_EQ(shipped.adInterstitialIds,
+            (std::vector<std::string>{"tiderun-interstitial-a", "tiderun-interstitial-b",
+                                      "tiderun-interstitial-c"}));
 }
 
 TEST(AdInitialisation, OfflineKeepsOneRetryPendingAndInitialisesOnceTheNetworkIsBack) {

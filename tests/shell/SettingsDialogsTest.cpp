@@ -221,7 +221,8 @@ TEST(Dialogs, SettingsFileMissingOrBadFallsBackWithALogLine) {
 
   auto path = std::filesystem::temp_directory_path() / "tiderun_shell_settings.json";
   std::ofstream(path) << R"({"privacyPolicyUrl": "file:///etc/passwd", "storeProductPrefix": 3,
-                            "storeDeveloperPage": "https://dev.example.com/"})";
+                            "storeDeveloperPage": "https://dev.example.com/",
+                            "adInterstitialIds": ["a", 7]})";
   auto bad = GameSettings::load(path);
   EXPECT_EQ(bad.privacyPolicyUrl, defaults.privacyPolicyUrl);
   EXPECT_EQ(bad.storeProductPrefix, defaults.storeProductPrefix);
@@ -229,6 +230,8 @@ TEST(Dialogs, SettingsFileMissingOrBadFallsBackWithALogLine) {
   EXPECT_TRUE(log.contains("privacyPolicyUrl: not an http or https address"));
   EXPECT_TRUE(log.contains("storeProductPrefix: not a text"));
   EXPECT_TRUE(log.contains("packageId: missing"));
+  EXPECT_TRUE(bad.adInterstitialIds.empty()) << "a list with a stray entry is not taken";
+  EXPECT_TRUE(log.contains("adInterstitialIds: expected a list of ids; the scenes' own stay"));
 
   std::ofstream(path) << "{ not json";
   auto broken = GameSettings::load(path);
@@ -242,6 +245,9 @@ TEST(Dialogs, RepositorySettingsFileIsComplete) {
       GameSettings::load(std::filesystem::path(TIDERUN_SOURCE_DIR) / "content/settings.json");
   EXPECT_FALSE(log.contains("missing"));
   EXPECT_FALSE(settings.packageId.empty());
+  EXPECT_FALSE(settings.adBannerId.empty());
+  EXPECT_EQ(settings.adInterstitialIds.size(), 3u);
+  EXPECT_FALSE(settings.adRewardedId.empty());
 }
 
 TEST(Dialogs, InstructionsAndTheTypewriterTypeOnRealTimeWhilePaused) {

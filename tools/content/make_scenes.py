@@ -846,11 +846,9 @@ def build_settings():
 
 
 def ad_manager(settings):
-    """The process-wide ad manager; a later scene's copy removes itself."""
-    return obj("MobAdsNetwork", [{
-        "type": "MobAdsNetwork", "BannerID": settings["adBannerId"],
-        "RewardedVideoId": settings["adRewardedId"],
-        "InterstitialIds": settings["adInterstitialIds"], "PackageName": settings["packageId"]}])
+    """The process-wide ad manager; a later scene's copy removes itself. It reads the ad unit ids
+    of content/settings.json itself when the game starts, so the scene names none."""
+    return obj("MobAdsNetwork", [{"type": "MobAdsNetwork", "PackageName": settings["packageId"]}])
 
 
 def cross_promotion():
