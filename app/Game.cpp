@@ -274,9 +274,10 @@ int runGame(const Options& o) {
   if (o.offline) engine.device().setReachability(engine::Device::Reachability::NotReachable);
   const AppSettings app = appSettings(eo.contentDir);
   if (!app.packageId.empty()) engine.device().packageId = app.packageId;
-  if (!o.crossPromotionUrl.empty()) {
+  if (!o.crossPromotionUrl.empty() || o.developer) {
     GameSettings settings = GameSettings::current();
-    settings.crossPromotionUrl = o.crossPromotionUrl;
+    if (!o.crossPromotionUrl.empty()) settings.crossPromotionUrl = o.crossPromotionUrl;
+    settings.developer = settings.developer || o.developer;
     GameSettings::setCurrent(std::move(settings));
   }
 

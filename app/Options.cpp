@@ -22,6 +22,7 @@ std::string usageText() {
   --version              show the version and exit
   --verbose              show every log line on the terminal (by default only warnings and
                          errors)
+  --developer            show the developer tools: the ad test panel in the menu's settings
   --data-dir DIR         progress, replays and screenshots (default $XDG_DATA_HOME/tiderun
                          or ~/.local/share/tiderun)
   --scene N|FILE         start with scene N of content/build.json (default 0), or a scene file
@@ -93,6 +94,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.version = true;
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--developer") {
+      o.developer = true;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
     } else if (a == "--headless") {

@@ -11,7 +11,9 @@
 struct Options {
   bool help = false;
   bool version = false;
-  bool verbose = false;           // every log line on the terminal, not only warnings and errors
+  bool verbose = false;
+  bool developer = false;  // the developer tools in the player's screens (the ad test panel) //
+                           // every log line on the terminal, not only warnings and errors
   std::filesystem::path dataDir;  // empty: the default under the user's data folder
   int scene = 0;
   bool sceneGiven = false;

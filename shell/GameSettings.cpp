@@ -93,6 +93,14 @@ GameSettings GameSettings::load(const std::filesystem::path& file) {
   readText(doc, name, "adBannerId", settings.adBannerId, false);
   readTexts(doc, name, "adInterstitialIds", settings.adInterstitialIds);
   readText(doc, name, "adRewardedId", settings.adRewardedId, false);
+  if (auto it = doc.find("developer"); it != doc.end()) {
+    if (it->is_boolean()) {
+      settings.developer = it->get<bool>();
+    } else {
+      engine::Log::warning(name +
+                           ": developer: expected true or false; the developer tools stay off");
+    }
+  }
   engine::Log::write(name + ": links " + settings.privacyPolicyUrl + " " +
                      settings.storeProductPrefix + " " + settings.storeDeveloperPage);
   return settings;

@@ -22,6 +22,9 @@ struct GameSettings {
   std::string adBannerId;
   std::vector<std::string> adInterstitialIds;
   std::string adRewardedId;
+  // Developer tools in the player's screens (the ad test panel): "developer" in the settings, or
+  // --developer on the command line. Off when the settings say nothing.
+  bool developer = false;
 
   // The store's page for this app; the package id is escaped for the query.
   std::string productPageUrl(const std::string& devicePackageId) const;

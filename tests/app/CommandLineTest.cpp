@@ -55,6 +55,7 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_NE(help.out.find("--ad-fill-rate R"), std::string::npos);
   EXPECT_NE(help.out.find("--ad-offline"), std::string::npos);
   EXPECT_NE(help.out.find("--verbose"), std::string::npos);
+  EXPECT_NE(help.out.find("--developer"), std::string::npos);
   auto version = runTiderun({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("tiderun ") + TIDERUN_VERSION + "\n");

@@ -50,9 +50,9 @@ TEST(FirstSession, AdTestPanelFromTheMenuSettings) {
   TempDir data;
   std::filesystem::path script = scriptFixture("ad_test_panel.txt");
   RunResult r =
-      runTiderun({"--headless", "--verbose", "--data-dir", data.path().string(), "--seed", "1",
-                  "--ad-fill-rate", "1", "--ad-load-failure", "0", "--ad-show-failure", "0",
-                  "--ad-cap", "0,0", "--script", script.string()});
+      runTiderun({"--headless", "--verbose", "--developer", "--data-dir", data.path().string(),
+                  "--seed", "1", "--ad-fill-rate", "1", "--ad-load-failure", "0",
+                  "--ad-show-failure", "0", "--ad-cap", "0,0", "--script", script.string()});
   const std::string all = r.out + r.err;
   EXPECT_EQ(r.status, 0) << tailOf(r.err);
   // The standalone video was made on the menu and watched to the end.

@@ -932,10 +932,15 @@ def with_menu_services(scene):
     ui["children"].insert(at, more_games_panel())
     ui["children"].insert(at + 1, ad_test_panel())
     settings = find_child(find_child(ui, "Panel_Settings"), "Body")
-    settings["children"].append(button(
+    # A developer's tool: shown only with the developer switch.
+    ad_test = button(
         "AdTest", "Ad test", [act("play_ClickSound"),
                               act("EnableObject", "Canvas/Panel_AdTest", arg_type="object")],
-        pos=(280, -190), size=(150, 56), color=(0.55, 0.6, 0.65, 1)))
+        pos=(280, -190), size=(150, 56), color=(0.55, 0.6, 0.65, 1))
+    ad_test = {"name": ad_test.pop("name"), "active": False, **ad_test}
+    settings["children"].append(ad_test)
+    scene["objects"].append(obj("DeveloperSwitch", [
+        {"type": "DeveloperSwitch", "objects": ["Canvas/Panel_Settings/Body/AdTest"]}]))
     more = find_child(find_child(ui, "Panel_Menu"), "MoreGames")
     more["components"][-1]["onClick"] = [
         act("play_ClickSound"), act("EnableObject", "Canvas/Panel_MoreGames", arg_type="object")]
