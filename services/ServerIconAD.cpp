@@ -49,7 +49,7 @@ void ServerIconAD::onCreate() {
   }
   g_instance = this;
   engine().dontDestroyOnLoad(gameObject());
-  showPlacements();
+  hidePlacements();
   if (fetchURL.empty()) fetchURL = GameSettings::current().crossPromotionUrl;
   startRoutine(GetRequest(fetchURL), "GetRequest");
 }
@@ -75,15 +75,23 @@ void ServerIconAD::adopt(ServerIconAD& later) {
   for (const ObjRef& root : {moreGamesButton, AdsPanel}) {
     if (root) retarget(retarget, *root);
   }
-  showPlacements();
+  // The new places start as the first ones did, and show what the list already holds.
+  hidePlacements();
+  if (adsFetched) showPlacements();
+}
+
+void ServerIconAD::hidePlacements() {
+  for (ObjRef& p : iconsPlacements) {
+    if (p) p->setActive(false);
+  }
 }
 
 void ServerIconAD::showPlacements() {
-  const size_t shown = adsFetched ? std::min(fetchedAds.size(), iconsPlacements.size()) : 0;
-  for (size_t i = 0; i < iconsPlacements.size(); ++i) {
-    if (iconsPlacements[i]) iconsPlacements[i]->setActive(i < shown);
+  const size_t shown = std::min(fetchedAds.size(), iconsPlacements.size());
+  for (size_t i = 0; i < shown; ++i) {
+    if (iconsPlacements[i]) iconsPlacements[i]->setActive(true);
   }
-  if (adsFetched && fetchedAds.empty() && AdsPanel) AdsPanel->setActive(false);
+  if (fetchedAds.empty() && AdsPanel) AdsPanel->setActive(false);
 }
 
 void ServerIconAD::onStart() {

@@ -65,7 +65,8 @@ class ServerIconAD : public engine::Component {
   engine::Routine retryAfterWait(std::string uri);
   // Takes over the scene references of a later copy and points its buttons at this fetcher.
   void adopt(ServerIconAD& later);
-  // Shows one icon place per kept record once the list is in; hides the panel when none was kept.
+  void hidePlacements();
+  // Shows one icon place per kept record; hides the panel when none was kept.
   void showPlacements();
   void keep(std::vector<std::shared_ptr<IconAd>> records);
 };
