@@ -1,5 +1,7 @@
 #include "progression/LeaderBoardManager.h"
 
+#include "gameplay/ProgressKeys.h"
+#include "gameplay/Wallet.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
@@ -76,7 +78,7 @@ void LeaderBoardManager::LoginGamesService(Callback successEvent, Callback failE
                       failEvent = std::move(failEvent)](bool success) {
     if (success) {
       IsLoginSucccessful = true;
-      eng->store().setInt("LoggedInToLeaderBoard", 1);
+      progress::LoggedInToLeaderBoard.set(eng->store(), 1);
       if (successEvent) successEvent();
     } else if (failEvent) {
       failEvent();
@@ -112,12 +114,13 @@ void LeaderBoardManager::ShowLeaderBoard_ButtonCall() {
 }
 
 void LeaderBoardManager::SubmitScoreToGamesService() {
-  SubmitScore(static_cast<float>(engine().store().getInt("MyBalance")),
+  SubmitScore(static_cast<float>(Wallet(engine().store()).balance()),
               GameSettings::current().leaderboardId, guarded(&LeaderBoardManager::ScoreAdded));
 }
 
 void LeaderBoardManager::ScoreAdded() {
-  engine::Log::write("MyBalance = " + std::to_string(engine().store().getInt("MyBalance")));
+  engine::Log::write(std::string(progress::MyBalance.name) + " = " +
+                     std::to_string(Wallet(engine().store()).balance()));
 }
 
 void LeaderBoardManager::ShowLeaderBoard(const std::string& lbId) {

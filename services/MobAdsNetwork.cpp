@@ -1,5 +1,6 @@
 #include "services/MobAdsNetwork.h"
 
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -141,8 +142,8 @@ void MobAdsNetwork::InitializeAds() {
     return;
   }
   engine::KeyValueStore& store = engine().store();
-  if (store.hasKey("ConsentSet")) {
-    const bool consent = store.getInt("ConsentSet") == 1;
+  if (progress::ConsentSet.exists(store)) {
+    const bool consent = progress::ConsentSet.get(store) == 1;
     sdk->setRestrictDataCollection(consent);
     sdk->setHasUserConsent(consent);
     sdk->setConsentMetadata(consent);
@@ -178,7 +179,7 @@ void MobAdsNetwork::initializationComplete() {
 engine::AdRequest MobAdsNetwork::CreateAdRequest() {
   engine::AdRequestBuilder builder;
   builder.addKeyword("game");
-  if (engine().store().getInt("ConsentSet") != 1) builder.addExtra("npa", "1");
+  if (progress::ConsentSet.get(engine().store()) != 1) builder.addExtra("npa", "1");
   return builder.build();
 }
 

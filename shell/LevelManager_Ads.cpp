@@ -1,3 +1,4 @@
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "services/AdCommands.h"
@@ -9,7 +10,7 @@ void LevelManager::Ad_Handler(std::string Call) {
   engine::Log::write("Ad command: " + Call);
   AdCommands::record(Call);
   if (Call == "initialize") {
-    engine().store().setInt("ConsentSet", 1);
+    progress::ConsentSet.set(engine().store(), 1);
     if (MobAdsNetwork* ads = MobAdsNetwork::instance()) ads->InitializeAds();
   } else if (Call == "HideBanner") {
     // Gameplay, the settings, exit and privacy panels and the respawn all send this: the banner

@@ -1,3 +1,4 @@
+#include "gameplay/Wallet.h"
 #include "platform/input/Input.h"
 #include "shell/LevelManager.h"
 #include "tests/shell/ShellContext.h"
@@ -160,6 +161,28 @@ TEST(DeveloperSwitches, ResetWhileRunningWipesTheStoreThatFrame) {
   EXPECT_FALSE(w.store().hasKey("MyBalance"));
   EXPECT_EQ(label.text, "0");
   EXPECT_FALSE(lm.ReSet_SavedKeys);
+}
+
+TEST(BalanceLabel, FollowsEveryChangeOfTheBalanceWithinTheFrameAndIsLeftAloneOtherwise) {
+  ShellContext w;
+  w.store().setInt("MyBalance", 40);
+  auto& label = w.add<engine::Text>("Balance");
+  auto& lm = w.controller([&](LevelManager& m) { m.MyBalance_Display = &label; });
+  w.step();
+  EXPECT_EQ(label.text, "40");
+  // Nothing changed: the label is not redrawn, so a mark on it survives frames.
+  label.text = "mark";
+  w.step(3);
+  EXPECT_EQ(label.text, "mark");
+  Wallet(w.store()).add(25);
+  w.step();
+  EXPECT_EQ(label.text, "65");
+  EXPECT_EQ(lm.MyBalance, 65);
+  // A write behind the wallet's back (another screen, a test) shows too.
+  w.store().setInt("MyBalance", 7);
+  w.step();
+  EXPECT_EQ(label.text, "7");
+  EXPECT_EQ(lm.MyBalance, 7);
 }
 
 // ---- gameplay entry ----
