@@ -4,6 +4,7 @@
 #include "gameplay/Wallet.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/ProcessRecords.h"
 #include "platform/device/Device.h"
 #include "platform/games/GamesService.h"
 #include "platform/store/KeyValueStore.h"
@@ -19,6 +20,11 @@
 using progression::setShown;
 
 bool LeaderBoardManager::IsLoginSucccessful = false;
+
+namespace {
+const bool kRecord = engine::ProcessRecords::add(
+    "LeaderBoardManager", [] { LeaderBoardManager::IsLoginSucccessful = false; });
+}
 
 namespace {
 // The shortest text that reads back as the same float: 1234 reads "1234".

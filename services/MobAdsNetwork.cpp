@@ -4,6 +4,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/ProcessRecords.h"
 #include "platform/device/Device.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/GameSettings.h"
@@ -18,6 +19,15 @@ engine::Ref<MobAdsNetwork> g_instance;
 std::shared_ptr<engine::BannerView> MobAdsNetwork::bannerView;
 std::shared_ptr<engine::InterstitialAd> MobAdsNetwork::interstitial;
 std::shared_ptr<engine::RewardedAd> MobAdsNetwork::rewardedAd;
+
+namespace {
+// The formats of a manager gone with an earlier test's engine.
+const bool kRecord = engine::ProcessRecords::add("MobAdsNetwork", [] {
+  MobAdsNetwork::bannerView.reset();
+  MobAdsNetwork::interstitial.reset();
+  MobAdsNetwork::rewardedAd.reset();
+});
+}  // namespace
 
 void MobAdsNetwork::bindType(engine::TypeBuilder<MobAdsNetwork>& t) {
   using M = MobAdsNetwork;

@@ -8,7 +8,6 @@
 
 void LevelManager::Ad_Handler(std::string Call) {
   engine::Log::write("Ad command: " + Call);
-  AdCommands::record(Call);
   if (Call == "initialize") {
     progress::ConsentSet.set(engine().store(), 1);
     if (MobAdsNetwork* ads = MobAdsNetwork::instance()) ads->InitializeAds();
@@ -50,11 +49,11 @@ void LevelManager::RewardSuccess() {
 void LevelManager::RewardFail() { EnableObject(Panel_NoAd_Available); }
 
 void LevelManager::Banner_Ad() {
-  AdCommands::record("Banner_Ad");
+  engine::Log::write("Ad action: Banner_Ad");
   if (MobAdsNetwork* ads = MobAdsNetwork::instance()) ads->showBanner();
 }
 
 void LevelManager::Interstitial_Ad() {
-  AdCommands::record("Interstitial_Ad");
+  engine::Log::write("Ad action: Interstitial_Ad");
   if (MobAdsNetwork* ads = MobAdsNetwork::instance()) ads->ShowInterstitial();
 }

@@ -2,6 +2,7 @@
 #include "platform/input/Input.h"
 #include "shell/LevelManager.h"
 #include "tests/shell/ShellContext.h"
+#include "tests/support/Recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ TEST(ScreenFlow, MenuWithoutPolicyShowsPrivacyPanelAndSendsNoAdCommand) {
   w.step();
   EXPECT_TRUE(privacy.activeSelf());
   EXPECT_FALSE(menu.activeSelf());
-  EXPECT_TRUE(AdCommands::recorded().empty());
+  EXPECT_TRUE(tiderun::test::adCommands().empty());
 }
 
 TEST(ScreenFlow, MenuWithPolicyAcceptedStartsAds) {
@@ -96,9 +97,9 @@ TEST(ScreenFlow, MenuWithPolicyAcceptedStartsAds) {
   });
   w.step();
   EXPECT_TRUE(menu.activeSelf());
-  ASSERT_GE(AdCommands::recorded().size(), 2u);
-  EXPECT_EQ(AdCommands::recorded()[0], "initialize");
-  EXPECT_EQ(AdCommands::recorded()[1], "ShowBanner");
+  ASSERT_GE(tiderun::test::adCommands().size(), 2u);
+  EXPECT_EQ(tiderun::test::adCommands()[0], "initialize");
+  EXPECT_EQ(tiderun::test::adCommands()[1], "ShowBanner");
   EXPECT_EQ(w.store().getInt("ConsentSet"), 1);
   EXPECT_EQ(ShellContext::recorded("Banner_Ad"), 0u);
   w.stepSeconds(0.6f);
@@ -317,7 +318,7 @@ TEST(BackKey, OpensTheExitQuestionOnceWhileHeldAndAgainAfterNo) {
     m.Panel_Exit = &exitPanel;
   });
   w.step();
-  AdCommands::clearRecorded();
+  tiderun::test::clearAdCommands();
   w.input().setKey(engine::Key::Escape, true);
   w.step(5);
   EXPECT_TRUE(exitPanel.activeSelf());
@@ -391,9 +392,9 @@ TEST(Pause, FreezesCountdownTimerAndRoutinesUntilResume) {
   EXPECT_GT(lm.CounterTime, counter);
   w.stepSeconds(2.1f);
   EXPECT_FALSE(delayed.activeSelf());
-  ASSERT_GE(AnalyticsReporter::reports().size(), 2u);
-  EXPECT_EQ(AnalyticsReporter::reports()[0].event, "PauseClicked");
-  EXPECT_EQ(AnalyticsReporter::reports()[1].event, "ResumedFromPause");
+  ASSERT_GE(tiderun::test::analyticsReports().size(), 2u);
+  EXPECT_EQ(tiderun::test::analyticsReports()[0].event, "PauseClicked");
+  EXPECT_EQ(tiderun::test::analyticsReports()[1].event, "ResumedFromPause");
 }
 
 }  // namespace
