@@ -149,7 +149,7 @@ void LevelManager::EnableGamePlay() {
       EnableObject(&parent->gameObject());
     }
   }
-  if (progress::MySelected_Level.get(store) >= 25) {
+  if (progress::MySelected_Level.get(store) >= kFirstParticleFinishLevel) {
     DisableObject(Boat);
     GameObject* particles = engine().find("CelebrationParticles");
     if (!particles) {
