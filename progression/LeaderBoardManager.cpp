@@ -24,9 +24,7 @@ bool LeaderBoardManager::IsLoginSucccessful = false;
 namespace {
 const bool kRecord = engine::ProcessRecords::add(
     "LeaderBoardManager", [] { LeaderBoardManager::IsLoginSucccessful = false; });
-}
 
-namespace {
 // The shortest text that reads back as the same float: 1234 reads "1234".
 std::string floatText(float value) {
   char buf[32];
