@@ -17,9 +17,9 @@ int Wallet::add(std::int64_t coins) {
 }
 
 bool Wallet::spend(int coins) {
-  const int now = balance();
-  if (now < coins) return false;
-  progress::MyBalance.set(*m_store, now - coins);
+  if (balance() < coins) return false;
+  // A negative price (a slip in a scene) pays out, and must not wrap either.
+  add(-static_cast<std::int64_t>(coins));
   return true;
 }
 

@@ -132,6 +132,8 @@ TEST(Wallet, PaysChargesAndNeverWrapsOrGoesNegative) {
   EXPECT_EQ(wallet.add(-100), 0);
   wallet.set(std::numeric_limits<int>::max() - 1);
   EXPECT_EQ(wallet.add(10), std::numeric_limits<int>::max());
+  EXPECT_TRUE(wallet.spend(std::numeric_limits<int>::min())) << "a negative price pays out";
+  EXPECT_EQ(wallet.balance(), std::numeric_limits<int>::max());
 }
 
 TEST(Wallet, RevisionMovesWithEveryChangeOfTheStoreAndOnlyThen) {
