@@ -395,11 +395,10 @@ namespace {
 // menu wires to the fetcher.
 struct ShippedMenu {
   LoopbackHttpServer server;
-  GameSettings before = GameSettings::current();
   std::unique_ptr<SceneTestContext> ctx = std::make_unique<SceneTestContext>();
 
   ShippedMenu() {
-    GameSettings s = before;
+    GameSettings s = GameSettings::current();
     s.crossPromotionUrl = server.url("/apps");
     GameSettings::setCurrent(s);
     ctx->engine().input().setScreen(1280, 720);
@@ -407,10 +406,8 @@ struct ShippedMenu {
     // The menu is scene 0, so a back-key switch would have somewhere to go.
     ctx->engine().setBuildList({"scenes/menu.json", "scenes/skins.json"});
   }
-  ~ShippedMenu() {
-    ctx.reset();
-    GameSettings::setCurrent(before);
-  }
+  // The context goes before the server, whose address the settings named.
+  ~ShippedMenu() { ctx.reset(); }
   engine::Engine& eng() { return ctx->engine(); }
   bool loadMenu() {
     std::string error;

@@ -77,8 +77,8 @@ TEST(AdManagerStartUp, TakesTheBuildsAdUnitsInPlaceOfTheSamplePlaceholders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    AdWorld w;  // starts from the settings of the file; the case's replace them
     GameSettings::setCurrent(c.build);
-    AdWorld w;
     w.store().setInt("ConsentSet", 1);
     ASSERT_TRUE(w.ctx.loadText(std::string(R"({"name": "s", "objects": [{"name": "Ads",
         "components": [{"type": "MobAdsNetwork")") +
@@ -91,7 +91,6 @@ TEST(AdManagerStartUp, TakesTheBuildsAdUnitsInPlaceOfTheSamplePlaceholders) {
     EXPECT_EQ(w.loadsOf("interstitial"), c.interstitial);
     EXPECT_EQ(w.loadsOf("rewarded"), c.rewarded);
   }
-  GameSettings::setCurrent(shipped);
   EXPECT_EQ(shipped.adInterstitialIds,
             (std::vector<std::string>{"tiderun-interstitial-a", "tiderun-interstitial-b",
                                       "tiderun-interstitial-c"}));

@@ -220,10 +220,10 @@ TEST(Dialogs, TheAdTestButtonShowsOnlyWithTheDeveloperSwitch) {
   EXPECT_FALSE(shipped.developer);
   for (bool developer : {false, true}) {
     SCOPED_TRACE(developer ? "developer" : "player");
+    tiderun::test::SceneTestContext ctx;
     GameSettings settings = shipped;
     settings.developer = developer;
     GameSettings::setCurrent(settings);
-    tiderun::test::SceneTestContext ctx;
     ctx.engine().input().setScreen(1280, 720);
     ctx.store().setInt("PolicyAccept", 1);
     ASSERT_TRUE(ctx.loadFile("scenes/menu.json"));
@@ -233,7 +233,6 @@ TEST(Dialogs, TheAdTestButtonShowsOnlyWithTheDeveloperSwitch) {
     ASSERT_TRUE(ctx.object("Canvas/Panel_Settings")->activeInHierarchy());
     EXPECT_EQ(ctx.object("Canvas/Panel_Settings/Body/AdTest")->activeInHierarchy(), developer);
   }
-  GameSettings::setCurrent(shipped);
 }
 
 TEST(Dialogs, SettingsFileMissingOrBadFallsBackWithALogLine) {
