@@ -408,7 +408,7 @@ GLuint compile(GLenum stage, const char* source, const char* name, const char* s
   if (!ok) {
     char log[2048] = {};
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    Log::write(std::string("render: shader ") + name + " (" + stageName + "): " + log);
+    Log::error(std::string("render: shader ") + name + " (" + stageName + "): " + log);
     glDeleteShader(s);
     return 0;
   }
@@ -476,7 +476,7 @@ uint32_t buildProgram(const ShaderSource& source) {
   if (!ok) {
     char log[2048] = {};
     glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    Log::write("render: shader " + source.name + " (link): " + log);
+    Log::error("render: shader " + source.name + " (link): " + log);
     glDeleteProgram(p);
     return 0;
   }
