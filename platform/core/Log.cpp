@@ -1,5 +1,9 @@
 #include "platform/core/Log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -39,6 +43,25 @@ void Log::write(LogLevel level, std::string_view line) {
     if (r.echo && level >= r.echoLevel) echo = r.stream ? r.stream : stderr;
     for (auto& [id, sink] : r.sinks) sinks.push_back(sink);
   }
+#ifdef __EMSCRIPTEN__
+  // A page's terminal is its console, where the level picks the kind of message.
+  if (echo == stderr) {
+    const std::string text(line);
+    const int kind = level >= LogLevel::Error ? 2 : level >= LogLevel::Warning ? 1 : 0;
+    EM_ASM(
+        {
+          var text = UTF8ToString($1);
+          if ($0 == 2)
+            console.error(text);
+          else if ($0 == 1)
+            console.warn(text);
+          else
+            console.log(text);
+        },
+        kind, text.c_str());
+    echo = nullptr;
+  }
+#endif
   if (echo) std::fprintf(echo, "%.*s\n", static_cast<int>(line.size()), line.data());
   for (auto& sink : sinks) sink(level, line);
 }

@@ -10,7 +10,8 @@ const base = process.argv[2];
 const outDir = process.argv[3] || ".";
 const chromium = process.env.CHROMIUM ||
   process.env.PATH.split(":").map((d) => path.join(d, "chromium")).find((p) => fs.existsSync(p));
-const quiet = "ad-offline=1&offline=1";
+// Every log line reaches the console (the test waits for some of the informational ones).
+const quiet = "ad-offline=1&offline=1&verbose=1";
 const failures = [];
 const consoleErrors = [];
 let lines = [];
