@@ -498,5 +498,29 @@ TEST_F(KeyValueStoreTest, EveryAcknowledgedWriteSurvivesSigkill) {
   }
 }
 
+// The browser build copies the data folder out after each commit, so the observer must hear every
+// commit that reached the file and nothing that did not.
+TEST_F(KeyValueStoreTest, TheCommitObserverHearsEveryCommitAndNothingElse) {
+  int commits = 0;
+  KeyValueStore::setCommitObserver([&] { ++commits; });
+  {
+    KeyValueStore store(m_path);
+    store.setInt("MyBalance", 25);
+    store.setFloat("BestTime", 12.5f);
+    EXPECT_EQ(commits, 2);
+    EXPECT_EQ(store.getInt("MyBalance"), 25);  // reads commit nothing
+    EXPECT_EQ(commits, 2);
+    store.deleteAll();
+    EXPECT_EQ(commits, 3);
+  }
+  auto memory = KeyValueStore::inMemory();
+  memory->setInt("MyBalance", 1);
+  EXPECT_EQ(commits, 3);
+  KeyValueStore::setCommitObserver(nullptr);
+  KeyValueStore again(m_path);
+  again.setInt("MyBalance", 2);
+  EXPECT_EQ(commits, 3);
+}
+
 }  // namespace
 }  // namespace engine
