@@ -1,6 +1,6 @@
 #include "app/Autoplay.h"
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 

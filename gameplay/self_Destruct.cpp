@@ -1,7 +1,7 @@
 #include "gameplay/self_Destruct.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
 
 void self_Destruct::ActiveFalse() {

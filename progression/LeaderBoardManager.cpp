@@ -1,12 +1,12 @@
 #include "progression/LeaderBoardManager.h"
 
-#include "platform/core/Engine.h"
+#include "gameplay/GameSettings.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/games/GamesService.h"
 #include "platform/store/KeyValueStore.h"
 #include "progression/Visibility.h"
-#include "shell/GameSettings.h"
 
 #include <charconv>
 #include <cmath>

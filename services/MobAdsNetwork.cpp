@@ -1,11 +1,11 @@
 #include "services/MobAdsNetwork.h"
 
-#include "platform/core/Engine.h"
+#include "gameplay/GameSettings.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
-#include "shell/GameSettings.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,8 +1,8 @@
+#include "gameplay/GameSettings.h"
 #include "gameplay/Game_Manager.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/store/KeyValueStore.h"
-#include "shell/GameSettings.h"
 #include "shell/LevelManager.h"
 
 #include <string>

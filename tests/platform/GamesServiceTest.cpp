@@ -1,7 +1,7 @@
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/games/GamesServiceScreen.h"
 #include "platform/games/LocalGamesService.h"
 #include "platform/store/KeyValueStore.h"

@@ -1,8 +1,8 @@
 // The cross-promotion fetcher and its icons against a real HTTP server on the loopback address.
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/net/HttpClient.h"
 #include "platform/physics/Physics.h"

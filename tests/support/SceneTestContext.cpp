@@ -4,6 +4,7 @@
 #include "gameplay/Game_Manager.h"
 #include "platform/core/ObjectPath.h"
 #include "platform/core/Random.h"
+#include "platform/games/LocalGamesService.h"
 #include "progression/LeaderBoardManager.h"
 #include "services/AdCommands.h"
 #include "services/AnalyticsReporter.h"
@@ -20,6 +21,8 @@ SceneTestContext::SceneTestContext(std::filesystem::path contentDir,
   options.storeFile.clear();
   resetProcessRecords();
   m_engine = std::make_unique<engine::Engine>(std::move(options));
+  // The games service of this machine, as the game installs it.
+  m_engine->setGames(std::make_unique<engine::LocalGamesService>(*m_engine));
 }
 
 SceneTestContext::~SceneTestContext() {

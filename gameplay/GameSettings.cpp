@@ -1,7 +1,7 @@
-#include "shell/GameSettings.h"
+#include "gameplay/GameSettings.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 
 #include <nlohmann/json.hpp>
 
