@@ -1,5 +1,6 @@
 #include "progression/SafeAreaDetection.h"
 
+#include "platform/core/ProcessRecords.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 
@@ -7,6 +8,12 @@
 #include <vector>
 
 SafeAreaDetection::SafeAreaEvent SafeAreaDetection::OnSafeAreaChanged;
+
+namespace {
+const bool kRecord = engine::ProcessRecords::add("SafeAreaDetection", [] {
+  SafeAreaDetection::OnSafeAreaChanged = SafeAreaDetection::SafeAreaEvent();
+});
+}
 
 int SafeAreaDetection::SafeAreaEvent::add(SafeAreaChanged handler) {
   const int token = m_next++;
