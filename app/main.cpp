@@ -2,6 +2,7 @@
 #include "app/Options.h"
 #include "gameplay/GameplayTypes.h"
 #include "platform/PlatformTypes.h"
+#include "platform/core/Log.h"
 #include "progression/ProgressionTypes.h"
 #include "services/ServicesTypes.h"
 #include "shell/ShellTypes.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tiderun: %s\n", error.c_str());
     return kExitBadInput;
   }
+  if (options.verbose) engine::Log::setEchoLevel(engine::LogLevel::Debug);
   if (options.help) {
     std::fputs(usageText().c_str(), stdout);
     return kExitOk;

@@ -61,7 +61,7 @@ void World::shutdownObjects() {
     processDestroys();
   }
   if (!m_objects.empty())
-    Log::write("Shutdown: objects made by onDestroy left without their hooks");
+    Log::warning("Shutdown: objects made by onDestroy left without their hooks");
   // Whatever remains is freed without hooks; nothing below may call back into the engine.
   for (auto& o : m_objects) o->m_world = nullptr;
   for (auto& r : m_routines) {
@@ -214,8 +214,8 @@ void copyTree(const GameObject& original, Transform* parent,
   for (auto& comp : original.components()) {
     const TypeInfo& type = comp->type();
     if (!type.clone) {
-      Log::write("Instantiate: " + type.name + " on " + original.name +
-                 " cannot be copied; left out");
+      Log::warning("Instantiate: " + type.name + " on " + original.name +
+                   " cannot be copied; left out");
       continue;
     }
     std::unique_ptr<Component> cc = type.clone(*comp);
@@ -364,7 +364,7 @@ uint64_t World::startRoutine(Component& owner, Routine routine, std::string_view
   e.handle.resume();
   e.running = false;
   if (e.handle.done()) {
-    if (e.handle.promise().error) Log::write("Routine " + e.name + " ended with an exception");
+    if (e.handle.promise().error) Log::error("Routine " + e.name + " ended with an exception");
     e.finished = true;
   }
   return id;
@@ -437,7 +437,7 @@ void World::runRoutines(bool endOfFrame) {
     r.handle.resume();
     r.running = false;
     if (r.handle.done()) {
-      if (r.handle.promise().error) Log::write("Routine " + r.name + " ended with an exception");
+      if (r.handle.promise().error) Log::error("Routine " + r.name + " ended with an exception");
       r.finished = true;
     }
   }
@@ -477,7 +477,7 @@ void World::runInvokes() {
     if (!owner || owner->m_destroyPending) continue;
     const Operation* op = owner->type().op(e.operation, ArgKind::None);
     if (!op) {
-      Log::write("Deferred call: " + owner->type().name + " has no operation " + e.operation);
+      Log::warning("Deferred call: " + owner->type().name + " has no operation " + e.operation);
       continue;
     }
     op->call(*owner, OpArg{});

@@ -124,7 +124,7 @@ bool Engine::loadSceneText(std::string_view text, std::string_view label, std::s
 
 bool Engine::commitLoaded(SceneLoadResult result, std::string* error, int index) {
   if (!result.ok()) {
-    Log::write(result.error());
+    Log::error(result.error());
     if (error) *error = result.error();
     return false;
   }
@@ -134,7 +134,7 @@ bool Engine::commitLoaded(SceneLoadResult result, std::string* error, int index)
 
 void Engine::loadScene(int index) {
   if (index < 0 || index >= static_cast<int>(m_options.buildList.size())) {
-    Log::write("LoadScene: no scene with index " + std::to_string(index) + " in the build list");
+    Log::error("LoadScene: no scene with index " + std::to_string(index) + " in the build list");
     return;
   }
   m_pendingSceneIndex = index;
@@ -146,14 +146,14 @@ std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(int index) {
   if (index < 0 || index >= static_cast<int>(m_options.buildList.size())) {
     load->m_error =
         "LoadSceneAsync: no scene with index " + std::to_string(index) + " in the build list";
-    Log::write(load->m_error);
+    Log::error(load->m_error);
     return load;
   }
   SceneLoader loader(m_options.contentDir);
   SceneLoadResult result = loader.loadFile(m_options.buildList[static_cast<size_t>(index)]);
   if (!result.ok()) {
     load->m_error = result.error();
-    Log::write(result.error());
+    Log::error(result.error());
     return load;
   }
   load->m_staged = std::move(result).value();
