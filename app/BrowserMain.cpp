@@ -3,10 +3,10 @@
 #include "app/BrowserMain.h"
 
 #include "app/Game.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/ObjectPath.h"
 #include "platform/core/Transform.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiSystem.h"

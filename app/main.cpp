@@ -1,7 +1,11 @@
 #include "app/Game.h"
 #include "app/Options.h"
+#include "gameplay/GameplayTypes.h"
+#include "platform/PlatformTypes.h"
 #include "platform/core/Log.h"
-#include "shell/GameTypes.h"
+#include "progression/ProgressionTypes.h"
+#include "services/ServicesTypes.h"
+#include "shell/ShellTypes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +20,11 @@
 #endif
 
 int main(int argc, char** argv) {
-  registerGameTypes();
+  engine::registerPlatformTypes();
+  registerGameplayTypes();
+  registerServicesTypes();
+  registerProgressionTypes();
+  registerShellTypes();
   std::vector<std::string> args(argv + 1, argv + argc);
 #ifdef __EMSCRIPTEN__
   // A page has no command line: its address query is one, and the data folder persists in the

@@ -1,7 +1,7 @@
 #include "platform/backend/Gl.h"
 #include "platform/backend/GlRendererState.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
 
