@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The browser test: builds the browser version (tools/web.sh --build-only), serves build/web/ on
-# a free local port and drives Debian's headless chromium through it (tools/web/test). Fails, and
-# says why, when emscripten or chromium cannot be installed.
+# a free local port and drives Debian's headless chromium through it (tools/web/test), holding the
+# page's picture of the bot's finish against the desktop build's (the binary given, by default
+# build/release/tiderun). Fails, and says why, when emscripten or chromium cannot be installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+desktop="${1:-build/release/tiderun}"
 if ! bash tools/web.sh --build-only; then
   echo "web test: the browser build failed (emscripten, the source packages or the build)" >&2
   exit 1
@@ -26,5 +28,11 @@ socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=0.2).close()
 PY
   sleep 0.1
 done
-mkdir -p build/web-test
-timeout 600 node tools/web/test/browser-test.js "http://127.0.0.1:$port/" build/web-test
+out=build/web-test
+rm -rf "$out" && mkdir -p "$out"
+# The same bot run on the desktop, drawn off screen at the page's size.
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$desktop" --autoplay --level 1 --seed 7 \
+  --ad-offline --offline --window 800x600 --data-dir "$out/desktop-data" \
+  --screenshot "$out/desktop-finish.png" >"$out/desktop.log" 2>&1 ||
+  { echo "web test: the desktop bot run failed, see $out/desktop.log" >&2; exit 1; }
+timeout 600 node tools/web/test/browser-test.js "http://127.0.0.1:$port/" "$out" "$out/desktop-finish.png"

@@ -8,6 +8,8 @@ const puppeteer = require("puppeteer-core");
 
 const base = process.argv[2];
 const outDir = process.argv[3] || ".";
+// The desktop build's picture of the same bot run's finish, to hold the page's picture against.
+const desktopFinish = process.argv[4];
 const chromium = process.env.CHROMIUM ||
   process.env.PATH.split(":").map((d) => path.join(d, "chromium")).find((p) => fs.existsSync(p));
 // Every log line reaches the console (the test waits for some of the informational ones).
@@ -73,6 +75,34 @@ function colours(page, png) {
   }, Buffer.from(png).toString("base64"));
 }
 
+// How far two pictures are apart, decoded by the page.
+function difference(page, a, b) {
+  return page.evaluate(async (pa, pb) => {
+    const pixels = async (b64) => {
+      const img = new Image();
+      img.src = "data:image/png;base64," + b64;
+      await img.decode();
+      const c = new OffscreenCanvas(img.width, img.height);
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      return {w: img.width, h: img.height, d: g.getImageData(0, 0, img.width, img.height).data};
+    };
+    const [x, y] = [await pixels(pa), await pixels(pb)];
+    if (x.w !== y.w || x.h !== y.h) return {sameSize: false, mean: 255, shareOff: 1};
+    let sum = 0, off = 0;
+    for (let i = 0; i < x.d.length; i += 4) {
+      let worst = 0;
+      for (let k = 0; k < 3; k++) {
+        const e = Math.abs(x.d[i + k] - y.d[i + k]);
+        sum += e;
+        worst = Math.max(worst, e);
+      }
+      if (worst > 32) off++;
+    }
+    return {sameSize: true, mean: sum / (x.d.length / 4 * 3), shareOff: off / (x.d.length / 4)};
+  }, Buffer.from(a).toString("base64"), Buffer.from(b).toString("base64"));
+}
+
 (async () => {
   if (!chromium) throw new Error("chromium is not installed (tools/setup.sh web installs it)");
   const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
@@ -129,9 +159,20 @@ function colours(page, png) {
     {
       const context = await browser.createBrowserContext();
       const page = await pageIn(context);
-      await open(page, "?autoplay=1&level=1&seed=7&" + quiet, /^tiderun: exit \d+/, 180);
+      await open(page, "?autoplay=1&level=1&seed=7&screenshot=/tmp/finish.png&" + quiet,
+        /^tiderun: exit \d+/, 180);
       check(lines.some((l) => /^autoplay: course 1 finished/.test(l)), "the bot finishes course 1");
       check(lines.includes("tiderun: exit 0"), "the bot's run exits with status 0");
+      const finish = Buffer.from(await page.evaluate(() => Array.from(FS.readFile("/tmp/finish.png"))));
+      fs.writeFileSync(path.join(outDir, "web-finish.png"), finish);
+      if (desktopFinish) {
+        // The renderer's own tolerance: the mean difference and the share of pixels off by more
+        // than 32 levels in some channel.
+        const d = await difference(page, finish, fs.readFileSync(desktopFinish));
+        check(d.sameSize && d.mean < 1.5 && d.shareOff < 0.005,
+          "the page draws the finish as the desktop does (mean difference " + d.mean.toFixed(2) +
+          ", share off " + d.shareOff.toFixed(4) + ")");
+      }
       for (const l of lines.filter((l) => /^autoplay: /.test(l))) console.log("  " + l);
       await context.close();
     }
