@@ -198,6 +198,9 @@ void KeyValueStore::open() {
     if (rc != SQLITE_OK) return fail(db, rc);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Closing folds the log into the file; until the pair is known to be ours, a file set aside
+    // must keep its own bytes, not those of a foreign log lying beside it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // SQLite quietly opens a file it may not write read-only; every write would then fail.
     if (writing && sqlite3_db_readonly(db, "main") == 1) {
       return {Outcome::Failed, "the file is read-only"};
@@ -249,6 +252,7 @@ void KeyValueStore::open() {
 
     // Only now that the file is known to be ours (or empty) may it be changed: switching the
     // journal mode rewrites the header, and a file set aside must keep its bytes.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     std::string journal;
     rc = query(db, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* s) { journal = columnText(s, 0); });
     if (rc != SQLITE_OK) return fail(db, rc);
@@ -297,16 +301,46 @@ void KeyValueStore::open() {
   std::unique_ptr<Connection> connection;
   decltype(m_cache) cache;
   Attempt result = attempt(OpenMode::ReadWrite, connection, cache);
+  std::filesystem::path aside;
+  bool logSetAside = false;
   if (result.outcome == Outcome::Damaged) {
     connection.reset();
     cache.clear();
-    std::filesystem::path aside = withSuffix(
-        m_file, ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr))));
-    for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
+    aside = withSuffix(m_file,
+                       ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr))));
+    auto taken = [&](const std::filesystem::path& name) {
+      return std::filesystem::exists(name, ec) ||
+             std::filesystem::exists(withSuffix(name, "-wal"), ec);
+    };
+    for (int n = 2; taken(aside); ++n) {
       aside = withSuffix(m_file, ".damaged-" +
                                      std::to_string(static_cast<long long>(std::time(nullptr))) +
                                      "-" + std::to_string(n));
     }
+    // The log may be what is foreign (a copied folder, a restored backup): the file alone is
+    // tried before the player's progress is given up.
+    const std::filesystem::path log = withSuffix(m_file, "-wal");
+    if (std::filesystem::is_regular_file(log, ec)) {
+      std::filesystem::rename(log, withSuffix(aside, "-wal"), ec);
+      logSetAside = !ec;
+      if (logSetAside) {
+        std::filesystem::remove(withSuffix(m_file, "-shm"), ec);
+        Attempt alone = attempt(OpenMode::ReadWrite, connection, cache);
+        if (alone.outcome == Outcome::Ok) {
+          Log::write(where + ": its log " + quoted(log) + " does not belong to it (" +
+                     result.error + "); moved the log to " + quoted(withSuffix(aside, "-wal")) +
+                     " and kept the store");
+          m_connection = std::move(connection);
+          m_cache = std::move(cache);
+          return;
+        }
+        connection.reset();
+        cache.clear();
+        if (alone.outcome == Outcome::Failed) result = alone;
+      }
+    }
+  }
+  if (result.outcome == Outcome::Damaged) {
     std::filesystem::rename(m_file, aside, ec);
     if (ec) {
       Log::write(where + " is not a readable store (" + result.error +
@@ -319,8 +353,9 @@ void KeyValueStore::open() {
     for (std::string_view suffix : {std::string_view("-wal"), std::string_view("-shm")}) {
       std::filesystem::path companion = withSuffix(m_file, suffix);
       if (!std::filesystem::exists(companion, ec)) continue;
-      std::filesystem::rename(companion, withSuffix(aside, suffix), ec);
-      if (ec) std::filesystem::remove(companion, ec);
+      // Once the log went aside, what lies here now was made by the attempt on the file alone.
+      if (!logSetAside) std::filesystem::rename(companion, withSuffix(aside, suffix), ec);
+      if (ec || logSetAside) std::filesystem::remove(companion, ec);
     }
     Log::write(where + " is not a readable store (" + result.error + "); moved it to " +
                quoted(aside) + " and started an empty store");

@@ -282,6 +282,81 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"OtherKvTable", makeOtherKvTable, "not a key-value store"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The write-ahead log of a database that is not a store, taken while its commits are only there.
+std::string logOfAnotherDatabase(const fs::path& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return {};
+  sqlite3_exec(db,
+               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE "
+               "scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);",
+               nullptr, nullptr, nullptr);
+  std::string log = readBytes(path.string() + "-wal");
+  sqlite3_close(db);
+  return log;
+}
+
+// A log left beside the store by another database (a copied folder, a restored backup) makes the
+// pair read as a foreign database. The store's own bytes are the player's progress: they stay, and
+// only the foreign log is set aside.
+TEST_F(KeyValueStoreTest, AForeignLogBesideTheStoreIsSetAsideAndTheProgressKept) {
+  {
+    KeyValueStore store(m_path);
+    store.setInt("MyBalance", 150);
+    store.setInt("Unlocked_Level3", 1);
+  }
+  const std::string foreignLog = logOfAnotherDatabase(m_dir / "other.db");
+  ASSERT_GT(foreignLog.size(), 32u);
+  writeBytes(m_path.string() + "-wal", foreignLog);
+
+  LogCapture log;
+  {
+    KeyValueStore store(m_path);
+    EXPECT_FALSE(store.readOnly());
+    EXPECT_EQ(store.getInt("MyBalance"), 150);
+    EXPECT_EQ(store.getInt("Unlocked_Level3"), 1);
+    store.setInt("MyBalance", 175);
+  }
+  ASSERT_EQ(log.lines().size(), 1u);
+  const std::string line = log.lines()[0];
+  EXPECT_NE(line.find(m_path.string() + "-wal"), std::string::npos) << line;
+  EXPECT_NE(line.find("not a key-value store"), std::string::npos) << line;
+
+  // The foreign log is kept, byte for byte, under the name the log line gives.
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(m_path.parent_path())) {
+    std::string name = entry.path().filename().string();
+    if (name.find(".damaged-") != std::string::npos && name.ends_with("-wal")) {
+      logs.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_TRUE(readBytes(logs[0]) == foreignLog);
+  EXPECT_NE(line.find(logs[0].string()), std::string::npos) << line;
+  EXPECT_TRUE(damagedCopies().empty()) << "the player's store was set aside";
+
+  KeyValueStore reopened(m_path);
+  EXPECT_EQ(reopened.getInt("MyBalance"), 175);
+  EXPECT_EQ(reopened.getInt("Unlocked_Level3"), 1);
+}
+
+// A damaged pair of store and log is set aside as it lay: closing the connection must not fold
+// the log into the file first.
+TEST_F(KeyValueStoreTest, ADamagedStoreIsSetAsideWithItsLogUnfolded) {
+  fs::create_directories(m_path.parent_path());
+  runSql(m_path, "PRAGMA journal_mode=WAL; CREATE TABLE scores(name TEXT, points INTEGER);");
+  const std::string foreignLog = logOfAnotherDatabase(m_dir / "other.db");
+  ASSERT_GT(foreignLog.size(), 32u);
+  writeBytes(m_path.string() + "-wal", foreignLog);
+  const std::string fileBytes = readBytes(m_path);
+
+  LogCapture log;
+  { KeyValueStore store(m_path); }
+  std::vector<fs::path> copies = damagedCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(readBytes(copies[0]) == fileBytes) << "the log was folded into the file set aside";
+  EXPECT_TRUE(readBytes(copies[0].string() + "-wal") == foreignLog);
+}
+
 TEST_F(KeyValueStoreTest, AnUnopenablePathIsLeftAloneAndValuesLiveInMemory) {
   fs::create_directories(m_path);  // a folder where the file should be
   LogCapture log;
