@@ -4,6 +4,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,8 @@ constexpr double kLinger = 4.0;
 constexpr float kGrace = 5.0f;
 // A run that needed more falls than this has not shown the course can be played.
 constexpr int kMostFalls = 2;
+// More than any build holds: the bot unlocks the courses before the one it plays, never more.
+constexpr int kMostCourses = 4096;
 
 void say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -29,7 +32,9 @@ Autoplay::Autoplay(engine::Engine& engine, int level)
   store.setInt("PolicyAccept", 1);
   store.setInt("HowToPlay", 1);
   store.setInt("MySelected_Level", level - 1);
-  for (int i = 0; i < level; ++i) store.setInt("Unlocked_Level" + std::to_string(i), 1);
+  // Past the courses there is nothing to unlock; the first frame says there is no such course.
+  for (int i = 0; i < std::min(level, kMostCourses); ++i)
+    store.setInt("Unlocked_Level" + std::to_string(i), 1);
 }
 
 bool Autoplay::frame() {

@@ -9,6 +9,7 @@
 #include "platform/backend/MixerAudio.h"
 #include "platform/backend/SdlInput.h"
 #include "platform/backend/SdlWindow.h"
+#include "platform/core/BoundedRead.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -45,6 +46,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// What the scene loader itself accepts; a scene from outside content/ is read once to travel in the
+// replay, so a device or a huge file must be refused before that.
+constexpr std::uint64_t kMaxSceneBytes = 32u << 20;
 
 // Close enough to process start for start-up figures: static initialisation runs before main.
 const Clock::time_point g_processStart = Clock::now();
@@ -352,7 +357,9 @@ int Game::State::setup() {
     } else {
       // A replay may only open files of the content folder; anything else travels inside it.
       header.scene = fs::absolute(o.sceneFile).string();
-      header.sceneText = readBytes(o.sceneFile);
+      engine::Result<std::string> text = engine::readBoundedFile(o.sceneFile, kMaxSceneBytes);
+      if (!text) return fail(o.sceneFile.string() + ": " + text.error());
+      header.sceneText = std::move(text).value();
     }
     header.store = readBytes(storeFile);
     header.storeWal = readBytes(storeFile.string() + "-wal");

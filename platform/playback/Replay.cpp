@@ -1,5 +1,6 @@
 #include "platform/playback/Replay.h"
 
+#include "platform/core/BoundedRead.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Assets.h"
 
@@ -314,33 +315,21 @@ bool parseInto(const std::string& bytes, const std::string& label, Replay& out,
 
 bool readInto(const std::filesystem::path& file, Replay& out, std::string* error) {
   out = Replay{};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    if (error) *error = file.string() + ": cannot open the replay file";
-    return false;
-  }
-  // Read in pieces up to one byte past the cap, which tells a file at the cap from a larger one
-  // without reading the rest (or allocating the cap for a small file).
-  std::string bytes;
-  char piece[1 << 16];
-  while (bytes.size() <= kMaxReplayBytes && in) {
-    size_t want = std::min<uint64_t>(sizeof piece, kMaxReplayBytes + 1 - bytes.size());
-    in.read(piece, static_cast<std::streamsize>(want));
-    bytes.append(piece, static_cast<size_t>(in.gcount()));
-  }
-  if (in.bad()) {
-    if (error) *error = file.string() + ": cannot read the replay file";
-    return false;
-  }
-  if (bytes.size() > kMaxReplayBytes) {
+  // A fifo or a device is refused before it is read, and at most one byte past the cap is read.
+  Result<std::string> bytes = readBoundedFile(file, kMaxReplayBytes);
+  if (!bytes) {
     if (error) {
-      *error = file.string() + ": byte " + std::to_string(kMaxReplayBytes) +
-               ": file: larger than the " + std::to_string(kMaxReplayBytes >> 20) +
-               " MiB a replay may hold";
+      std::error_code ec;
+      const bool tooLarge = std::filesystem::is_regular_file(file, ec) &&
+                            std::filesystem::file_size(file, ec) > kMaxReplayBytes && !ec;
+      *error = tooLarge ? file.string() + ": byte " + std::to_string(kMaxReplayBytes) +
+                              ": file: larger than the " + std::to_string(kMaxReplayBytes >> 20) +
+                              " MiB a replay may hold"
+                        : file.string() + ": cannot open the replay file: " + bytes.error();
     }
     return false;
   }
-  return parseInto(bytes, file.string(), out, error);
+  return parseInto(*bytes, file.string(), out, error);
 }
 
 }  // namespace
