@@ -192,6 +192,41 @@ bool overwritesStore(const fs::path& output, const fs::path& store) {
   return false;
 }
 
+// Files of the data folder are the game's own: a link there (or a fifo, which would block the
+// open) is removed, never what it names, so no write or delete lands outside the folder. False
+// when something else is in the way (a folder), with a log line.
+bool clearForOwnFile(const fs::path& path) {
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(status) || fs::is_regular_file(status)) return true;
+  if (fs::is_directory(status)) {
+    engine::Log::write(path.string() + ": a folder is in the way; not written");
+    return false;
+  }
+  const bool link = fs::is_symlink(status);
+  fs::remove(path, ec);
+  engine::Log::write(path.string() + (link ? ": was a symbolic link" : ": was not a regular file") +
+                     (ec ? "; could not remove it (" + ec.message() + "), not written"
+                         : "; removed it (not what it named) and wrote the game's own file"));
+  return !ec;
+}
+
+// The same for a folder of the data folder the game creates and empties.
+bool clearForOwnFolder(const fs::path& path) {
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(path, ec);
+  if (!ec && fs::exists(status) && !fs::is_directory(status)) {
+    fs::remove(path, ec);
+    engine::Log::write(path.string() +
+                       (fs::is_symlink(status) ? ": was a symbolic link" : ": was not a folder") +
+                       (ec ? "; could not remove it (" + ec.message() + ")"
+                           : "; removed it (not what it named) and made the game's own folder"));
+    if (ec) return false;
+  }
+  fs::create_directories(path, ec);
+  return !ec && fs::is_directory(fs::symlink_status(path, ec));
+}
+
 int fail(const std::string& message, int code = kExitBadInput) {
   std::fprintf(stderr, "tiderun: %s\n", message.c_str());
   return code;
@@ -336,7 +371,8 @@ int Game::State::setup() {
       storeFile.clear();
     } else {
       fs::path dir = data / "replay-store";
-      fs::create_directories(dir, ec);
+      if (!clearForOwnFolder(dir))
+        return fail(dir.string() + ": cannot make the replay's store folder");
       storeFile = dir / "progress.db";
       for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         fs::remove(fs::path(storeFile.string() + suffix), ec);
@@ -444,7 +480,7 @@ int Game::State::setup() {
     };
     window->onScreenshotKey = [this] {
       fs::path dir = data / "screenshots";
-      fs::create_directories(dir, ec);
+      if (!clearForOwnFolder(dir)) return;
       pendingShots.push_back(dir / ("tiderun-" + timestamp() + "-" +
                                     std::to_string(engine->time().frameCount()) + ".png"));
     };
@@ -488,6 +524,7 @@ int Game::State::setup() {
   if (!(replaying && fs::equivalent(o.replay, lastRun, ec)) && !autoplay)
     recordFiles.push_back(lastRun);
   for (const fs::path& f : recordFiles) {
+    if (f == lastRun && !clearForOwnFile(f)) continue;
     auto w = std::make_unique<engine::ReplayWriter>();
     if (!w->open(f, header, &error)) {
       if (f == o.record) return fail(error);

@@ -56,16 +56,24 @@ JsonLinesAnalytics::~JsonLinesAnalytics() {
 bool JsonLinesAnalytics::open() {
   if (m_fd >= 0) return true;
   if (m_failed) return false;
-  int fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    Log::write(m_file.string() + ": cannot open the analytics file: " + std::strerror(errno));
+  // Never through a link to another place, nor into a fifo or a device.
+  int fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                  0644);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int code = errno;
+    Log::write(m_file.string() + ": cannot open the analytics file: " +
+               (fd < 0 && code == ELOOP ? std::string("it is a symbolic link")
+                : fd < 0                ? std::string(std::strerror(code))
+                                        : std::string("it is not a regular file")));
+    if (fd >= 0) ::close(fd);
     m_failed = true;
     return false;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // A crash of the machine in the middle of an append can leave half a line: cut it off so every
   // line of the file stays readable.
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && st.st_size > 0) {
+  if (st.st_size > 0) {
     off_t end = st.st_size;
     char last = 0;
     if (pread(fd, &last, 1, end - 1) == 1 && last != '\n') {

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <ctime>
+#include <sys/stat.h>
 #include <system_error>
 #include <utility>
 
@@ -90,6 +91,53 @@ std::string uriOf(const std::filesystem::path& path, std::string_view query) {
   return uri;
 }
 
+// What lies at the store's path, looked at before SQLite opens anything there.
+struct Placement {
+  enum Kind { Usable, WriteNothing, OpenNothing } kind = Usable;
+  std::filesystem::path file;  // the file to open: the path, or the one a link in the folder names
+  std::string why;
+};
+
+// A link would have every write (and the log and index SQLite makes beside the file) land in
+// another place, a second name of the file would let two folders share it, and a fifo or a device
+// would block the first read or hand endless bytes. A link to a file in the same folder is
+// followed; anything else is refused.
+Placement placementOf(const std::filesystem::path& path) {
+  Placement p;
+  p.file = path;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return p;  // not there yet: a fresh store
+  if (S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::canonical(path, ec);
+    std::filesystem::path folder = std::filesystem::canonical(
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path("."), ec);
+    if (ec || target.parent_path() != folder || lstat(target.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      return {Placement::OpenNothing, path,
+              "is a symbolic link" + (ec ? std::string() : " to " + quoted(target)) +
+                  " outside its folder; it is neither read nor written"};
+    }
+    p.file = target;
+  } else if (S_ISDIR(st.st_mode)) {
+    return p;  // SQLite's own error says it
+  } else if (!S_ISREG(st.st_mode)) {
+    return {Placement::OpenNothing, path, "is not a regular file; it is neither read nor written"};
+  }
+  if (st.st_nlink > 1) {
+    return {Placement::WriteNothing, p.file,
+            "the file has " + std::to_string(st.st_nlink) +
+                " names (hard links), so another folder may be writing it"};
+  }
+  for (std::string_view suffix : {"-wal", "-shm", "-journal"}) {
+    std::filesystem::path companion = withSuffix(p.file, suffix);
+    if (lstat(companion.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      return {Placement::WriteNothing, p.file,
+              quoted(companion) + " is a symbolic link, so writes would land elsewhere"};
+    }
+  }
+  return p;
+}
 }  // namespace
 
 struct KeyValueStore::Failure {
@@ -181,13 +229,21 @@ void KeyValueStore::open() {
     return;
   }
 
+  const Placement placement = placementOf(m_file);
+  if (placement.kind == Placement::OpenNothing) {
+    Log::write(where + " " + placement.why + memoryOnly);
+    m_readOnly = true;
+    return;
+  }
+  m_file = placement.file;
+
   // Opens the file into `connection` and `cache`, both left for the caller to discard on failure.
   auto attempt = [this](OpenMode mode, std::unique_ptr<Connection>& connection,
                         decltype(m_cache)& cache) -> Attempt {
     connection = std::make_unique<Connection>();
     sqlite3*& db = connection->db;
     const bool writing = mode == OpenMode::ReadWrite;
-    int flags = SQLITE_OPEN_NOMUTEX |
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW |
                 (writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
     std::string name = m_file.string();
     if (mode == OpenMode::Immutable) {
@@ -300,7 +356,9 @@ void KeyValueStore::open() {
 
   std::unique_ptr<Connection> connection;
   decltype(m_cache) cache;
-  Attempt result = attempt(OpenMode::ReadWrite, connection, cache);
+  Attempt result = placement.kind == Placement::WriteNothing
+                       ? Attempt{Outcome::Failed, placement.why}
+                       : attempt(OpenMode::ReadWrite, connection, cache);
   std::filesystem::path aside;
   bool logSetAside = false;
   if (result.outcome == Outcome::Damaged) {
@@ -364,6 +422,8 @@ void KeyValueStore::open() {
   if (result.outcome == Outcome::Failed && std::filesystem::is_regular_file(m_file, ec)) {
     // Saved progress the game cannot write is still the player's: show it rather than start over.
     for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::Immutable}) {
+      // Only the file itself is read when what lies beside it must not be touched.
+      if (placement.kind == Placement::WriteNothing && mode != OpenMode::Immutable) continue;
       std::unique_ptr<Connection> reader;
       decltype(m_cache) values;
       if (attempt(mode, reader, values).outcome != Outcome::Ok) continue;

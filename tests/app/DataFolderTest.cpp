@@ -127,3 +127,44 @@ TEST(DataFolder, AStoreThatCannotBeWrittenShowsItsProgressAndTheMenuSaysSo) {
 }
 
 }  // namespace
+
+// Links in the data folder never carry the game's writes (or deletes) to the place they name.
+TEST(DataFolder, LinksInTheFolderAreNeverWrittenThrough) {
+  TempDir elsewhere;
+  const fs::path victimStore = elsewhere / "victim.db";
+  {
+    engine::KeyValueStore victim(victimStore);
+    victim.setInt("MyBalance", 999);
+  }
+  const fs::path victimFile = elsewhere / "victim.txt";
+  std::ofstream(victimFile) << "keep me\n";
+  const fs::path victimFolder = elsewhere / "folder";
+  fs::create_directories(victimFolder);
+  std::ofstream(victimFolder / "progress.db") << "keep me too\n";
+  const std::string storeBytes = readBytes(victimStore);
+
+  TempDir data;
+  fs::create_symlink(victimStore, data / "progress.db");
+  fs::create_symlink(victimFile, data / "last-run.replay");
+  fs::create_symlink(victimFile, data / "analytics.jsonl");
+  fs::create_symlink(victimFolder, data / "replay-store");
+  auto run = runTiderun(headless(data));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("progress.db\" is a symbolic link"), std::string::npos) << run.err;
+
+  // A replay that carries a store writes its copy into the folder's own replay-store.
+  TempDir source;
+  ASSERT_EQ(runTiderun(headless(source)).status, 0);
+  ASSERT_EQ(runTiderun(headless(source)).status, 0);
+  auto replay = runTiderun({"--headless", "--replay", (source / "last-run.replay").string(),
+                            "--data-dir", data.path().string()});
+  EXPECT_EQ(replay.status, 0) << replay.err;
+
+  EXPECT_TRUE(readBytes(victimStore) == storeBytes) << "the other store was written";
+  EXPECT_FALSE(fs::exists(victimStore.string() + "-wal"));
+  EXPECT_FALSE(fs::exists(victimStore.string() + "-shm"));
+  EXPECT_EQ(readBytes(victimFile), "keep me\n");
+  EXPECT_EQ(readBytes(victimFolder / "progress.db"), "keep me too\n");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "last-run.replay")));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(data / "replay-store")));
+}

@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -355,6 +356,99 @@ TEST_F(KeyValueStoreTest, ADamagedStoreIsSetAsideWithItsLogUnfolded) {
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_TRUE(readBytes(copies[0]) == fileBytes) << "the log was folded into the file set aside";
   EXPECT_TRUE(readBytes(copies[0].string() + "-wal") == foreignLog);
+}
+
+// Whatever lies at the store's path, nothing is written through it to another place: links out of
+// the folder and fifos are not opened at all, a log that is a link or a second name of the file
+// leaves the store read-only, and a link to a file in the same folder is followed.
+TEST_F(KeyValueStoreTest, LinksFifosAndSecondNamesAreNeverWrittenThrough) {
+  const fs::path victim = m_dir / "elsewhere" / "victim.db";
+  struct Case {
+    const char* name;
+    void (*place)(const fs::path& store, const fs::path& victim);
+    int balance;      // what the store shows
+    const char* why;  // in the log line
+  };
+  const Case cases[] = {
+      {"a link to another folder's store",
+       [](const fs::path& store, const fs::path& victim) { fs::create_symlink(victim, store); }, 0,
+       "symbolic link"},
+      {"a link to a device",
+       [](const fs::path& store, const fs::path&) { fs::create_symlink("/dev/zero", store); }, 0,
+       "symbolic link"},
+      {"a fifo",
+       [](const fs::path& store, const fs::path&) { ASSERT_EQ(mkfifo(store.c_str(), 0600), 0); }, 0,
+       "not a regular file"},
+      {"a log linked to another file",
+       [](const fs::path& store, const fs::path& victim) {
+         {
+           KeyValueStore own(store);
+           own.setInt("MyBalance", 40);
+         }
+         fs::create_symlink(victim, store.string() + "-wal");
+       },
+       40, "-wal\" is a symbolic link"},
+      {"a second name of the file",
+       [](const fs::path& store, const fs::path& victim) {
+         fs::remove(victim);
+         {
+           KeyValueStore own(store);
+           own.setInt("MyBalance", 40);
+         }
+         fs::create_hard_link(store, victim);
+       },
+       40, "hard links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(m_path.parent_path());
+    fs::remove_all(victim.parent_path());
+    fs::create_directories(m_path.parent_path());
+    fs::create_directories(victim.parent_path());
+    {
+      KeyValueStore other(victim);
+      other.setInt("MyBalance", 999);
+    }
+    c.place(m_path, victim);
+    if (HasFatalFailure()) return;
+    const std::string victimBytes = readBytes(victim);
+
+    LogCapture log;
+    {
+      KeyValueStore store(m_path);
+      EXPECT_TRUE(store.readOnly());
+      EXPECT_EQ(store.getInt("MyBalance"), c.balance);
+      store.setInt("MyBalance", 5);
+      EXPECT_EQ(store.getInt("MyBalance"), 5);
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find(c.why), std::string::npos) << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find(m_path.string()), std::string::npos) << log.lines()[0];
+    EXPECT_TRUE(readBytes(victim) == victimBytes) << "written through to the other file";
+    EXPECT_FALSE(fs::exists(victim.string() + "-shm"));
+    EXPECT_TRUE(damagedCopies().empty());
+  }
+
+  // A link to a file of the same folder is the store itself under another name.
+  fs::remove_all(m_path.parent_path());
+  fs::create_directories(m_path.parent_path());
+  const fs::path real = m_path.parent_path() / "real.db";
+  {
+    KeyValueStore own(real);
+    own.setInt("MyBalance", 40);
+  }
+  fs::create_symlink("real.db", m_path);
+  LogCapture log;
+  {
+    KeyValueStore store(m_path);
+    EXPECT_FALSE(store.readOnly());
+    EXPECT_EQ(store.getInt("MyBalance"), 40);
+    store.setInt("MyBalance", 41);
+  }
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(fs::is_symlink(m_path));
+  KeyValueStore reopened(real);
+  EXPECT_EQ(reopened.getInt("MyBalance"), 41);
 }
 
 TEST_F(KeyValueStoreTest, AnUnopenablePathIsLeftAloneAndValuesLiveInMemory) {
