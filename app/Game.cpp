@@ -39,7 +39,6 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -50,6 +49,8 @@ namespace {
 // What the scene loader itself accepts; a scene from outside content/ is read once to travel in the
 // replay, so a device or a huge file must be refused before that.
 constexpr std::uint64_t kMaxSceneBytes = 32u << 20;
+// A player's progress is a few kilobytes; the log is folded back long before this.
+constexpr std::uint64_t kMaxCarriedStoreBytes = 8u << 20;
 
 // Close enough to process start for start-up figures: static initialisation runs before main.
 const Clock::time_point g_processStart = Clock::now();
@@ -85,14 +86,6 @@ engine::Result<std::vector<std::string>> readBuildList(const fs::path& content) 
     out.push_back(j[i].get<std::string>());
   }
   return out;
-}
-
-std::string readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 bool writeBytes(const fs::path& file, const std::string& bytes) {
@@ -297,6 +290,7 @@ struct Game::State {
   Clock::time_point last;
 
   int setup();
+  void carryStore(const engine::KeyValueStore& store);
   bool step();
   int finish();
   void takeShots();
@@ -324,6 +318,30 @@ void Game::State::showReadOnlyNotice() {
     notice = object.get();
     return;
   }
+}
+
+// The replay starts from the store as this run opened it (a damaged file already set aside), read
+// from the file the store itself uses and within a cap: a store of many megabytes would cost its
+// size at every start and in every replay, so such a replay starts from an empty store instead.
+void Game::State::carryStore(const engine::KeyValueStore& store) {
+  if (store.file().empty()) return;
+  std::error_code none;
+  if (!fs::exists(fs::symlink_status(store.file(), none))) return;  // nothing saved yet
+  engine::Result<std::string> file =
+      engine::readBoundedFile(store.file(), kMaxCarriedStoreBytes, engine::Links::Refuse);
+  const fs::path log = store.file().string() + "-wal";
+  engine::Result<std::string> wal =
+      fs::exists(fs::symlink_status(log, none))
+          ? engine::readBoundedFile(log, kMaxCarriedStoreBytes, engine::Links::Refuse)
+          : engine::Result<std::string>(std::string());
+  if (!file || !wal) {
+    engine::Log::write((file ? log : store.file()).string() + ": " +
+                       (file ? wal.error() : file.error()) +
+                       "; the replay of this run starts from an empty store");
+    return;
+  }
+  header.store = std::move(file).value();
+  header.storeWal = std::move(wal).value();
 }
 
 int Game::State::setup() {
@@ -397,8 +415,6 @@ int Game::State::setup() {
       if (!text) return fail(o.sceneFile.string() + ": " + text.error());
       header.sceneText = std::move(text).value();
     }
-    header.store = readBytes(storeFile);
-    header.storeWal = readBytes(storeFile.string() + "-wal");
   }
   engine::Random::seed(header.seed);
 
@@ -409,6 +425,7 @@ int Game::State::setup() {
   eo.buildList = std::move(buildList).value();
   engine = std::make_unique<engine::Engine>(eo);
   engine::Engine& e = *engine;
+  if (!replaying) carryStore(e.store());
   if (o.offline) e.device().setReachability(engine::Device::Reachability::NotReachable);
   const AppSettings app = appSettings(eo.contentDir);
   if (!app.packageId.empty()) e.device().packageId = app.packageId;
