@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <cerrno>
 #include <ctime>
 #include <sys/stat.h>
 #include <system_error>
@@ -194,10 +195,14 @@ namespace {
 struct Attempt {
   Outcome outcome = Outcome::Failed;
   std::string error;
+  bool diskFull = false;
 };
 
 Attempt fail(sqlite3* db, int rc) {
-  return {isDamage(rc) ? Outcome::Damaged : Outcome::Failed, errorText(db, rc)};
+  // A full disk may also show as a failed write or a failed growth of the shared-memory index.
+  const int code = db != nullptr ? sqlite3_system_errno(db) : 0;
+  return {isDamage(rc) ? Outcome::Damaged : Outcome::Failed, errorText(db, rc),
+          (rc & 0xff) == SQLITE_FULL || code == ENOSPC || code == EDQUOT};
 }
 
 }  // namespace
@@ -209,7 +214,21 @@ KeyValueStore::KeyValueStore(std::filesystem::path file, Durability durability)
   open();
 }
 
-KeyValueStore::~KeyValueStore() = default;
+KeyValueStore::~KeyValueStore() {
+  if (m_unsaved.empty() && !m_clearPending) return;
+  // What a full disk kept in memory gets one more try before the values are gone.
+  Failure failure{false, "the file could not be opened for writing"};
+  if (connected() && flushPending(failure)) return;
+  Log::write("key-value store: " + quoted(m_file) + ": " + std::to_string(m_unsaved.size()) +
+             " values could not be saved at exit: " + failure.why);
+}
+
+bool KeyValueStore::connected() {
+  if (m_connection) return true;
+  if (!m_reopen || !m_reopen()) return false;
+  m_reopen = nullptr;
+  return true;
+}
 
 std::unique_ptr<KeyValueStore> KeyValueStore::inMemory() {
   return std::unique_ptr<KeyValueStore>(new KeyValueStore());
@@ -419,6 +438,31 @@ void KeyValueStore::open() {
                quoted(aside) + " and started an empty store");
     result = attempt(OpenMode::ReadWrite, connection, cache);
   }
+  if (result.outcome == Outcome::Failed && result.diskFull) {
+    // A disk full at start-up may have room again later: the saved progress is shown, and every
+    // write until the game exits tries again to open the file for writing.
+    for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::Immutable}) {
+      std::unique_ptr<Connection> reader;
+      decltype(m_cache) values;
+      if (!std::filesystem::is_regular_file(m_file, ec) ||
+          attempt(mode, reader, values).outcome != Outcome::Ok) {
+        continue;
+      }
+      m_cache = std::move(values);
+      break;
+    }
+    Log::write(where + ": could not open it for writing (" + result.error +
+               "); values are kept in memory and saved once the disk has room");
+    m_diskFullReported = true;
+    m_reopen = [this, attempt] {
+      std::unique_ptr<Connection> writer;
+      decltype(m_cache) ignored;  // the cache is newer than the file
+      if (attempt(OpenMode::ReadWrite, writer, ignored).outcome != Outcome::Ok) return false;
+      m_connection = std::move(writer);
+      return true;
+    };
+    return;
+  }
   if (result.outcome == Outcome::Failed && std::filesystem::is_regular_file(m_file, ec)) {
     // Saved progress the game cannot write is still the player's: show it rather than start over.
     for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::Immutable}) {
@@ -500,7 +544,10 @@ void KeyValueStore::write(std::string_view key, Value value) {
   } else {
     m_cache.emplace(std::string(key), value);
   }
-  if (!m_connection) return;
+  if (!connected()) {
+    if (m_reopen) m_unsaved.emplace(key);
+    return;
+  }
 
   Failure failure;
   if (flushPending(failure) &&
@@ -515,7 +562,10 @@ void KeyValueStore::write(std::string_view key, Value value) {
 void KeyValueStore::deleteAll() {
   m_cache.clear();
   m_unsaved.clear();
-  if (!m_connection) return;
+  if (!connected()) {
+    m_clearPending = m_reopen != nullptr;
+    return;
+  }
 
   Connection& c = *m_connection;
   Failure failure;
