@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <ctime>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <utility>
@@ -139,6 +140,29 @@ Placement placementOf(const std::filesystem::path& path) {
   }
   return p;
 }
+
+// A log that SQLite cannot read in place (its index is missing and cannot be made in a read-only
+// folder) still holds the latest commits: the file and its log are read from a private copy.
+// False when there is no log or the copy cannot be made or read.
+template <typename Read>
+bool readPairFromCopy(const std::filesystem::path& file, Read&& read) {
+  constexpr std::uintmax_t kMostCopied = 64u << 20;
+  std::error_code ec;
+  const std::filesystem::path log = withSuffix(file, "-wal");
+  if (!std::filesystem::is_regular_file(log, ec) || std::filesystem::file_size(log, ec) == 0 ||
+      std::filesystem::file_size(file, ec) + std::filesystem::file_size(log, ec) > kMostCopied) {
+    return false;
+  }
+  std::string pattern =
+      (std::filesystem::temp_directory_path(ec) / "tiderun-store-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return false;
+  const std::filesystem::path folder = pattern;
+  const std::filesystem::path copy = folder / "progress.db";
+  bool ok = std::filesystem::copy_file(file, copy, ec) &&
+            std::filesystem::copy_file(log, withSuffix(copy, "-wal"), ec) && read(copy);
+  std::filesystem::remove_all(folder, ec);
+  return ok;
+}
 }  // namespace
 
 struct KeyValueStore::Failure {
@@ -258,16 +282,18 @@ void KeyValueStore::open() {
 
   // Opens the file into `connection` and `cache`, both left for the caller to discard on failure.
   auto attempt = [this](OpenMode mode, std::unique_ptr<Connection>& connection,
-                        decltype(m_cache)& cache) -> Attempt {
+                        decltype(m_cache)& cache,
+                        const std::filesystem::path* copy = nullptr) -> Attempt {
+    const std::filesystem::path& file = copy != nullptr ? *copy : m_file;
     connection = std::make_unique<Connection>();
     sqlite3*& db = connection->db;
     const bool writing = mode == OpenMode::ReadWrite;
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW |
                 (writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
-    std::string name = m_file.string();
+    std::string name = file.string();
     if (mode == OpenMode::Immutable) {
       flags |= SQLITE_OPEN_URI;
-      name = uriOf(m_file, "immutable=1");
+      name = uriOf(file, "immutable=1");
     }
     int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) return fail(db, rc);
@@ -470,7 +496,16 @@ void KeyValueStore::open() {
       if (placement.kind == Placement::WriteNothing && mode != OpenMode::Immutable) continue;
       std::unique_ptr<Connection> reader;
       decltype(m_cache) values;
-      if (attempt(mode, reader, values).outcome != Outcome::Ok) continue;
+      if (mode == OpenMode::Immutable && placement.kind == Placement::Usable &&
+          readPairFromCopy(m_file, [&](const std::filesystem::path& copy) {
+            const bool read =
+                attempt(OpenMode::ReadOnly, reader, values, &copy).outcome == Outcome::Ok;
+            reader.reset();
+            return read;
+          })) {
+      } else if (attempt(mode, reader, values).outcome != Outcome::Ok) {
+        continue;
+      }
       Log::write(where + " cannot be written (" + result.error +
                  "); showing the saved progress, but progress will not be saved in this run");
       m_cache = std::move(values);

@@ -567,6 +567,38 @@ TEST_F(KeyValueStoreTest, AStoreThatCannotBeWrittenShowsTheSavedProgressAndSaysS
   }
 }
 
+// Commits still in the log when the game was killed are the latest progress, also when the folder
+// became read-only and the log's index is gone: they are shown, not the older file alone.
+TEST_F(KeyValueStoreTest, AReadOnlyFolderShowsWhatItsLogHoldsWithoutItsIndex) {
+  {
+    KeyValueStore store(m_path);
+    store.setInt("MyBalance", 125);
+  }
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    KeyValueStore store(m_path);
+    store.setInt("MyBalance", 275);
+    _exit(0);  // as if killed: the commit stays in the log
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(fs::exists(m_path.string() + "-wal"));
+  fs::remove(m_path.string() + "-shm");
+  fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(m_path.parent_path(),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  fs::permissions(m_path.string() + "-wal", fs::perms::others_read, fs::perm_options::add);
+  ReadOnlyView view = openInChild(m_path, true);
+  fs::permissions(m_path.parent_path(), fs::perms::owner_write, fs::perm_options::add);
+  ASSERT_EQ(view.lines, 1) << view.firstLine;
+  EXPECT_TRUE(view.readOnly);
+  EXPECT_EQ(view.balance, 275) << "the older file alone was shown";
+  EXPECT_FALSE(fs::exists(m_path.string() + "-shm"));
+}
+
 TEST_F(KeyValueStoreTest, AFailedWriteIsLoggedWithKeyAndErrorAndTheCacheKeepsIt) {
   KeyValueStore store(m_path);
   store.setInt("MyBalance", 1);
