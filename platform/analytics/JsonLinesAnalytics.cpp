@@ -113,10 +113,24 @@ void JsonLinesAnalytics::flush() {
   if (m_queue.empty() || !open()) return;
   std::string batch;
   for (const std::string& l : m_queue) batch += l;
+  const off_t before = lseek(m_fd, 0, SEEK_END);
   if (!writeAll(m_fd, batch)) {
-    Log::write(m_file.string() + ": cannot append analytics events: " + std::strerror(errno));
+    const int code = errno;
+    // Whole lines or none: a part of the batch would tear the line the next append follows.
+    if (before < 0 || ftruncate(m_fd, before) != 0) {
+      ::close(m_fd);  // opened again by the next flush, which cuts the torn line off
+      m_fd = -1;
+    }
+    // A full disk fails every append until room is made; one line says it all.
+    if (!m_appendFailureReported) {
+      Log::write(m_file.string() + ": cannot append analytics events: " +
+                 std::strerror(code != 0 ? code : ENOSPC) + "; they are kept (at most " +
+                 std::to_string(kMaxQueued) + ") and appended once the file can be written");
+      m_appendFailureReported = true;
+    }
     return;  // kept for the next flush
   }
+  m_appendFailureReported = false;
   m_queue.clear();
 }
 

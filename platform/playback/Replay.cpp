@@ -219,21 +219,39 @@ bool ReplayWriter::open(const std::filesystem::path& file, const ReplayHeader& h
     if (error) *error = file.string() + ": the run's start is too large to record";
     return false;
   }
-  m_out.open(file, std::ios::binary | std::ios::trunc);
+  // The start is written beside the file and only then takes its name, so a disk without room for
+  // it keeps the previous replay instead of leaving an empty one.
+  std::filesystem::path part = file;
+  part += ".part";
+  m_out.open(part, std::ios::binary | std::ios::trunc);
   if (!m_out) {
     if (error) *error = file.string() + ": cannot create the replay file";
     return false;
   }
   m_out.write(h.data(), static_cast<std::streamsize>(h.size()));
+  m_out.flush();
+  std::error_code ec;
+  if (m_out) std::filesystem::rename(part, file, ec);
+  if (!m_out || ec) {
+    m_out.close();
+    std::filesystem::remove(part, ec);
+    if (error) {
+      *error = file.string() + ": cannot write the start of the replay (" +
+               (ec ? ec.message() : std::string("the disk may be full")) +
+               "); the file is left as it was";
+    }
+    return false;
+  }
   m_file = file;
   m_bytes = h.size();
   m_frames = 0;
   m_full = false;
+  m_failed = false;
   return true;
 }
 
 void ReplayWriter::add(const ReplayFrame& frame) {
-  if (!m_out.is_open() || m_full) return;
+  if (!m_out.is_open() || m_full || m_failed) return;
   std::string f = serialiseFrame(frame);
   // A longer recording could not be played back; keep the part that can.
   if (m_bytes + f.size() > kMaxReplayBytes) {
@@ -243,7 +261,16 @@ void ReplayWriter::add(const ReplayFrame& frame) {
                " frames; the rest of the run is not recorded");
     return;
   }
+  // Each frame reaches the file whole (a crash keeps every frame before it), or the recording
+  // stops at the last whole frame: a full disk fails every later write too.
   m_out.write(f.data(), static_cast<std::streamsize>(f.size()));
+  m_out.flush();
+  if (!m_out) {
+    m_failed = true;
+    Log::write(m_file.string() + ": cannot write the replay (the disk may be full); it keeps the " +
+               std::to_string(m_frames) + " frames before");
+    return;
+  }
   m_bytes += f.size();
   ++m_frames;
 }
@@ -251,8 +278,13 @@ void ReplayWriter::add(const ReplayFrame& frame) {
 bool ReplayWriter::close() {
   if (!m_out.is_open()) return true;
   m_out.flush();
-  bool ok = static_cast<bool>(m_out);
+  bool ok = static_cast<bool>(m_out) || m_failed;  // a failed frame has been logged
   m_out.close();
+  if (m_failed) {
+    // What a failed write left of its frame is cut off, so the file plays back.
+    std::error_code ec;
+    std::filesystem::resize_file(m_file, m_bytes, ec);
+  }
   return ok;
 }
 

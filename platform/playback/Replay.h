@@ -51,12 +51,13 @@ struct Replay {
 // Writes a replay frame by frame, so a crash keeps every frame written so far.
 class ReplayWriter {
  public:
-  // False with `error` set when the file cannot be created.
+  // False with `error` set when the file cannot be created or its start written; an existing
+  // file is then left as it was.
   bool open(const std::filesystem::path& file, const ReplayHeader& header, std::string* error);
   void add(const ReplayFrame& frame);
   bool isOpen() const { return m_out.is_open(); }
   int frames() const { return m_frames; }
-  // Flushes and closes; false when writing failed along the way.
+  // Flushes and closes; false when the last writes failed and nothing has said so yet.
   bool close();
 
  private:
@@ -64,7 +65,8 @@ class ReplayWriter {
   std::filesystem::path m_file;
   uint64_t m_bytes = 0;
   int m_frames = 0;
-  bool m_full = false;  // reached kMaxReplayBytes; later frames are dropped
+  bool m_full = false;    // reached kMaxReplayBytes; later frames are dropped
+  bool m_failed = false;  // a write failed; the file ends at the last whole frame
 };
 
 // Reads a whole replay. A damaged or truncated file, one larger than kMaxReplayBytes or a header

@@ -8,6 +8,7 @@
 #include "platform/playback/Replay.h"
 #include "platform/scene/TypeInfo.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/SceneTestContext.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +269,42 @@ TEST(Replay, FilesStopAtTheSizeCap) {
   EXPECT_FALSE(over.ok());
   EXPECT_EQ(over.error(), (dir / "long.replay").string() +
                               ": byte 67108864: file: larger than the 64 MiB a replay may hold");
+}
+
+// A disk that fills (here a file-size limit, which fails writes as a full disk does): without
+// room for the start the previous replay stays as it was; running out during the run leaves a
+// file of whole frames that plays back, said once.
+TEST(Replay, AFullDiskKeepsThePreviousReplayOrWholeFrames) {
+  tiderun::test::TempDir dir;
+  const std::filesystem::path file = dir / "last-run.replay";
+  std::ofstream(file) << "the previous run";
+  const int result = engine::test::withFileSizeLimit(16384, [&] {
+    ReplayHeader large;
+    large.scene = "index:0";
+    large.store = std::string(20000, 's');
+    ReplayWriter refused;
+    std::string error;
+    if (refused.open(file, large, &error)) return 4;
+    if (error.find("the file is left as it was") == std::string::npos) return 5;
+    std::ifstream previous(file);
+    std::string text;
+    std::getline(previous, text);
+    if (text != "the previous run") return 6;
+
+    ReplayHeader h;
+    h.scene = "index:0";
+    ReplayWriter w;
+    if (!w.open(file, h, &error)) return 7;
+    ReplayFrame f;
+    f.input.axes["Horizontal"] = 0.5f;
+    LogCapture log;
+    for (int i = 0; i < 2000; ++i) w.add(f);
+    if (!w.close() || log.lines().size() != 1 || w.frames() == 0 || w.frames() >= 2000) return 8;
+    Result<Replay> back = readReplay(file);
+    return back.ok() && back->frames.size() == static_cast<size_t>(w.frames()) ? 0 : 9;
+  });
+  EXPECT_EQ(result, 0) << "4: opened, 5: message, 6: previous replay lost, 7: second open, "
+                          "8: log or frames, 9: does not play back";
 }
 
 // ---- the executable: record a headless run, then replay it ----

@@ -1,5 +1,6 @@
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/core/Log.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -97,6 +98,28 @@ TEST(JsonLinesAnalytics, AFileThatCannotBeWrittenIsLoggedOnce) {
   for (const auto& l : log.lines())
     lines += l.find("cannot open the analytics file") != std::string::npos;
   EXPECT_EQ(lines, 1u);
+}
+
+// A disk that fills (here a file-size limit, which fails writes as a full disk does) fails every
+// append: it is said once, and the file keeps whole lines only.
+TEST(JsonLinesAnalytics, AFullDiskIsLoggedOnceAndTheFileKeepsWholeLines) {
+  Folder folder;
+  const std::filesystem::path file = folder.path / "analytics.jsonl";
+  const int reported = engine::test::withFileSizeLimit(4096, [&] {
+    engine::LogCapture log;
+    engine::JsonLinesAnalytics a(file);
+    for (int i = 0; i < 60; ++i) {
+      a.customEvent("GamePlay", {{"LevelFailed", std::string(150, 'x') + std::to_string(i)}});
+      a.flush();
+    }
+    int lines = 0;
+    for (const auto& l : log.lines()) lines += l.find("cannot append") != std::string::npos;
+    return lines;
+  });
+  EXPECT_EQ(reported, 1) << "lines saying the append failed";
+  std::vector<nlohmann::json> lines = readLines(file);
+  EXPECT_GT(lines.size(), 5u);
+  EXPECT_LE(std::filesystem::file_size(file), 4096u);
 }
 
 }  // namespace
