@@ -370,6 +370,11 @@ void KeyValueStore::open() {
                                                             : "PRAGMA synchronous=NORMAL",
                       nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(db, rc);
+    // On a small disk the log must not crowd out the values: it is folded back every 32 pages
+    // (SQLite's default lets it reach 4 MB) and cut back to 128 KiB once folded.
+    rc = sqlite3_exec(db, "PRAGMA wal_autocheckpoint=32; PRAGMA journal_size_limit=131072", nullptr,
+                      nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(db, rc);
 
     if (empty) {
       std::string create = "BEGIN IMMEDIATE; " + std::string(kCreateTable) +

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <ctime>
@@ -597,6 +598,20 @@ TEST_F(KeyValueStoreTest, AReadOnlyFolderShowsWhatItsLogHoldsWithoutItsIndex) {
   EXPECT_TRUE(view.readOnly);
   EXPECT_EQ(view.balance, 275) << "the older file alone was shown";
   EXPECT_FALSE(fs::exists(m_path.string() + "-shm"));
+}
+
+// On a small disk the store's log must leave room: however long the session, it stays small.
+TEST_F(KeyValueStoreTest, TheLogStaysSmallOverALongSession) {
+  KeyValueStore store(m_path);
+  std::uintmax_t largest = 0;
+  for (int i = 0; i < 3000; ++i) {
+    store.setInt("a key long enough to fill pages quickly " + std::to_string(i), i);
+    std::error_code ec;
+    largest = std::max(largest, fs::file_size(m_path.string() + "-wal", ec));
+  }
+  RecordProperty("largest_log_bytes", std::to_string(largest));
+  EXPECT_LE(largest, 512u << 10) << "the log reached " << largest << " bytes";
+  EXPECT_GT(largest, 0u);
 }
 
 TEST_F(KeyValueStoreTest, AFailedWriteIsLoggedWithKeyAndErrorAndTheCacheKeepsIt) {
