@@ -128,7 +128,9 @@ engine::Routine ServerIconAD::GetRequest(std::string uri) {
 
 void ServerIconAD::keep(std::vector<std::shared_ptr<IconAd>> records) {
   const std::string& self = engine().device().packageId;
+  // The menu shows one icon a place: a record past them would only download a picture unseen.
   for (auto& r : records) {
+    if (fetchedAds.size() >= iconsPlacements.size()) break;
     if (r->active && r->bundle_id != self) fetchedAds.push_back(std::move(r));
   }
 }

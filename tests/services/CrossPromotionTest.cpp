@@ -159,6 +159,35 @@ TEST(CrossPromotion, KeepsActiveRecordsOfOtherAppsInOrderAndShowsTheirIcons) {
   EXPECT_EQ(opened.rfind("https://", 0), 0u);
 }
 
+// A list may hold thousands of records; only as many as there are icon places are kept, and only
+// their pictures are asked for.
+TEST(CrossPromotion, OnlyAsManyRecordsAsIconPlacesAreKeptAndFetched) {
+  PromoWorld w;
+  std::string list = "[";
+  for (int id = 1; id <= 40; ++id) {
+    if (id > 1) list += ",";
+    list += record(id, "com.other." + std::to_string(id), id != 2,
+                   w.server.url("/" + std::to_string(id) + ".png"));
+    w.server.route("/" + std::to_string(id) + ".png", {LoopbackHttpServer::picture(fixturePng())});
+  }
+  w.server.route("/apps", {LoopbackHttpServer::json(list + "]")});
+  w.start("/apps");
+  ASSERT_TRUE(w.stepUntil([&] { return w.fetched(); }));
+  ASSERT_EQ(w.promo->fetchedAds.size(), static_cast<size_t>(kIcons));
+  EXPECT_EQ(w.promo->fetchedAds[0]->id, 1);
+  EXPECT_EQ(w.promo->fetchedAds[1]->id, 3) << "an inactive record takes no place";
+  ASSERT_TRUE(w.stepUntil([&] {
+    for (const auto& ad : w.promo->fetchedAds) {
+      if (!ad->ready) return false;
+    }
+    return true;
+  }));
+  w.stepSeconds(1);
+  int asked = 0;
+  for (int id = 1; id <= 40; ++id) asked += w.server.hits("/" + std::to_string(id) + ".png");
+  EXPECT_EQ(asked, kIcons);
+}
+
 TEST(CrossPromotion, AnAnswerThatIsNotAnArrayOfRecordsGivesNoRecords) {
   struct Case {
     const char* name;
