@@ -503,14 +503,16 @@ int Game::State::setup() {
     };
   }
   script.setHooks({[this](const fs::path& file, std::string& why) {
-    if (overwritesStore(file, progressFile)) {
-      why = "it would write over the progress store";
-      return false;
-    }
-    if (!renderer->canScreenshot(why)) return false;
-    pendingShots.push_back(file);
-    return true;
-  }});
+                     if (!renderer->canScreenshot(why)) return false;
+                     pendingShots.push_back(file);
+                     return true;
+                   },
+                   [this](const fs::path& file, std::string& why) {
+                     if (!overwritesStore(file, progressFile)) return false;
+                     why = "refusing to write over the progress store " + progressFile.string() +
+                           " or a file kept beside it";
+                     return true;
+                   }});
 
   // ---- the first scene ----
   bool loaded;

@@ -433,6 +433,10 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
 
     case Op::Screenshot: {
       std::string why = "no renderer";
+      if (m_hooks.forbidden && m_hooks.forbidden(c.path, why)) {
+        fail(c, why);
+        return true;
+      }
       if (!m_hooks.screenshot || !m_hooks.screenshot(c.path, why)) {
         Log::write("script " + m_label + ":" + std::to_string(c.line) +
                    ": screenshot skipped: " + why);
