@@ -392,9 +392,9 @@ int Game::State::setup() {
       if (!clearForOwnFolder(dir))
         return fail(dir.string() + ": cannot make the replay's store folder");
       storeFile = dir / "progress.db";
-      for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        fs::remove(fs::path(storeFile.string() + suffix), ec);
-      }
+      // The folder is the replays' scratch space: what an earlier one left (its store, a damaged
+      // copy the store set aside) goes. Entries are removed, never what a link names.
+      for (const auto& entry : fs::directory_iterator(dir, ec)) fs::remove_all(entry.path(), ec);
       if (!writeBytes(storeFile, header.store) ||
           (!header.storeWal.empty() && !writeBytes(storeFile.string() + "-wal", header.storeWal))) {
         return fail(storeFile.string() + ": cannot write the replay's progress copy");

@@ -162,6 +162,14 @@ TEST(DataFolder, LinksInTheFolderAreNeverWrittenThrough) {
                             "--data-dir", data.path().string()});
   EXPECT_EQ(replay.status, 0) << replay.err;
 
+  // What an earlier replay left in its scratch folder goes with the next one.
+  std::ofstream(data / "replay-store" / "progress.db.damaged-1700000000") << "old";
+  ASSERT_EQ(runTiderun({"--headless", "--replay", (source / "last-run.replay").string(),
+                        "--data-dir", data.path().string()})
+                .status,
+            0);
+  EXPECT_FALSE(fs::exists(data / "replay-store" / "progress.db.damaged-1700000000"));
+
   EXPECT_TRUE(readBytes(victimStore) == storeBytes) << "the other store was written";
   EXPECT_FALSE(fs::exists(victimStore.string() + "-wal"));
   EXPECT_FALSE(fs::exists(victimStore.string() + "-shm"));
