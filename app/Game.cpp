@@ -231,7 +231,7 @@ struct Game::State {
   explicit State(Options options) : o(std::move(options)) {}
   ~State() = default;
 
-  const Options o;
+  Options o;  // a replay's own shaping options replace those of the command line
   std::error_code ec;
   fs::path data;
   engine::FolderLock folderLock;
@@ -384,6 +384,9 @@ int Game::State::setup() {
   if (o.autoplay) storeFile.clear();  // the bot's coins and unlocks are not the player's
   if (replaying) {
     header = replay.header;
+    if (!takeShapingArguments(header.options, o, error)) {
+      return fail(o.replay.string() + ": header: " + error);
+    }
     // Replays start from the progress they were recorded with and never touch the real one.
     if (header.store.empty()) {
       storeFile.clear();
@@ -404,6 +407,7 @@ int Game::State::setup() {
     header.seed =
         o.seed ? *o.seed : std::random_device{}() ^ static_cast<uint64_t>(std::time(nullptr));
     header.frameTime = o.headless ? o.frameTime : 0.0f;
+    header.options = shapingArguments(o);
     if (o.sceneFile.empty()) {
       header.scene = "index:" + std::to_string(firstScene);
     } else if (fs::path inContent = underContent(o.sceneFile); !inContent.empty()) {

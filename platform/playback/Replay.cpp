@@ -20,6 +20,8 @@ constexpr uint32_t kMaxNames = 4096;
 constexpr uint32_t kMaxNameLength = 1024;
 constexpr uint32_t kMaxTouches = 64;
 constexpr uint32_t kMaxBlob = 256u << 20;
+constexpr uint32_t kMaxOptions = 64;
+constexpr uint32_t kMaxOptionLength = 4096;
 
 static_assert(std::endian::native == std::endian::little, "replay files are little-endian");
 
@@ -174,6 +176,10 @@ std::string serialiseHeader(const ReplayHeader& h) {
   putStr(out, h.store);
   putStr(out, h.storeWal);
   if (h.version >= 2) putStr(out, h.sceneText);
+  if (h.version >= 3) {
+    putU32(out, static_cast<uint32_t>(h.options.size()));
+    for (const std::string& option : h.options) putStr(out, option);
+  }
   return out;
 }
 
@@ -322,6 +328,14 @@ bool parseInto(const std::string& bytes, const std::string& label, Replay& out,
       !r.str(h.store, kMaxBlob) || !r.str(h.storeWal, kMaxBlob) ||
       (h.version >= 2 && !r.str(h.sceneText, kMaxBlob))) {
     return fail("header");
+  }
+  if (h.version >= 3) {
+    uint32_t n = 0;
+    if (!r.count(n, kMaxOptions)) return fail("header");
+    h.options.resize(n);
+    for (std::string& option : h.options) {
+      if (!r.str(option, kMaxOptionLength)) return fail("header");
+    }
   }
   // The file chooses what the game opens: only what a scene file may name.
   if (h.sceneText.empty()) {

@@ -17,7 +17,7 @@ constexpr uint64_t kMaxReplayBytes = 64ull << 20;
 
 // What a run started from: enough to start the same run again.
 struct ReplayHeader {
-  static constexpr uint32_t kVersion = 2;  // 2 added sceneText
+  static constexpr uint32_t kVersion = 3;  // 2 added sceneText, 3 options
   uint32_t version = kVersion;
   uint64_t seed = 0;
   // "index:N" for a build-list scene, else a scene file relative to the content folder; with
@@ -27,6 +27,9 @@ struct ReplayHeader {
   std::string store;      // bytes of the progress store file at the start (empty: fresh store)
   std::string storeWal;   // bytes of its write-ahead log, if one was present
   std::string sceneText;  // the scene itself, for a scene file from outside the content folder
+  // Command-line arguments that shape the run beyond its input (ad network, offline, ...); an
+  // older replay has none and plays with the defaults.
+  std::vector<std::string> options;
 
   // N of "index:N"; -1 when the scene is not a build-list index.
   int sceneIndex() const;

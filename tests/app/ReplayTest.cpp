@@ -340,6 +340,54 @@ TEST(ReplayRun, HeadlessRecordingReplaysToTheSameState) {
   EXPECT_NE(stateOf(other.out), recorded);
 }
 
+// What shapes a run beyond its input travels in the replay: a first session played with the ad
+// network offline (so its script stops early), a notch, sign-in refused and a low fill rate plays
+// back to the same state without naming them again; a replay may not be given them; an older
+// replay, which carries none, plays with today's defaults.
+TEST(ReplayRun, TheOptionsThatShapeARunTravelInTheReplay) {
+  tiderun::test::TempDir dir;
+  auto rec = tiderun::test::runTiderun(
+      {"--headless", "--script", tiderun::test::scriptFixture("first_session.txt").string(),
+       "--seed", "3", "--ad-offline", "--ad-fill-rate", "0.3", "--notch", "40", "--sign-in",
+       "refuse", "--offline", "--data-dir", dir.path().string(), "--record",
+       (dir / "a.replay").string()});
+  const std::string recorded = stateOf(rec.out);
+  ASSERT_FALSE(recorded.empty()) << rec.out << rec.err;
+  Result<Replay> read = readReplay(dir / "a.replay");
+  ASSERT_TRUE(read.ok()) << read.error();
+  const std::vector<std::string> carried = {
+      "--offline", "--ad-offline", "--ad-fill-rate", "0.300000012",
+      "--sign-in", "refuse",       "--notch",        "40"};
+  EXPECT_EQ(read->header.options, carried);
+
+  auto play = tiderun::test::runTiderun(
+      {"--headless", "--replay", (dir / "a.replay").string(), "--data-dir", dir.path().string()});
+  ASSERT_EQ(play.status, 0) << play.err;
+  EXPECT_EQ(stateOf(play.out), recorded) << rec.out << play.out;
+
+  auto refused = tiderun::test::runTiderun(
+      {"--headless", "--replay", (dir / "a.replay").string(), "--ad-offline"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--replay plays with the options the run was recorded with"),
+            std::string::npos)
+      << refused.err;
+
+  // The same run written in the format before options still plays, with the defaults.
+  Replay older = std::move(read).value();
+  older.header.version = 2;
+  older.header.options.clear();
+  std::string bytes = serialiseHeader(older.header);
+  for (const ReplayFrame& f : older.frames) bytes += serialiseFrame(f);
+  std::ofstream(dir / "old.replay", std::ios::binary) << bytes;
+  Result<Replay> back = readReplay(dir / "old.replay");
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_TRUE(back->header.options.empty());
+  auto old = tiderun::test::runTiderun(
+      {"--headless", "--replay", (dir / "old.replay").string(), "--data-dir", dir.path().string()});
+  EXPECT_EQ(old.status, 0) << old.err;
+  EXPECT_NE(stateOf(old.out), recorded) << "the defaults change the run";
+}
+
 TEST(ReplayRun, TruncatedReplayIsRefusedWithItsPosition) {
   tiderun::test::TempDir dir;
   std::string scene = tiderun::test::appFixture("ball.json").string();
