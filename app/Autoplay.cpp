@@ -1,5 +1,6 @@
 #include "app/Autoplay.h"
 
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
@@ -29,12 +30,11 @@ void say(const std::string& line) {
 Autoplay::Autoplay(engine::Engine& engine, int level)
     : m_engine(engine), m_bot(engine, say), m_level(level) {
   engine::KeyValueStore& store = engine.store();
-  store.setInt("PolicyAccept", 1);
-  store.setInt("HowToPlay", 1);
-  store.setInt("MySelected_Level", level - 1);
+  progress::PolicyAccept.set(store, 1);
+  progress::HowToPlay.set(store, 1);
+  progress::MySelected_Level.set(store, level - 1);
   // Past the courses there is nothing to unlock; the first frame says there is no such course.
-  for (int i = 0; i < std::min(level, kMostCourses); ++i)
-    store.setInt("Unlocked_Level" + std::to_string(i), 1);
+  for (int i = 0; i < std::min(level, kMostCourses); ++i) progress::Unlocked_Level.set(store, i, 1);
 }
 
 bool Autoplay::frame() {

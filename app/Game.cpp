@@ -132,6 +132,7 @@ engine::AdNetworkSettings adNetworkSettings(const fs::path& content, const Optio
   if (o.adLoadFailure) s.loadFailureRate = *o.adLoadFailure;
   if (o.adShowFailure) s.showFailureRate = *o.adShowFailure;
   if (o.adOffline || o.offline) s.offline = true;
+  if (o.adCap) s.interstitialCap = {o.adCap->first, o.adCap->second};
   return s;
 }
 
@@ -193,14 +194,15 @@ bool clearForOwnFile(const fs::path& path) {
   fs::file_status status = fs::symlink_status(path, ec);
   if (ec || !fs::exists(status) || fs::is_regular_file(status)) return true;
   if (fs::is_directory(status)) {
-    engine::Log::write(path.string() + ": a folder is in the way; not written");
+    engine::Log::warning(path.string() + ": a folder is in the way; not written");
     return false;
   }
   const bool link = fs::is_symlink(status);
   fs::remove(path, ec);
-  engine::Log::write(path.string() + (link ? ": was a symbolic link" : ": was not a regular file") +
-                     (ec ? "; could not remove it (" + ec.message() + "), not written"
-                         : "; removed it (not what it named) and wrote the game's own file"));
+  engine::Log::warning(path.string() +
+                       (link ? ": was a symbolic link" : ": was not a regular file") +
+                       (ec ? "; could not remove it (" + ec.message() + "), not written"
+                           : "; removed it (not what it named) and wrote the game's own file"));
   return !ec;
 }
 
@@ -210,10 +212,10 @@ bool clearForOwnFolder(const fs::path& path) {
   fs::file_status status = fs::symlink_status(path, ec);
   if (!ec && fs::exists(status) && !fs::is_directory(status)) {
     fs::remove(path, ec);
-    engine::Log::write(path.string() +
-                       (fs::is_symlink(status) ? ": was a symbolic link" : ": was not a folder") +
-                       (ec ? "; could not remove it (" + ec.message() + ")"
-                           : "; removed it (not what it named) and made the game's own folder"));
+    engine::Log::warning(path.string() +
+                         (fs::is_symlink(status) ? ": was a symbolic link" : ": was not a folder") +
+                         (ec ? "; could not remove it (" + ec.message() + ")"
+                             : "; removed it (not what it named) and made the game's own folder"));
     if (ec) return false;
   }
   fs::create_directories(path, ec);
@@ -300,9 +302,9 @@ struct Game::State {
 void Game::State::takeShots() {
   for (const fs::path& p : pendingShots) {
     if (renderer->screenshot(p)) {
-      engine::Log::write("screenshot saved: " + p.string());
+      engine::Log::info("screenshot saved: " + p.string());
     } else {
-      engine::Log::write(p.string() + ": cannot save the screenshot");
+      engine::Log::error(p.string() + ": cannot save the screenshot");
     }
   }
   pendingShots.clear();
@@ -335,9 +337,9 @@ void Game::State::carryStore(const engine::KeyValueStore& store) {
           ? engine::readBoundedFile(log, kMaxCarriedStoreBytes, engine::Links::Refuse)
           : engine::Result<std::string>(std::string());
   if (!file || !wal) {
-    engine::Log::write((file ? log : store.file()).string() + ": " +
-                       (file ? wal.error() : file.error()) +
-                       "; the replay of this run starts from an empty store");
+    engine::Log::warning((file ? log : store.file()).string() + ": " +
+                         (file ? wal.error() : file.error()) +
+                         "; the replay of this run starts from an empty store");
     return;
   }
   header.store = std::move(file).value();
@@ -357,8 +359,8 @@ int Game::State::setup() {
                   ": the game is already running with this data folder (--data-dir DIR starts "
                   "another game with its own progress)");
     case engine::FolderLock::Result::Failed:
-      engine::Log::write(data.string() + ": cannot lock the data folder (" + lockError +
-                         "); another game on the same folder would not be noticed");
+      engine::Log::warning(data.string() + ": cannot lock the data folder (" + lockError +
+                           "); another game on the same folder would not be noticed");
       break;
   }
   progressFile = data / "progress.db";
@@ -433,9 +435,10 @@ int Game::State::setup() {
   if (o.offline) e.device().setReachability(engine::Device::Reachability::NotReachable);
   const AppSettings app = appSettings(eo.contentDir);
   if (!app.packageId.empty()) e.device().packageId = app.packageId;
-  if (!o.crossPromotionUrl.empty()) {
+  if (!o.crossPromotionUrl.empty() || o.developer) {
     GameSettings settings = GameSettings::current();
-    settings.crossPromotionUrl = o.crossPromotionUrl;
+    if (!o.crossPromotionUrl.empty()) settings.crossPromotionUrl = o.crossPromotionUrl;
+    settings.developer = settings.developer || o.developer;
     GameSettings::setCurrent(std::move(settings));
   }
 
@@ -551,7 +554,7 @@ int Game::State::setup() {
     auto w = std::make_unique<engine::ReplayWriter>();
     if (!w->open(f, header, &error)) {
       if (f == o.record) return fail(error);
-      engine::Log::write(error);  // the automatic copy is a convenience, not a reason to stop
+      engine::Log::warning(error);  // the automatic copy is a convenience, not a reason to stop
       continue;
     }
     writers.push_back(std::move(w));
@@ -628,7 +631,7 @@ bool Game::State::step() {
       std::snprintf(line, sizeof line,
                     "first frame drawn %.1f ms after start (%s driver, vsync %s)", ms,
                     window->videoDriver().c_str(), window->vsync().c_str());
-      engine::Log::write(line);
+      engine::Log::info(line);
     }
     // The bot steps at the fixed frame time whatever the display does, so the window shows the
     // very run the headless check plays; paced to it unless a frame time was asked for.
@@ -652,11 +655,11 @@ int Game::State::finish() {
       pendingShots.push_back(o.screenshot);
       takeShots();
     } else {
-      engine::Log::write(o.screenshot.string() + ": screenshot skipped: " + why);
+      engine::Log::warning(o.screenshot.string() + ": screenshot skipped: " + why);
     }
   }
   for (auto& w : writers) {
-    if (!w->close()) engine::Log::write("cannot finish writing a replay file");
+    if (!w->close()) engine::Log::error("cannot finish writing a replay file");
   }
 
   char summary[256];

@@ -62,7 +62,7 @@ bool JsonLinesAnalytics::open() {
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int code = errno;
-    Log::write(m_file.string() + ": cannot open the analytics file: " +
+    Log::error(m_file.string() + ": cannot open the analytics file: " +
                (fd < 0 && code == ELOOP ? std::string("it is a symbolic link")
                 : fd < 0                ? std::string(std::strerror(code))
                                         : std::string("it is not a regular file")));
@@ -93,8 +93,8 @@ bool JsonLinesAnalytics::open() {
         pos = from;
       }
       if (ftruncate(fd, keep) == 0) {
-        Log::write(m_file.string() + ": cut off a torn last line of " + std::to_string(end - keep) +
-                   " bytes");
+        Log::warning(m_file.string() + ": cut off a torn last line of " +
+                     std::to_string(end - keep) + " bytes");
       }
     }
   }
@@ -123,7 +123,7 @@ void JsonLinesAnalytics::flush() {
     }
     // A full disk fails every append until room is made; one line says it all.
     if (!m_appendFailureReported) {
-      Log::write(m_file.string() + ": cannot append analytics events: " +
+      Log::error(m_file.string() + ": cannot append analytics events: " +
                  std::strerror(code != 0 ? code : ENOSPC) + "; they are kept (at most " +
                  std::to_string(kMaxQueued) + ") and appended once the file can be written");
       m_appendFailureReported = true;

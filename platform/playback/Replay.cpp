@@ -262,9 +262,9 @@ void ReplayWriter::add(const ReplayFrame& frame) {
   // A longer recording could not be played back; keep the part that can.
   if (m_bytes + f.size() > kMaxReplayBytes) {
     m_full = true;
-    Log::write(m_file.string() + ": the replay reached " + std::to_string(kMaxReplayBytes >> 20) +
-               " MiB after " + std::to_string(m_frames) +
-               " frames; the rest of the run is not recorded");
+    Log::warning(m_file.string() + ": the replay reached " + std::to_string(kMaxReplayBytes >> 20) +
+                 " MiB after " + std::to_string(m_frames) +
+                 " frames; the rest of the run is not recorded");
     return;
   }
   // Each frame reaches the file whole (a crash keeps every frame before it), or the recording
@@ -273,8 +273,9 @@ void ReplayWriter::add(const ReplayFrame& frame) {
   m_out.flush();
   if (!m_out) {
     m_failed = true;
-    Log::write(m_file.string() + ": cannot write the replay (the disk may be full); it keeps the " +
-               std::to_string(m_frames) + " frames before");
+    Log::warning(m_file.string() +
+                 ": cannot write the replay (the disk may be full); it keeps the " +
+                 std::to_string(m_frames) + " frames before");
     return;
   }
   m_bytes += f.size();

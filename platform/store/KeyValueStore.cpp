@@ -243,7 +243,7 @@ KeyValueStore::~KeyValueStore() {
   // What a full disk kept in memory gets one more try before the values are gone.
   Failure failure{false, "the file could not be opened for writing"};
   if (connected() && flushPending(failure)) return;
-  Log::write("key-value store: " + quoted(m_file) + ": " + std::to_string(m_unsaved.size()) +
+  Log::error("key-value store: " + quoted(m_file) + ": " + std::to_string(m_unsaved.size()) +
              " values could not be saved at exit: " + failure.why);
 }
 
@@ -267,14 +267,14 @@ void KeyValueStore::open() {
     std::filesystem::create_directories(m_file.parent_path(), ec);
   }
   if (ec) {
-    Log::write(where + ": could not create its folder (" + ec.message() + ")" + memoryOnly);
+    Log::error(where + ": could not create its folder (" + ec.message() + ")" + memoryOnly);
     m_readOnly = true;
     return;
   }
 
   const Placement placement = placementOf(m_file);
   if (placement.kind == Placement::OpenNothing) {
-    Log::write(where + " " + placement.why + memoryOnly);
+    Log::warning(where + " " + placement.why + memoryOnly);
     m_readOnly = true;
     return;
   }
@@ -358,8 +358,8 @@ void KeyValueStore::open() {
     rc = query(db, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* s) { journal = columnText(s, 0); });
     if (rc != SQLITE_OK) return fail(db, rc);
     if (journal != "wal") {
-      Log::write("key-value store: " + quoted(m_file) + ": write-ahead log unavailable, using " +
-                 journal + " journal");
+      Log::warning("key-value store: " + quoted(m_file) + ": write-ahead log unavailable, using " +
+                   journal + " journal");
     }
     // In WAL mode a commit has written its frames to the log file before it returns, so the OS
     // holds it when the process is killed. FULL also syncs the log at every commit, so the
@@ -435,9 +435,9 @@ void KeyValueStore::open() {
         std::filesystem::remove(withSuffix(m_file, "-shm"), ec);
         Attempt alone = attempt(OpenMode::ReadWrite, connection, cache);
         if (alone.outcome == Outcome::Ok) {
-          Log::write(where + ": its log " + quoted(log) + " does not belong to it (" +
-                     result.error + "); moved the log to " + quoted(withSuffix(aside, "-wal")) +
-                     " and kept the store");
+          Log::warning(where + ": its log " + quoted(log) + " does not belong to it (" +
+                       result.error + "); moved the log to " + quoted(withSuffix(aside, "-wal")) +
+                       " and kept the store");
           m_connection = std::move(connection);
           m_cache = std::move(cache);
           return;
@@ -451,8 +451,8 @@ void KeyValueStore::open() {
   if (result.outcome == Outcome::Damaged) {
     std::filesystem::rename(m_file, aside, ec);
     if (ec) {
-      Log::write(where + " is not a readable store (" + result.error +
-                 ") and could not be moved aside (" + ec.message() + ")" + memoryOnly);
+      Log::warning(where + " is not a readable store (" + result.error +
+                   ") and could not be moved aside (" + ec.message() + ")" + memoryOnly);
       m_readOnly = true;
       return;
     }
@@ -465,8 +465,8 @@ void KeyValueStore::open() {
       if (!logSetAside) std::filesystem::rename(companion, withSuffix(aside, suffix), ec);
       if (ec || logSetAside) std::filesystem::remove(companion, ec);
     }
-    Log::write(where + " is not a readable store (" + result.error + "); moved it to " +
-               quoted(aside) + " and started an empty store");
+    Log::warning(where + " is not a readable store (" + result.error + "); moved it to " +
+                 quoted(aside) + " and started an empty store");
     result = attempt(OpenMode::ReadWrite, connection, cache);
   }
   if (result.outcome == Outcome::Failed && result.diskFull) {
@@ -482,8 +482,8 @@ void KeyValueStore::open() {
       m_cache = std::move(values);
       break;
     }
-    Log::write(where + ": could not open it for writing (" + result.error +
-               "); values are kept in memory and saved once the disk has room");
+    Log::warning(where + ": could not open it for writing (" + result.error +
+                 "); values are kept in memory and saved once the disk has room");
     m_diskFullReported = true;
     m_reopen = [this, attempt] {
       std::unique_ptr<Connection> writer;
@@ -511,15 +511,15 @@ void KeyValueStore::open() {
       } else if (attempt(mode, reader, values).outcome != Outcome::Ok) {
         continue;
       }
-      Log::write(where + " cannot be written (" + result.error +
-                 "); showing the saved progress, but progress will not be saved in this run");
+      Log::warning(where + " cannot be written (" + result.error +
+                   "); showing the saved progress, but progress will not be saved in this run");
       m_cache = std::move(values);
       m_readOnly = true;
       return;
     }
   }
   if (result.outcome != Outcome::Ok) {
-    Log::write(where + ": could not open (" + result.error + ")" + memoryOnly);
+    Log::error(where + ": could not open (" + result.error + ")" + memoryOnly);
     m_readOnly = true;
     return;
   }
@@ -571,14 +571,15 @@ void KeyValueStore::report(const std::string& what, const Failure& failure) {
     // A full disk fails every write until room is made; one line says it all.
     if (m_diskFullReported) return;
     m_diskFullReported = true;
-    Log::write("key-value store: " + quoted(m_file) + ": could not " + what + ": " + failure.why +
+    Log::error("key-value store: " + quoted(m_file) + ": could not " + what + ": " + failure.why +
                "; values are kept in memory and saved once the disk has room");
     return;
   }
-  Log::write("key-value store: " + quoted(m_file) + ": could not " + what + ": " + failure.why);
+  Log::error("key-value store: " + quoted(m_file) + ": could not " + what + ": " + failure.why);
 }
 
 void KeyValueStore::write(std::string_view key, Value value) {
+  ++m_revision;
   if (auto it = m_cache.find(key); it != m_cache.end()) {
     it->second = value;
   } else {
@@ -600,6 +601,7 @@ void KeyValueStore::write(std::string_view key, Value value) {
 }
 
 void KeyValueStore::deleteAll() {
+  ++m_revision;
   m_cache.clear();
   m_unsaved.clear();
   if (!connected()) {
