@@ -1,5 +1,6 @@
 #include "platform/analytics/JsonLinesAnalytics.h"
 
+#include "platform/core/DiskSpace.h"
 #include "platform/core/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -113,6 +114,16 @@ void JsonLinesAnalytics::flush() {
   if (m_queue.empty() || !open()) return;
   std::string batch;
   for (const std::string& l : m_queue) batch += l;
+  // On a small disk the store's writes come first: events wait while room is short.
+  if (freeBytes(m_file) < kStoreReserveBytes + batch.size()) {
+    if (!m_appendFailureReported) {
+      Log::warning(m_file.string() +
+                   ": the disk is nearly full; analytics events are kept (at most " +
+                   std::to_string(kMaxQueued) + ") to leave room for the progress store");
+      m_appendFailureReported = true;
+    }
+    return;
+  }
   const off_t before = lseek(m_fd, 0, SEEK_END);
   if (!writeAll(m_fd, batch)) {
     const int code = errno;

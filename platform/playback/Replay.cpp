@@ -1,6 +1,7 @@
 #include "platform/playback/Replay.h"
 
 #include "platform/core/BoundedRead.h"
+#include "platform/core/DiskSpace.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Assets.h"
 
@@ -225,6 +226,14 @@ bool ReplayWriter::open(const std::filesystem::path& file, const ReplayHeader& h
     if (error) *error = file.string() + ": the run's start is too large to record";
     return false;
   }
+  if (freeBytes(file) < kStoreReserveBytes + h.size()) {
+    if (error) {
+      *error = file.string() + ": not recorded: the disk has less than " +
+               std::to_string(kStoreReserveBytes >> 20) +
+               " MiB free, kept for the progress store; the file is left as it was";
+    }
+    return false;
+  }
   // The start is written beside the file and only then takes its name, so a disk without room for
   // it keeps the previous replay instead of leaving an empty one.
   std::filesystem::path part = file;
@@ -253,6 +262,7 @@ bool ReplayWriter::open(const std::filesystem::path& file, const ReplayHeader& h
   m_frames = 0;
   m_full = false;
   m_failed = false;
+  m_nextRoomCheck = m_bytes + kRoomCheckBytes;
   return true;
 }
 
@@ -266,6 +276,16 @@ void ReplayWriter::add(const ReplayFrame& frame) {
                  " MiB after " + std::to_string(m_frames) +
                  " frames; the rest of the run is not recorded");
     return;
+  }
+  // On a small disk the store's writes come first: the recording ends while room is left for it.
+  if (m_bytes >= m_nextRoomCheck) {
+    m_nextRoomCheck = m_bytes + kRoomCheckBytes;
+    if (freeBytes(m_file) < kStoreReserveBytes + kRoomCheckBytes) {
+      m_full = true;
+      Log::warning(m_file.string() + ": the disk is nearly full; the replay stops after " +
+                   std::to_string(m_frames) + " frames to leave room for the progress store");
+      return;
+    }
   }
   // Each frame reaches the file whole (a crash keeps every frame before it), or the recording
   // stops at the last whole frame: a full disk fails every later write too.

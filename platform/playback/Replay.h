@@ -68,8 +68,11 @@ class ReplayWriter {
   std::filesystem::path m_file;
   uint64_t m_bytes = 0;
   int m_frames = 0;
-  bool m_full = false;    // reached kMaxReplayBytes; later frames are dropped
+  bool m_full = false;    // reached kMaxReplayBytes or the store's reserve; later frames dropped
   bool m_failed = false;  // a write failed; the file ends at the last whole frame
+  // The disk's free space is looked at whenever this many more bytes have been written.
+  static constexpr uint64_t kRoomCheckBytes = 64u << 10;
+  uint64_t m_nextRoomCheck = 0;
 };
 
 // Reads a whole replay. A damaged or truncated file, one larger than kMaxReplayBytes or a header

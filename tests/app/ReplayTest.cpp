@@ -1,4 +1,5 @@
 // Recorded runs played back bit for bit, and damaged replay files.
+#include "platform/core/DiskSpace.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -305,6 +306,49 @@ TEST(Replay, AFullDiskKeepsThePreviousReplayOrWholeFrames) {
   });
   EXPECT_EQ(result, 0) << "4: opened, 5: message, 6: previous replay lost, 7: second open, "
                           "8: log or frames, 9: does not play back";
+}
+
+// On a small disk the progress store's writes come first: a replay is not begun, or stops, while
+// the free space is short of the store's reserve; what it holds still plays back.
+TEST(Replay, ARecordingLeavesTheStoresReserveFree) {
+  tiderun::test::TempDir dir;
+  const std::filesystem::path file = dir / "last-run.replay";
+  std::ofstream(file) << "the previous run";
+  std::uint64_t free = engine::kStoreReserveBytes / 2;
+  engine::setFreeBytesProbe([&](const std::filesystem::path&) { return free; });
+  struct Restore {
+    ~Restore() { engine::setFreeBytesProbe({}); }
+  } restore;
+  ReplayHeader h;
+  h.scene = "index:0";
+  std::string error;
+  ReplayWriter refused;
+  EXPECT_FALSE(refused.open(file, h, &error));
+  EXPECT_NE(error.find("kept for the progress store"), std::string::npos) << error;
+  std::ifstream previous(file);
+  std::string text;
+  std::getline(previous, text);
+  EXPECT_EQ(text, "the previous run");
+
+  free = 64u << 20;
+  ReplayWriter w;
+  ASSERT_TRUE(w.open(file, h, &error)) << error;
+  ReplayFrame f;
+  f.input.axes[std::string(1000, 'h')] = 0.5f;
+  LogCapture log;
+  for (int i = 0; i < 200; ++i) {
+    if (i == 100) free = engine::kStoreReserveBytes;
+    w.add(f);
+  }
+  ASSERT_TRUE(w.close());
+  EXPECT_GE(w.frames(), 100);
+  EXPECT_LT(w.frames(), 200);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("room for the progress store"), std::string::npos)
+      << log.lines()[0];
+  Result<Replay> back = readReplay(file);
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back->frames.size(), static_cast<size_t>(w.frames()));
 }
 
 // ---- the executable: record a headless run, then replay it ----
