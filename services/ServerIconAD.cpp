@@ -195,7 +195,9 @@ engine::Routine ServerIconAD::GetTextureForAds(std::shared_ptr<IconAd> ad) {
   const engine::DecodedPicture& picture = answer.picture;
   auto texture = std::make_shared<engine::Texture2D>(picture.width, picture.height);
   texture->setPixels(picture.rgba);
-  texture->apply();
+  // The downloaded file is what is drawn: encoding the pixels again would hold the game thread
+  // for seconds on a large picture.
+  texture->applyEncoded(answer.body);
   ad->myTexture = texture;
   ad->spriteRunTime = engine::Texture2D::createSprite(
       texture, {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},

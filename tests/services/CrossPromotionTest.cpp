@@ -150,6 +150,13 @@ TEST(CrossPromotion, KeepsActiveRecordsOfOtherAppsInOrderAndShowsTheirIcons) {
   ASSERT_TRUE(first.ready);
   ASSERT_NE(first.myTexture, nullptr);
   EXPECT_EQ(first.myTexture->width(), 3);
+  {
+    // The downloaded file itself is drawn: nothing is encoded again on the game thread.
+    std::ifstream drawn(first.myTexture->drawPath(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << drawn.rdbuf();
+    EXPECT_TRUE(bytes.str() == fixturePng());
+  }
   EXPECT_EQ(first.myTexture->height(), 2);
   EXPECT_EQ(w.image(0).sprite, first.spriteRunTime);
   EXPECT_EQ(first.spriteRunTime->pivot, engine::Vec2(0.5f, 0.5f));
