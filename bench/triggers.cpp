@@ -2,9 +2,9 @@
 // 60 Hz (two physics steps every three frames), for N = 1,000 and 5,000 in the same run. A cost
 // that grows with N alone gives a ratio near 5; one that grows with N squared, near 25.
 #include "platform/core/Component.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 
 #include "bench/BenchReport.h"

@@ -1,11 +1,11 @@
 #include "platform/playback/Script.h"
 
 #include "platform/core/BoundedRead.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectPath.h"
 #include "platform/core/Transform.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Ui.h"

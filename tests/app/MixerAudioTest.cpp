@@ -2,10 +2,10 @@
 // play.
 #include "platform/audio/Audio.h"
 #include "platform/backend/MixerAudio.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Asset.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/scene/Asset.h"
+#include "platform/engine/Engine.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/SceneTestContext.h"
 
