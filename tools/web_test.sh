@@ -30,9 +30,14 @@ PY
 done
 out=build/web-test
 rm -rf "$out" && mkdir -p "$out"
-# The same bot run on the desktop, drawn off screen at the page's size.
+# The same bot run on the desktop, drawn off screen at the page's size, as fast as it draws.
+start_ns="$(date +%s%N)"
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$desktop" --autoplay --level 1 --seed 7 \
   --ad-offline --offline --window 800x600 --data-dir "$out/desktop-data" \
   --screenshot "$out/desktop-finish.png" >"$out/desktop.log" 2>&1 ||
   { echo "web test: the desktop bot run failed, see $out/desktop.log" >&2; exit 1; }
+frames="$(sed -n 's/^tiderun: \([0-9]*\) frames.*/\1/p' "$out/desktop.log" | tail -n 1)"
+export TIDERUN_DESKTOP_FRAME_MS
+TIDERUN_DESKTOP_FRAME_MS="$(awk -v ns="$(($(date +%s%N) - start_ns))" -v f="${frames:-1}" \
+  'BEGIN { printf "%.1f", ns / 1e6 / f }')"
 timeout 600 node tools/web/test/browser-test.js "http://127.0.0.1:$port/" "$out" "$out/desktop-finish.png"

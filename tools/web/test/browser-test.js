@@ -225,8 +225,11 @@ function difference(page, a, b) {
       };
       requestAnimationFrame(tick);
     }));
+    const desktopMs = parseFloat(process.env.TIDERUN_DESKTOP_FRAME_MS || "");
     console.log("web: a course frame every " + frameMs.toFixed(1) + " ms at " +
-      (await page.evaluate(() => canvas.width + "x" + canvas.height)));
+      (await page.evaluate(() => canvas.width + "x" + canvas.height)) + " (animation frames)" +
+      (desktopMs > 0 ? "; the desktop build " + desktopMs.toFixed(1) + " ms a frame over the bot's run" +
+        " at 800x600, ratio " + (frameMs / desktopMs).toFixed(2) : ""));
 
     check(consoleErrors.length === 0, "no error in the console" +
       (consoleErrors.length ? ": " + consoleErrors.slice(0, 5).join(" | ") : ""));
