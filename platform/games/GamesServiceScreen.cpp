@@ -43,7 +43,7 @@ GameObject& frame(Engine& e, const std::string& name, LocalGamesService& service
                   GamesServiceScreen::Kind kind, Vec2 bodySize, GameObject*& body) {
   GameObject& root = node(e, name, nullptr, {0, 0}, {0, 0}, {0, 0}, {1, 1});
   auto& canvas = root.addComponent<Canvas>();
-  canvas.sortingOrder = 1000;
+  canvas.sortingOrder = 900;  // over the game, under the ad network's own overlay
   auto& screen = root.addComponent<GamesServiceScreen>();
   screen.service = &service;
   screen.kind = kind;

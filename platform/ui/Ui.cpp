@@ -21,6 +21,25 @@ Rect RectTransform::computeRect(Rect parent, float scale) const {
   return Rect{origin.x, origin.y, size.x, size.y};
 }
 
+Rect PortraitRect::computeRect(Rect parent, float scale) const {
+  Vec2 lo(parent.x + anchorMin.x * parent.width, parent.y + anchorMin.y * parent.height);
+  Vec2 hi(parent.x + anchorMax.x * parent.width, parent.y + anchorMax.y * parent.height);
+  Vec2 size = hi - lo + sizeDelta * scale;
+  Vec2 origin = lo + (hi - lo) * pivot + anchoredPosition * scale - size * pivot;
+  return Rect{origin.x, origin.y, size.x, size.y};
+}
+
+const TextFit& Text::fitted(Vec2 box, float scale) const {
+  int px = static_cast<int>(std::lround(static_cast<float>(fontSize) * scale));
+  if (px != m_fitSize || box != m_fitBox || text != m_fitText) {
+    m_fit = fitText(text, px, box);
+    m_fitSize = px;
+    m_fitBox = box;
+    m_fitText = text;
+  }
+  return m_fit;
+}
+
 float Canvas::scaleFactor(Vec2 screen) const {
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
   // Blend in log space so width and height weigh evenly at 0.5.
@@ -97,6 +116,16 @@ void Text::bindType([[maybe_unused]] engine::TypeBuilder<Text>& t) {
   t.field("text", &Text::text);
   t.field("fontSize", &Text::fontSize);
   t.enumField("alignment", &Text::alignment, {"Left", "Center", "Right"});
+}
+
+void Dialog::bindType([[maybe_unused]] engine::TypeBuilder<Dialog>& t) {}
+
+void PortraitRect::bindType([[maybe_unused]] engine::TypeBuilder<PortraitRect>& t) {
+  t.field("anchorMin", &PortraitRect::anchorMin);
+  t.field("anchorMax", &PortraitRect::anchorMax);
+  t.field("pivot", &PortraitRect::pivot);
+  t.field("anchoredPosition", &PortraitRect::anchoredPosition);
+  t.field("sizeDelta", &PortraitRect::sizeDelta);
 }
 
 void Button::bindType([[maybe_unused]] engine::TypeBuilder<Button>& t) {
