@@ -98,7 +98,11 @@ const GameObject* bodyOfDialog(const GameObject& o) {
 std::vector<std::string> auditLayout(Engine& engine, int overlayOrder) {
   std::vector<std::string> problems;
   engine.ui().layout();
-  const std::vector<UiSystem::Node>& nodes = engine.ui().drawn();
+  // What the player sees: dialogs waiting under another are not drawn.
+  std::vector<UiSystem::Node> nodes;
+  for (const UiSystem::Node& n : engine.ui().laidOut()) {
+    if (!n.covered) nodes.push_back(n);
+  }
   const Input& input = engine.input();
   const Rect screen{0, 0, static_cast<float>(input.screenWidth()),
                     static_cast<float>(input.screenHeight())};

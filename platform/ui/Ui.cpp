@@ -10,7 +10,10 @@
 
 namespace engine {
 
-Rect RectTransform::computeRect(Rect parent, float scale) const {
+namespace {
+
+Rect anchoredRect(Rect parent, float scale, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
+                  Vec2 anchoredPosition, Vec2 sizeDelta) {
   // Anchors span a box in the parent; sizeDelta grows it and the pivot sits anchoredPosition away
   // from the anchors' point under the pivot.
   Vec2 lo(parent.x + anchorMin.x * parent.width, parent.y + anchorMin.y * parent.height);
@@ -21,12 +24,14 @@ Rect RectTransform::computeRect(Rect parent, float scale) const {
   return Rect{origin.x, origin.y, size.x, size.y};
 }
 
+}  // namespace
+
+Rect RectTransform::computeRect(Rect parent, float scale) const {
+  return anchoredRect(parent, scale, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta);
+}
+
 Rect PortraitRect::computeRect(Rect parent, float scale) const {
-  Vec2 lo(parent.x + anchorMin.x * parent.width, parent.y + anchorMin.y * parent.height);
-  Vec2 hi(parent.x + anchorMax.x * parent.width, parent.y + anchorMax.y * parent.height);
-  Vec2 size = hi - lo + sizeDelta * scale;
-  Vec2 origin = lo + (hi - lo) * pivot + anchoredPosition * scale - size * pivot;
-  return Rect{origin.x, origin.y, size.x, size.y};
+  return anchoredRect(parent, scale, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta);
 }
 
 const TextFit& Text::fitted(Vec2 box, float scale) const {

@@ -74,9 +74,15 @@ void UiSystem::layout() {
       rt->setScreenRect(whole);
       rt->setLayoutScale(scale);
     }
+    Dialog* dialog = root.getComponent<Dialog>();
+    if (dialog && !dialog->enabled()) dialog = nullptr;
     m_nodes.push_back({&root, whole});
-    m_nodeDialogs.push_back(nullptr);
-    layoutChildren(root, whole, scale, nullptr);
+    m_nodeDialogs.push_back(dialog);
+    if (dialog) {
+      layoutDialog(root, whole, scale);
+    } else {
+      layoutChildren(root, whole, scale, nullptr);
+    }
   }
 
   // Only the dialog drawn last is shown; the others wait under it, drawn and hit by nothing.
@@ -89,14 +95,9 @@ void UiSystem::layout() {
     anyCovered = anyCovered || d != top;
   }
   if (!anyCovered) return;
-  size_t kept = 0;
   for (size_t i = 0; i < m_nodes.size(); ++i) {
-    if (m_nodeDialogs[i] && m_nodeDialogs[i] != top) continue;
-    m_nodes[kept] = m_nodes[i];
-    m_nodeDialogs[kept++] = m_nodeDialogs[i];
+    m_nodes[i].covered = m_nodeDialogs[i] && m_nodeDialogs[i] != top;
   }
-  m_nodes.resize(kept);
-  m_nodeDialogs.resize(kept);
 }
 
 void UiSystem::layoutChildren(GameObject& object, Rect rect, float scale, Dialog* dialog) {
@@ -137,21 +138,22 @@ void UiSystem::layoutDialog(GameObject& object, Rect rect, float scale) {
     GameObject& go = child->gameObject();
     if (go.isDestroyPending() || !go.activeInHierarchy()) continue;
     float s = scale;
+    Rect within = rect;  // a backdrop stretched over the dialog covers all of it
     if (const RectTransform* rt = go.getComponent<RectTransform>()) {
       const PortraitRect* portrait = m_portrait ? go.getComponent<PortraitRect>() : nullptr;
       Vec2 size = portrait && portrait->enabled() ? portrait->sizeDelta : rt->sizeDelta;
-      // Only a panel of its own size shrinks; one stretched over the dialog follows the area.
+      // A panel of its own size goes into the safe area, shrunk where it would not fit.
       if (rt->anchorMin == rt->anchorMax && size.x > 0 && size.y > 0) {
+        within = area;
         s = std::min({scale, kMargin * area.width / size.x, kMargin * area.height / size.y});
         s = std::max(s, 0.01f);
       }
     }
-    // One child at a time, each at its own scale.
-    Rect r = area;
+    Rect r = within;
     PortraitRect* portrait = m_portrait ? go.getComponent<PortraitRect>() : nullptr;
     if (portrait && !portrait->enabled()) portrait = nullptr;
     if (RectTransform* rt = go.getComponent<RectTransform>()) {
-      r = portrait ? portrait->computeRect(area, s) : rt->computeRect(area, s);
+      r = portrait ? portrait->computeRect(within, s) : rt->computeRect(within, s);
       rt->setScreenRect(r);
       rt->setLayoutScale(s);
     }
@@ -198,7 +200,7 @@ bool UiSystem::isShownOnScreen(const GameObject& object) {
 GameObject* UiSystem::hitTest(Vec2 screen) {
   ensureLayout();
   for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it) {
-    if (it->rect.contains(screen) && catchesPointer(*it->object)) return it->object;
+    if (!it->covered && it->rect.contains(screen) && catchesPointer(*it->object)) return it->object;
   }
   return nullptr;
 }

@@ -35,16 +35,18 @@ class UiSystem {
   // The topmost widget that catches pointers at that screen point, or nullptr. Valid this frame.
   GameObject* widgetAt(Vec2 screen);
 
-  // Active in the hierarchy, under an enabled canvas and at least partly inside the screen.
+  // Active in the hierarchy, under an enabled canvas and at least partly inside the screen (a
+  // dialog waiting under another still counts as shown).
   bool isShownOnScreen(const GameObject& object);
 
   // One laid-out object in draw order, bottom first.
   struct Node {
     GameObject* object;
     Rect rect;
+    bool covered = false;  // in a dialog under another: neither drawn nor hit
   };
-  // What the last layout pass drew, bottom first: covered dialogs and what they hold are left out.
-  const std::vector<Node>& drawn() {
+  // What the last layout pass placed, bottom first.
+  const std::vector<Node>& laidOut() {
     ensureLayout();
     return m_nodes;
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -37,6 +38,9 @@ const Tour kTours[] = {
     {"Course", "layout_course.txt", {"--ad-offline"}},
     {"Mode", "layout_mode.txt", {"--ad-offline"}},
 };
+
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.size << (s.notch ? " notched" : ""); }
+void PrintTo(const Tour& t, std::ostream* os) { *os << t.script; }
 
 class LayoutCheck : public testing::TestWithParam<std::tuple<Screen, Tour>> {};
 
