@@ -150,6 +150,21 @@ def portrait(o, **r):
     return o
 
 
+def upright(dialog, size, places):
+    """Gives a dialog's panel its upright size and the named children of the panel (a path of
+    names below it, "Trays/Tray0") their upright places."""
+    body = find(dialog, "Body")
+    portrait(body, size=size)
+    for path, r in places.items():
+        o = body
+        for name in path.split("/"):
+            # "Item[2]": the third child of that name.
+            name, _, index = name.partition("[")
+            o = [c for c in o.get("children", []) if c.get("name") == name][int(index[:-1] or 0)]
+        portrait(o, **r)
+    return dialog
+
+
 def panel(name, children, size=(760, 560), color=(1, 1, 1, 1), dim=True, active=False):
     """A dialog: an opaque panel on a dimmed backdrop, one shown at a time, fitted to the safe
     area by the interface layer."""
@@ -418,7 +433,7 @@ def gameplay_scene():
 def level_button(i):
     # Two rows of four on each tray.
     column, row = i % PER_TRAY % 4, i % PER_TRAY // 4
-    return obj("Level", [rect(pos=(-225 + 150 * column, 75 - 150 * row), size=(120, 120)),
+    level = obj("Level", [rect(pos=(-225 + 150 * column, 75 - 150 * row), size=(120, 120)),
                          image("circle", (0.1, 0.55, 0.8, 1)),
                          {"type": "Button", "onClick": [act("Set_MySelected_Level", i)]}],
                children=[
@@ -427,18 +442,21 @@ def level_button(i):
                                                                   raycast=False)], active=False),
                    label("Number", str(i + 1), 44, (1, 1, 1, 1), **STRETCH),
                ])
+    # Upright: four rows of two.
+    k = i % PER_TRAY
+    return portrait(level, pos=(-80 + 160 * (k % 2), 225 - 150 * (k // 2)), size=(120, 120))
 
 
 def menu_scene():
     trays = []
     for t in range(TRAYS):
-        trays.append(obj("Tray%d" % t, [rect(pos=(0, 20), size=(800, 300))],
-                         children=[level_button(t * PER_TRAY + k) for k in range(PER_TRAY)],
-                         active=(t == 0)))
+        trays.append(portrait(obj("Tray%d" % t, [rect(pos=(0, 20), size=(800, 300))],
+                                  children=[level_button(t * PER_TRAY + k) for k in range(PER_TRAY)],
+                                  active=(t == 0)), pos=(0, 0), size=(400, 600)))
     ui = canvas([
         obj("Backdrop", [rect(**STRETCH), image("white", (0, 0, 0, 0), raycast=False)]),
         obj("Panel_Menu", [rect(**STRETCH)], children=[
-            portrait(obj("Logo", [rect((0.5, 1), pos=(0, -150), size=(440, 220)),
+            portrait(obj("Logo", [rect((0.5, 1), pos=(0, -135), size=(400, 200)),
                                   image("logo", raycast=False)]),
                      anchor_min=(0.5, 1), pos=(0, -260), size=(440, 220)),
             obj("Balance", [rect((1, 1), pos=(-150, -50), size=(220, 64)),
@@ -466,7 +484,7 @@ def menu_scene():
                    color=(0.55, 0.6, 0.65, 1)),
             button("Accept", "Accept", [act("PolicyAccept")], pos=(0, -180), color=(0.2, 0.7, 0.35, 1)),
         ], active=False),
-        panel("Panel_LevelSelection", [
+        upright(panel("Panel_LevelSelection", [
             label("Title", "Choose a course", 48, pos=(0, 200), size=(680, 70)),
             obj("Trays", [rect(**STRETCH)], children=trays),
             button("Left", None, [act("Previous", "LevelSelection")], pos=(-430, 20), size=(90, 90),
@@ -476,7 +494,11 @@ def menu_scene():
             button("PlayLevel", "Play", [act("Play")], pos=(120, -190), color=(0.95, 0.6, 0.1, 1)),
             button("Close", "Back", [act("LevelSelectionClose")], pos=(-180, -190),
                    color=(0.55, 0.6, 0.65, 1)),
-        ], size=(960, 560)),
+        ], size=(960, 560)), (640, 940), {
+            "Title": dict(pos=(0, 400), size=(600, 70)),
+            "Left": dict(pos=(-255, 0), size=(90, 90)), "Right": dict(pos=(255, 0), size=(90, 90)),
+            "PlayLevel": dict(pos=(140, -390), size=(260, 84)),
+            "Close": dict(pos=(-140, -390), size=(260, 84))}),
         panel("Panel_Inventory", [
             label("Title", "Shop", 48, pos=(0, 190), size=(600, 70)),
             label("Body", "New balls and boats are on their way.", 30, pos=(0, 40), size=(680, 50)),
@@ -671,7 +693,7 @@ def shop_panel():
         label("Name", name, 30, pos=(0, -78), size=(320, 40)),
     ], active=(i == 0)) for i, (name, picture) in enumerate(SHOP_ITEMS)]
     prices = ", ".join(str(p) for p in SHOP_PRICES[2:])
-    return panel("Panel_Inventory", [
+    p = panel("Panel_Inventory", [
         label("Title", "Beach finds", 48, pos=(0, 245), size=(600, 64)),
         obj("Trays", [rect(**STRETCH)], children=trays),
         obj("Items", [rect(**STRETCH)], children=[shop_item_button(i, p) for i, (_, p) in enumerate(SHOP_ITEMS)]),
@@ -686,6 +708,18 @@ def shop_panel():
         button("Close", "Back", [act("InventoryClose")], pos=(350, -205), size=(180, 84),
                color=(0.55, 0.6, 0.65, 1)),
     ], size=(960, 600))
+    # Upright: the finds in two rows of three, the buttons below.
+    places = {"Title": dict(pos=(0, 400), size=(600, 64)),
+              "Prices": dict(pos=(0, -240), size=(600, 36)),
+              "PaidCaption": dict(pos=(-70, -300), size=(160, 36)),
+              "ItemPrice": dict(pos=(40, -300), size=(80, 36)),
+              "Unlock": dict(pos=(-90, -385), size=(300, 84)),
+              "Close": dict(pos=(190, -385), size=(180, 84))}
+    for i in range(len(SHOP_ITEMS)):
+        places["Trays/Tray%d" % i] = dict(pos=(0, 230), size=(320, 190))
+        places["Items/Item[%d]" % i] = dict(pos=(-140 + 140 * (i % 3), 20 - 140 * (i // 3)),
+                                            size=(110, 110))
+    return upright(p, (640, 900), places)
 
 
 SHOP_REFS = {
