@@ -17,8 +17,9 @@ constexpr Color kDim{0.02f, 0.05f, 0.12f, 0.6f};
 
 // A picture of the content folder, or none (a plain fill) when it cannot be read.
 std::shared_ptr<Sprite> picture(Engine& e, const char* path) {
-  Assets::Result r = Assets::load(e.contentDir(), path, AssetKind::Sprite);
-  auto sprite = std::dynamic_pointer_cast<Sprite>(r.asset);
+  auto loaded = Assets::load(e.contentDir(), path, AssetKind::Sprite);
+  if (!loaded) return nullptr;
+  auto sprite = std::dynamic_pointer_cast<Sprite>(loaded->asset);
   return sprite && !sprite->missing ? sprite : nullptr;
 }
 
