@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Draws the menu, the course list, the shop, a course start and the completion panel at the five
-# screen sizes the layout is held to, off screen, into OUT (default docs/screenshots/sizes/, at a
-# quarter of the pixels). Usage: tools/make_size_screenshots.sh [OUT-FOLDER] [GAME] [--full]
+# screen sizes the layout is held to, off screen, into OUT (default docs/screenshots/sizes/, the
+# longer side 480 pixels). Usage: tools/make_size_screenshots.sh [OUT-FOLDER] [GAME] [--full]
 # With --full the pictures keep the window's own size. Look at every one before committing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -71,8 +71,10 @@ for size in 800x600 1280x720 1920x1080 2340x1080 1080x1920; do
       /usr/bin/python3 - "$tmp/$shot.png" "$out/$name-$shot.png" <<'PY'
 import sys
 from PIL import Image
-im = Image.open(sys.argv[1])
-im.resize((im.width // 2, im.height // 2), Image.LANCZOS).save(sys.argv[2], optimize=True)
+im = Image.open(sys.argv[1]).convert("RGB")
+k = 480 / max(im.size)  # a small set to commit: the longer side 480 px, 256 colours
+im = im.resize((round(im.width * k), round(im.height * k)), Image.LANCZOS)
+im.quantize(256).save(sys.argv[2], optimize=True)
 PY
       rm "$tmp/$shot.png"
     fi
