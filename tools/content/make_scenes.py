@@ -334,7 +334,7 @@ def gameplay_scene():
             label("Body", "You reached the last boat. More tides soon.", 30, pos=(0, 30), size=(660, 60)),
             button("Menu", "Menu", [act("LoadScene", 0)], pos=(0, -150)),
         ], size=(760, 460)),
-        panel("Panel_Tutorial", [
+        upright(panel("Panel_Tutorial", [
             label("Title", "How to play", 52, pos=(0, 190), size=(640, 70)),
             label("Line1", "Roll with the joystick, WASD or the arrows.", 28, pos=(0, 90), size=(680, 44)),
             label("Line2", "Jump with the button or Space.", 28, pos=(0, 40), size=(680, 44)),
@@ -342,7 +342,12 @@ def gameplay_scene():
                   size=(680, 44)),
             label("Line4", "Roll into the boat to finish.", 28, pos=(0, -60), size=(680, 44)),
             button("Ok", "Let's go", [act("Tutorial_Ok")], pos=(0, -180)),
-        ]),
+        ]), (640, 800), {
+            # Upright the lines get room for two rows each rather than shrinking.
+            "Title": dict(pos=(0, 310), size=(600, 70)),
+            "Line1": dict(pos=(0, 190), size=(580, 86)), "Line2": dict(pos=(0, 90), size=(580, 86)),
+            "Line3": dict(pos=(0, -10), size=(580, 86)), "Line4": dict(pos=(0, -110), size=(580, 86)),
+            "Ok": dict(pos=(0, -290), size=(260, 84))}),
         loading_panel(active=True),
     ])
     # The celebration rides in front of the camera, so it shows wherever the course ends.
@@ -475,7 +480,7 @@ def menu_scene():
                             pos=(260, 70), size=(200, 72), color=(0.55, 0.6, 0.65, 1)),
                      anchor_min=(0.5, 0), pos=(0, 175), size=(200, 72)),
         ], active=False),
-        panel("Panel_PrivacyPolicy", [
+        upright(panel("Panel_PrivacyPolicy", [
             label("Title", "Welcome to Tiderun", 48, pos=(0, 190), size=(680, 70)),
             label("Body1", "We show ads to keep the game free.", 28, pos=(0, 90), size=(680, 44)),
             label("Body2", "Read how we treat your data in our privacy policy.", 28, pos=(0, 45),
@@ -483,7 +488,10 @@ def menu_scene():
             button("Read", "Privacy policy", [act("PolicyVisit")], pos=(0, -60), size=(340, 80),
                    color=(0.55, 0.6, 0.65, 1)),
             button("Accept", "Accept", [act("PolicyAccept")], pos=(0, -180), color=(0.2, 0.7, 0.35, 1)),
-        ], active=False),
+        ], active=False), (640, 760), {
+            "Title": dict(pos=(0, 290), size=(600, 70)),
+            "Body1": dict(pos=(0, 170), size=(580, 86)), "Body2": dict(pos=(0, 70), size=(580, 86)),
+            "Read": dict(pos=(0, -90), size=(340, 80)), "Accept": dict(pos=(0, -250), size=(260, 84))}),
         upright(panel("Panel_LevelSelection", [
             label("Title", "Choose a course", 48, pos=(0, 200), size=(680, 70)),
             obj("Trays", [rect(**STRETCH)], children=trays),
