@@ -818,13 +818,15 @@ def with_progression(menu):
     menu_panel["components"].append({"type": "SafeAreaPanel"})
     shop = find(menu_panel, "Shop")
     shop["components"][0].update(rect(pos=(-140, -135), size=(250, 84)))
+    portrait(shop, pos=(0, -150), size=(320, 84))  # upright, one column under the play button
     # The shop panel opens with the shop's own entry steps and every item button refreshed.
     shop["components"][2]["onClick"] = [act("Play_Inventory"), act("EnableInventory"),
                                         act("Inventory_Status")]
     menu_panel["children"] += [
-        button("Modes", "Modes", [act("play_ClickSound"),
-                                  act("EnableObject", {"object": "Canvas/Panel_Modes"})],
-               pos=(140, -135), size=(250, 84)),
+        portrait(button("Modes", "Modes", [act("play_ClickSound"),
+                                           act("EnableObject", {"object": "Canvas/Panel_Modes"})],
+                        pos=(140, -135), size=(250, 84)),
+                 pos=(0, -255), size=(320, 84)),
         button("Leaderboard", "Leaderboard", [act("play_ClickSound"),
                                               act("LoginGameServices", target="LeaderBoard",
                                                   component="LeaderBoardManager")],
