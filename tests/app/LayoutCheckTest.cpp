@@ -37,6 +37,7 @@ const Tour kTours[] = {
      {"--ad-fill-rate", "1", "--ad-load-failure", "0", "--ad-show-failure", "0"}},
     {"Course", "layout_course.txt", {"--ad-offline"}},
     {"Mode", "layout_mode.txt", {"--ad-offline"}},
+    {"Endless", "layout_endless.txt", {"--ad-offline"}},
 };
 
 void PrintTo(const Screen& s, std::ostream* os) { *os << s.size << (s.notch ? " notched" : ""); }
