@@ -404,7 +404,7 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
     case Op::ReportLayout: {
       std::vector<std::string> problems = auditLayout(engine);
       const std::string where = c.text.empty() ? "" : c.text + ": ";
-      for (const std::string& p : problems) Log::write("layout: " + where + p);
+      for (const std::string& p : problems) Log::warning("layout: " + where + p);
       if (!problems.empty() && c.op == Op::ExpectLayout) {
         fail(c, std::to_string(problems.size()) + " layout problem" +
                     (problems.size() == 1 ? "" : "s") + ", the first: " + problems.front());

@@ -25,7 +25,7 @@ class Faces {
       m_started = true;
       m_ready = TTF_Init() == 0;
       if (!m_ready)
-        Log::write(std::string("ui: text sizes: cannot start SDL_ttf: ") + TTF_GetError());
+        Log::warning(std::string("ui: text sizes: cannot start SDL_ttf: ") + TTF_GetError());
     }
     if (!m_ready) return nullptr;
     auto it = m_fonts.find(pixelSize);
@@ -33,8 +33,8 @@ class Faces {
     TTF_Font* f = TTF_OpenFont(FontMetrics::kFontFile, pixelSize);
     if (!f && !m_reported) {
       m_reported = true;
-      Log::write(std::string("ui: ") + FontMetrics::kFontFile +
-                 ": font: text sizes are estimated: " + TTF_GetError());
+      Log::warning(std::string("ui: ") + FontMetrics::kFontFile +
+                   ": font: text sizes are estimated: " + TTF_GetError());
     }
     m_fonts[pixelSize] = f;
     return f;
