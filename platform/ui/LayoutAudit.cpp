@@ -1,8 +1,8 @@
 #include "platform/ui/LayoutAudit.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/Ui.h"

@@ -1,7 +1,7 @@
 // Dialogs, upright places, text fitted to its box, the banner's strip and the layout check, on
 // small hand-built interfaces.
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/FontMetrics.h"
 #include "platform/ui/LayoutAudit.h"
