@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev
   libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3-pil
 )
 # The browser build and its test: `bash tools/setup.sh web`.
 if [ "${1:-}" = "web" ]; then
