@@ -213,7 +213,16 @@ function difference(page, a, b) {
     await touch("touchEnd", []);
     const after = (await where(page, "Ball")).position;
     const moved = Math.hypot(after[0] - before[0], after[2] - before[2]);
+    console.log("  ball " + JSON.stringify(before) + " -> " + JSON.stringify(after));
     check(moved > 0.5, "touches on the joystick roll the ball (" + moved.toFixed(2) + " m)");
+    // And the keyboard, as on a desktop browser.
+    await page.keyboard.down("ArrowUp");
+    await new Promise((r) => setTimeout(r, 1500));
+    await page.keyboard.up("ArrowUp");
+    const keyed = (await where(page, "Ball")).position;
+    const rolled = Math.hypot(keyed[0] - after[0], keyed[2] - after[2]);
+    console.log("  ball -> " + JSON.stringify(keyed));
+    check(rolled > 0.5, "the arrow keys roll the ball (" + rolled.toFixed(2) + " m)");
     await page.screenshot({path: path.join(outDir, "web-course.png")});
     // The drawn course frame, wall time between animation frames over two seconds' worth.
     const frameMs = await page.evaluate(() => new Promise((done) => {
