@@ -12,6 +12,5 @@ target_link_options(tiderun PRIVATE
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/platform/backend/web/library-funcs.json"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${TIDERUN_WEB_FONT}@${TIDERUN_WEB_FONT}")
-add_custom_command(TARGET tiderun POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/platform/backend/web/index.html"
-          "${TIDERUN_WEB_OUT}/index.html")
+# The page; configure_file reruns the configuration when it changes.
+configure_file("${CMAKE_SOURCE_DIR}/platform/backend/web/index.html" "${TIDERUN_WEB_OUT}/index.html" COPYONLY)
