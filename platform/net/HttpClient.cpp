@@ -63,19 +63,6 @@ HttpClient::~HttpClient() {
   curl_multi_cleanup(m_impl->multi);
 }
 
-HttpClient& HttpClient::shared() {
-  static HttpClient client;
-  return client;
-}
-
-std::shared_ptr<HttpRequest> HttpClient::getText(std::string url, HttpLimits limits) {
-  return start(std::move(url), limits, false);
-}
-
-std::shared_ptr<HttpRequest> HttpClient::getPicture(std::string url, HttpLimits limits) {
-  return start(std::move(url), limits, true);
-}
-
 std::shared_ptr<HttpRequest> HttpClient::start(std::string url, HttpLimits limits, bool picture) {
   auto r = std::make_shared<HttpRequest>();
   r->m_url = std::move(url);
@@ -131,16 +118,8 @@ void HttpClient::Impl::finish(Transfer& t, CURLcode code) {
     r.networkError = true;
     r.error = t.errorText[0] ? std::string(t.errorText) : std::string(curl_easy_strerror(code));
     r.body.clear();
-  } else if (status >= 400) {
-    r.httpError = true;
-    r.error = "HTTP/1.1 " + std::to_string(status);
-  } else if (req.m_picture && status == 200) {
-    if (Result<DecodedPicture> picture = decodePicture(r.body)) {
-      r.picture = std::move(picture).value();
-    } else {
-      r.pictureError = true;
-      r.error = "the picture does not decode: " + picture.error();
-    }
+  } else {
+    answered(req);
   }
   req.m_done.store(true, std::memory_order_release);
 }

@@ -72,6 +72,8 @@ class HttpClient {
  private:
   struct Impl;
   std::shared_ptr<HttpRequest> start(std::string url, HttpLimits limits, bool picture);
+  // A complete answer came with its status and body: marks an HTTP error, or decodes a picture.
+  static void answered(HttpRequest& request);
   std::unique_ptr<Impl> m_impl;
 };
 

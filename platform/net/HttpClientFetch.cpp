@@ -41,19 +41,6 @@ struct HttpClient::Impl {
 HttpClient::HttpClient() : m_impl(std::make_unique<Impl>()) {}
 HttpClient::~HttpClient() = default;
 
-HttpClient& HttpClient::shared() {
-  static HttpClient client;
-  return client;
-}
-
-std::shared_ptr<HttpRequest> HttpClient::getText(std::string url, HttpLimits limits) {
-  return start(std::move(url), limits, false);
-}
-
-std::shared_ptr<HttpRequest> HttpClient::getPicture(std::string url, HttpLimits limits) {
-  return start(std::move(url), limits, true);
-}
-
 std::shared_ptr<HttpRequest> HttpClient::start(std::string url, HttpLimits limits, bool picture) {
   auto r = std::make_shared<HttpRequest>();
   r->m_url = std::move(url);
@@ -101,17 +88,7 @@ void HttpClient::Impl::finish(emscripten_fetch_t* fetch, bool transferred) {
     fail(req, "the answer is larger than " + std::to_string(req.m_limits.maxBytes) + " bytes");
   } else {
     r.body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
-    if (fetch->status >= 400) {
-      r.httpError = true;
-      r.error = "HTTP/1.1 " + std::to_string(fetch->status);
-    } else if (req.m_picture && fetch->status == 200) {
-      if (Result<DecodedPicture> picture = decodePicture(r.body)) {
-        r.picture = std::move(picture).value();
-      } else {
-        r.pictureError = true;
-        r.error = "the picture does not decode: " + picture.error();
-      }
-    }
+    answered(req);
     req.m_done.store(true, std::memory_order_release);
   }
   delete t;

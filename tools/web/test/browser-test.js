@@ -52,43 +52,33 @@ async function centre(page, p) {
   return {x: (x + width / 2) / dpr, y: (ch - y - height / 2) / dpr, cw, ch};
 }
 
-// Shares of the picture's pixels that are sea blue, near white and button green, counted by the
-// page's own decoder.
-function colours(page, png) {
-  return page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = "data:image/png;base64," + b64;
-    await img.decode();
-    const c = new OffscreenCanvas(img.width, img.height);
-    const g2 = c.getContext("2d");
-    g2.drawImage(img, 0, 0);
-    const d = g2.getImageData(0, 0, img.width, img.height).data;
-    let blue = 0, white = 0, green = 0;
-    for (let i = 0; i < d.length; i += 4) {
-      const [r, g, b] = [d[i], d[i + 1], d[i + 2]];
-      if (b > r + 25 && b > 80) blue++;
-      if (r > 200 && g > 200 && b > 200) white++;
-      if (g > r + 60 && g > b + 20) green++;
-    }
-    const n = d.length / 4;
-    return {blue: blue / n, white: white / n, green: green / n};
-  }, Buffer.from(png).toString("base64"));
-}
-
-// How far two pictures are apart, decoded by the page.
-function difference(page, a, b) {
+// What the page's own decoder makes of a picture, and of a second one beside it: the shares of
+// its pixels that are sea blue, near white and button green, and how far the second is from it
+// (the mean difference and the share of pixels off by more than 32 levels in some channel).
+function pictures(page, a, b) {
+  const text = (png) => (png ? Buffer.from(png).toString("base64") : "");
   return page.evaluate(async (pa, pb) => {
     const pixels = async (b64) => {
       const img = new Image();
       img.src = "data:image/png;base64," + b64;
       await img.decode();
-      const c = new OffscreenCanvas(img.width, img.height);
-      const g = c.getContext("2d");
+      const g = new OffscreenCanvas(img.width, img.height).getContext("2d");
       g.drawImage(img, 0, 0);
       return {w: img.width, h: img.height, d: g.getImageData(0, 0, img.width, img.height).data};
     };
-    const [x, y] = [await pixels(pa), await pixels(pb)];
-    if (x.w !== y.w || x.h !== y.h) return {sameSize: false, mean: 255, shareOff: 1};
+    const x = await pixels(pa);
+    const n = x.d.length / 4;
+    let blue = 0, white = 0, green = 0;
+    for (let i = 0; i < x.d.length; i += 4) {
+      const [r, g, b] = [x.d[i], x.d[i + 1], x.d[i + 2]];
+      if (b > r + 25 && b > 80) blue++;
+      if (r > 200 && g > 200 && b > 200) white++;
+      if (g > r + 60 && g > b + 20) green++;
+    }
+    const result = {blue: blue / n, white: white / n, green: green / n};
+    if (!pb) return result;
+    const y = await pixels(pb);
+    if (x.w !== y.w || x.h !== y.h) return {...result, sameSize: false, mean: 255, shareOff: 1};
     let sum = 0, off = 0;
     for (let i = 0; i < x.d.length; i += 4) {
       let worst = 0;
@@ -99,8 +89,8 @@ function difference(page, a, b) {
       }
       if (worst > 32) off++;
     }
-    return {sameSize: true, mean: sum / (x.d.length / 4 * 3), shareOff: off / (x.d.length / 4)};
-  }, Buffer.from(a).toString("base64"), Buffer.from(b).toString("base64"));
+    return {...result, sameSize: true, mean: sum / (n * 3), shareOff: off / n};
+  }, text(a), text(b));
 }
 
 (async () => {
@@ -143,7 +133,7 @@ function difference(page, a, b) {
       console.log("web: page load to the first menu frame " + firstFrame + " ms");
       await until(page, async () => (await where(page, "Canvas/Panel_PrivacyPolicy")).shown, 10, "the privacy question");
       const shot = await page.screenshot({path: path.join(outDir, "web-menu.png")});
-      const c = await colours(page, shot);
+      const c = await pictures(page, shot);
       check(c.blue > 0.2 && c.white > 0.05 && c.green > 0.005,
         "the menu is drawn in its colours (sea " + c.blue.toFixed(2) + ", white " + c.white.toFixed(2) +
         ", green " + c.green.toFixed(3) + ")");
@@ -168,7 +158,7 @@ function difference(page, a, b) {
       if (desktopFinish) {
         // The renderer's own tolerance: the mean difference and the share of pixels off by more
         // than 32 levels in some channel.
-        const d = await difference(page, finish, fs.readFileSync(desktopFinish));
+        const d = await pictures(page, finish, fs.readFileSync(desktopFinish));
         check(d.sameSize && d.mean < 1.5 && d.shareOff < 0.005,
           "the page draws the finish as the desktop does (mean difference " + d.mean.toFixed(2) +
           ", share off " + d.shareOff.toFixed(4) + ")");
