@@ -3,6 +3,7 @@
 #include "gameplay/Ball1.h"
 #include "gameplay/BallParticle.h"
 #include "gameplay/BallUserControl1.h"
+#include "gameplay/CameraDragArea.h"
 #include "gameplay/CameraHolder.h"
 #include "gameplay/CameraTargetSettings.h"
 #include "gameplay/ChaseCamera.h"
@@ -63,6 +64,7 @@ void registerGameTypes() {
   engine::registerComponent<FixedCameraRig>("FixedCameraRig");
   engine::registerComponent<CinematicCameraRig>("CinematicCameraRig");
   engine::registerComponent<CameraTargetSettings>("CameraTargetSettings");
+  engine::registerComponent<CameraDragArea>("CameraDragArea");
   engine::registerComponent<LevelManager>("LevelManager");
   engine::registerComponent<BallUnlockScript>("BallUnlockScript");
   engine::registerComponent<BallUnlockController>("BallUnlockController");

@@ -59,6 +59,8 @@ MATERIALS = {
     "sky_dusk": {"shader": "skybox", "color": [0.2, 0.25, 0.55, 1], "colorBottom": [0.95, 0.55, 0.45, 1]},
     "sky_haze": {"shader": "skybox", "color": [0.55, 0.7, 0.85, 1], "colorBottom": [0.9, 0.9, 0.85, 1]},
 }
+# The chase view of the courses: metres behind and above the ball, and how far ahead it looks.
+CHASE = {"distance": 8.5, "height": 2.5, "lookAhead": 3}
 SKIES = ["materials/sky_day", "materials/sky_dawn", "materials/sky_dusk", "materials/sky_haze"]
 THEMES = ["sand", "wood", "stone", "grass"]
 
@@ -250,6 +252,9 @@ def gameplay_scene():
                                   image("count_3", raycast=False)], active=False),
         ]),
         obj("Panel_Controls", [rect(**STRETCH)], children=[
+            # Behind the controls: a drag over the open screen looks about.
+            obj("CameraDrag", [rect(**STRETCH), image("white", (0, 0, 0, 0)),
+                               {"type": "CameraDragArea", "chaseCamera": "CameraRig"}]),
             obj("Joystick", [rect((0, 0), pos=(190, 190), size=(260, 260)), image("joystick_base"),
                              {"type": "Joystick", "handle": "Canvas/Panel_Controls/Joystick/Knob",
                               "handleRange": 100}],
@@ -367,7 +372,8 @@ def gameplay_scene():
         "PreviousTime": "Canvas/Panel_LevelComplete/Body/PreviousTime",
         "CurrentTime": "Canvas/Panel_LevelComplete/Body/CurrentTime",
         "TotalTime": "Canvas/Panel_LevelComplete/Body/TotalTime",
-        "Celebration": "Main Camera/Celebration", "Boat": "Boat",
+        "Celebration": "CameraRig/Pivot/Main Camera/Celebration", "Boat": "Boat",
+        "FollowCamera": "CameraRig",
         "Alert_Sfx": "Audio/Alert", "Complete_Sfx": "Audio/Complete", "Fail_Sfx": "Audio/Fail",
         "Checkpoint_Sfx": "Audio/Checkpoint", "Click_Sfx": "Audio/Click", "BG_Music": "Audio/Music",
         "Loading_Bar": "Canvas/Panel_Loading/Loading_Bar", "Loading_Spin": "Canvas/Panel_Loading/Loading_Spin",
@@ -375,10 +381,20 @@ def gameplay_scene():
         "loading_Percentage_Display": "Canvas/Panel_Loading/Percentage",
     }
     controller.update(SETTINGS_REFS)
-    cam = camera(position=(0, 4.5, -10), rotation=(22, 0, 0), components=[
-        {"type": "SmoothFollow_Custom", "target": "Ball", "distance": 8, "height": 4.5,
-         "rotationDamping": 0, "heightDamping": 3}])
+    # The chase view turns with the ball's travel and looks ahead of it, so the way on stays in
+    # sight round a bend; the right stick or a drag over the open screen looks about, and it pulls
+    # in rather than stand behind a post or a wall.
+    cam = camera(position=(0, 0, 0), rotation=(0, 0, 0))
     cam["children"] = [celebration]
+    rig = obj("CameraRig", [{
+        "type": "ChaseCamera", "playerCar": "Ball", "pivot": "CameraRig/Pivot",
+        "TPSDistance": CHASE["distance"], "TPSHeight": CHASE["height"], "TPSHeightDamping": 3,
+        "TPSMinimumFOV": 55, "TPSMaximumFOV": 60, "maximumTilt": 0,
+        "followTravel": True, "travelMinSpeed": 1.5, "lookAhead": CHASE["lookAhead"],
+        "orbitInThirdPerson": True, "orbitSettleDelay": 1.5, "orbitSettleRate": 2.5,
+        "avoidObstruction": True, "obstructionRadius": 0.35, "minimumDistance": 1.5,
+        "useHoodCameraMode": False, "useWheelCameraMode": False, "useFixedCameraMode": False,
+    }], children=[obj("Pivot", children=[cam])], position=(0, 3.5, -7))
     return {
         "name": "GamePlay",
         "renderSettings": {"skybox": SKIES[0], "fog": True, "fogColor": [0.75, 0.85, 0.95, 1],
@@ -386,7 +402,7 @@ def gameplay_scene():
         "objects": [
             obj("Controller", [controller]),
             obj("CheckPoints", [{"type": "CheckPointController"}]),
-            cam, light(), ball, ferry,
+            rig, light(), ball, ferry,
             obj("Levels_Container", children=levels),
             obj("Environment_Container", children=envs),
             obj("Audio", children=[
