@@ -2,6 +2,7 @@
 
 #include "gameplay/Ball1.h"
 #include "gameplay/BallParticle.h"
+#include "gameplay/BallShadow.h"
 #include "gameplay/BallUserControl1.h"
 #include "gameplay/CameraDragArea.h"
 #include "gameplay/CameraHolder.h"
@@ -52,6 +53,7 @@ void registerGameTypes() {
   engine::registerComponent<LastCheckPoint>("LastCheckPoint");
   engine::registerComponent<CollisionHandler>("CollisionHandler");
   engine::registerComponent<BallParticle>("BallParticle");
+  engine::registerComponent<BallShadow>("BallShadow");
   engine::registerComponent<FadeControl>("FadeControl");
   engine::registerComponent<self_Destruct>("self_Destruct");
   engine::registerComponent<Level_Settings>("Level_Settings");
