@@ -43,17 +43,19 @@ MATERIALS = {
     "wood": {"color": [0.62, 0.42, 0.25, 1]},
     "stone": {"color": [0.6, 0.62, 0.66, 1]},
     "grass": {"color": [0.42, 0.72, 0.35, 1]},
-    "moving": {"color": [1.0, 0.82, 0.2, 1]},
+    "moving": {"color": [0.97, 0.95, 0.9, 1]},
     "blade": {"color": [0.85, 0.2, 0.2, 1], "smoothness": 0.8},
     "metal": {"color": [0.7, 0.72, 0.75, 1], "smoothness": 0.8},
     "flag": {"color": [0.2, 0.8, 0.4, 1]},
     "flag_pole": {"color": [0.95, 0.95, 0.95, 1]},
     "hull": {"color": [0.95, 0.95, 0.97, 1]},
-    "hull_stripe": {"color": [0.1, 0.35, 0.7, 1]},
+    "hull_stripe": {"color": [0.04, 0.2, 0.45, 1]},
     "sail": {"color": [0.98, 0.96, 0.9, 1]},
     "water": {"color": [0.1, 0.45, 0.7, 0.9], "shader": "water", "smoothness": 0.9},
     "palm": {"color": [0.2, 0.6, 0.25, 1]},
     "trunk": {"color": [0.5, 0.35, 0.2, 1]},
+    # Faded by the shadow itself with the ball's height; blended, as its alpha is below 1.
+    "ground_shadow": {"color": [0, 0, 0, 0.5], "shader": "unlit", "texture": "sprites/shadow_blob.png"},
     "sky_day": {"shader": "skybox", "color": [0.35, 0.6, 0.95, 1], "colorBottom": [0.85, 0.92, 1, 1]},
     "sky_dawn": {"shader": "skybox", "color": [0.45, 0.45, 0.8, 1], "colorBottom": [1.0, 0.75, 0.6, 1]},
     "sky_dusk": {"shader": "skybox", "color": [0.2, 0.25, 0.55, 1], "colorBottom": [0.95, 0.55, 0.45, 1]},
@@ -343,6 +345,11 @@ def gameplay_scene():
          "BallParts": {"prefab": "prefabs/ball_parts.json"}, "checkPointControl": "CheckPoints"},
         {"type": "BallUserControl1"},
     ], tag="Player", position=[0, 0.6, -2])
+    # Laid on whatever lies under the ball, so its height over a deck can be read.
+    shadow = obj("BallShadow", [
+        {"type": "MeshRenderer", "mesh": "plane", "materials": ["materials/ground_shadow"],
+         "castShadows": False},
+        {"type": "BallShadow", "target": "Ball", "radius": 0.75, "opacity": 0.6, "maxHeight": 6}])
     controller = {
         "type": "LevelManager", "IsGamePlay": True, "CalculateStars": True,
         "skyboxes": SKIES, "LevelStart_Sfx": "Audio/LevelStart",
@@ -402,7 +409,7 @@ def gameplay_scene():
         "objects": [
             obj("Controller", [controller]),
             obj("CheckPoints", [{"type": "CheckPointController"}]),
-            rig, light(), ball, ferry,
+            rig, light(), ball, shadow, ferry,
             obj("Levels_Container", children=levels),
             obj("Environment_Container", children=envs),
             obj("Audio", children=[
