@@ -7,12 +7,17 @@ from course_kit import look, obj
 
 
 class Theme:
-    def __init__(self, key, deck, edge, water, build):
+    """`hull`, `sail` and `accent` colour the start gate and the boat at the finish."""
+
+    def __init__(self, key, deck, edge, water, build, hull="hull", sail="sail", accent="flag"):
         self.key = key
         self.deck = deck
         self.edge = edge
         self.water = water
         self.build = build
+        self.hull = hull
+        self.sail = sail
+        self.accent = accent
 
     @property
     def prefab(self):
@@ -55,6 +60,12 @@ MATERIALS = {
     "roof_red": {"color": [0.75, 0.25, 0.2, 1]},
     "wall_cream": {"color": [0.95, 0.9, 0.8, 1]},
     "sun_disc": {"color": [1.0, 0.7, 0.35, 1], "shader": "unlit"},
+    "hull_red": {"color": [0.78, 0.18, 0.15, 1]},
+    "hull_yellow": {"color": [0.98, 0.8, 0.2, 1]},
+    "hull_navy": {"color": [0.1, 0.18, 0.38, 1]},
+    "hull_wood": {"color": [0.55, 0.36, 0.2, 1]},
+    "sail_blue": {"color": [0.45, 0.7, 0.95, 1]},
+    "sail_red": {"color": [0.9, 0.35, 0.25, 1]},
 }
 
 
@@ -194,14 +205,22 @@ def build_ice(rnd):
 
 
 THEMES = {
-    "lagoon": Theme("lagoon", "deck_sand", "edge_teal", "water_lagoon", build_lagoon),
-    "harbour": Theme("harbour", "deck_plank", "edge_rope", "water_harbour", build_harbour),
-    "reef": Theme("reef", "deck_coral", "edge_violet", "water_reef", build_reef),
-    "cliffs": Theme("cliffs", "deck_stone", "edge_rust", "water_deep", build_cliffs),
-    "mangrove": Theme("mangrove", "deck_moss", "edge_leaf", "water_green", build_mangrove),
-    "sunset": Theme("sunset", "deck_dusk", "edge_gold", "water_sunset", build_sunset),
-    "storm": Theme("storm", "deck_slate", "edge_steel", "water_storm", build_storm),
-    "ice": Theme("ice", "deck_ice", "edge_frost", "water_ice", build_ice),
+    "lagoon": Theme("lagoon", "deck_sand", "edge_teal", "water_lagoon", build_lagoon,
+                    "hull", "sail", "buoy_red"),
+    "harbour": Theme("harbour", "deck_plank", "edge_rope", "water_harbour", build_harbour,
+                     "hull_red", "sail", "hull_stripe"),
+    "reef": Theme("reef", "deck_coral", "edge_violet", "water_reef", build_reef,
+                  "hull_yellow", "sail_blue", "coral_pink"),
+    "cliffs": Theme("cliffs", "deck_stone", "edge_rust", "water_deep", build_cliffs,
+                    "hull_navy", "sail", "buoy_red"),
+    "mangrove": Theme("mangrove", "deck_moss", "edge_leaf", "water_green", build_mangrove,
+                      "hull_wood", "sail_red", "flag"),
+    "sunset": Theme("sunset", "deck_dusk", "edge_gold", "water_sunset", build_sunset,
+                    "hull_navy", "sail_red", "coral_orange"),
+    "storm": Theme("storm", "deck_slate", "edge_steel", "water_storm", build_storm,
+                   "hull_yellow", "sail_red", "buoy_white"),
+    "ice": Theme("ice", "deck_ice", "edge_frost", "water_ice", build_ice,
+                 "hull_red", "sail_blue", "hull_stripe"),
 }
 
 
