@@ -12,7 +12,9 @@
 #include "platform/scene/Asset.h"
 #include "platform/ui/Ui.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -327,7 +329,7 @@ class LevelManager : public engine::Component, public LevelPlay {
  private:
   using ButtonList = std::vector<engine::Ref<engine::Button>>;
   void UnlockStatus(const ButtonList& CheckList, int CheckId);
-  // The unlock key of button i of a list: "Unlocked_" + its object name + i.
+  // The unlock key of button i of a list (progress::ButtonUnlocked).
   static std::string unlockKey(const engine::Button& button, size_t i);
   void UnlockAll(const ButtonList& CheckList);
   void LockAll(const ButtonList& CheckList);
@@ -347,12 +349,16 @@ class LevelManager : public engine::Component, public LevelPlay {
   void namedLoadStep();
   // The loading panel's percentage, bar and indicator at `shown` (0 to 1) of a scene load.
   void showLoadProgress(double shown);
-  // Stored "MySelected_Level" (the index the records belong to).
+  // The stored selected level (the index the records belong to).
   int storedLevel() const;
   // Level index valid for `list`, logged when the stored one lies outside it; -1 for an empty list.
   int clampedLevel(size_t count, const char* what) const;
   // Level the time and star records belong to: the one just played while a completion runs.
   int recordLevel() const;
+  // Refreshes MyBalance and its label when the stored balance may have changed since last shown.
+  void showBalance();
 
   int m_recordLevel = -1;
+  // The wallet's revision the label shows; none yet, so the first frame draws it.
+  std::optional<std::uint64_t> m_shownBalance;
 };
