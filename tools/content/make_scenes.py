@@ -262,6 +262,9 @@ def gameplay_scene():
         m["active"] = False
     ui = canvas([
         obj("Panel_GamePlay", [rect(**STRETCH)], children=[
+            # Under every button and the controls: a drag over the open screen looks about.
+            obj("CameraDrag", [rect(**STRETCH), image("white", (0, 0, 0, 0)),
+                               {"type": "CameraDragArea", "chaseCamera": "CameraRig"}]),
             portrait(obj("LevelFrame", [rect((0.5, 1), pos=(0, -50), size=(300, 70)),
                                         image("button", (0.05, 0.2, 0.35, 0.75), raycast=False)],
                          children=[label("LevelNo_Display", "Lv. 1", 34, (1, 1, 1, 1), **STRETCH)],
@@ -283,9 +286,6 @@ def gameplay_scene():
                                   image("count_3", raycast=False)], active=False),
         ]),
         obj("Panel_Controls", [rect(**STRETCH)], children=[
-            # Behind the controls: a drag over the open screen looks about.
-            obj("CameraDrag", [rect(**STRETCH), image("white", (0, 0, 0, 0)),
-                               {"type": "CameraDragArea", "chaseCamera": "CameraRig"}]),
             obj("Joystick", [rect((0, 0), pos=(190, 190), size=(260, 260)), image("joystick_base"),
                              {"type": "Joystick", "handle": "Canvas/Panel_Controls/Joystick/Knob",
                               "handleRange": 100}],
