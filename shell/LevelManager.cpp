@@ -7,6 +7,7 @@
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/UiSystem.h"
 #include "services/AnalyticsReporter.h"
 #include "shell/LevelManagerInternal.h"
 
@@ -181,7 +182,9 @@ void LevelManager::EnableInventory() {
 }
 
 void LevelManager::EscapeHandler() {
-  if (engine().input().getKey(engine::Key::Escape) && Panel_Exit && !isExit) {
+  // A press that closed a dialog (its marked back button took it) is spent.
+  if (engine().input().getKey(engine::Key::Escape) && !engine().ui().backKeyTaken() && Panel_Exit &&
+      !isExit) {
     isExit = true;
     Ad_Handler("HideBanner");
     EnableObject(Panel_Exit);

@@ -344,6 +344,8 @@ class LevelManager : public engine::Component, public LevelPlay {
   bool unlockDraw();
   void itemMarkers(engine::Button& button, bool owned, bool isSelection);
   void showTray(int index);
+  // After a panel opened from the menu closes: the menu is the screen again.
+  void backToMenuScreen();
   void namedLoadStep();
   // Stored "MySelected_Level" (the index the records belong to).
   int storedLevel() const;

@@ -321,11 +321,14 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
 
     case Op::Press: {
       const KeyName* k = keyByName(c.path);
-      bool down = m_phase == 0;
-      input.setKey(k->key, down);
-      if (k->axis) input.setAxis(k->axis, down ? k->axisValue : 0.0f);
-      if (k->button) input.setButton(k->button, down);
-      return m_phase++ > 0;
+      // Held for one frame, then let go for one, so two presses in a row are two presses.
+      if (m_phase < 2) {
+        bool down = m_phase == 0;
+        input.setKey(k->key, down);
+        if (k->axis) input.setAxis(k->axis, down ? k->axisValue : 0.0f);
+        if (k->button) input.setButton(k->button, down);
+      }
+      return m_phase++ > 1;
     }
 
     case Op::Click: {

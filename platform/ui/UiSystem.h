@@ -24,7 +24,7 @@ class UiSystem {
  public:
   explicit UiSystem(Engine& engine) : m_engine(engine) {}
 
-  // Layout, then pointer routing for the mouse and touches of this frame.
+  // Layout, then pointer routing for the mouse and touches of this frame, then the back key.
   void dispatch();
 
   // Computes every active RectTransform's screen rectangle from the current screen size. The
@@ -36,6 +36,10 @@ class UiSystem {
 
   // Active in the hierarchy, under an enabled canvas and at least partly inside the screen.
   bool isShownOnScreen(const GameObject& object);
+
+  // The back key's press was taken by a marked button (BackKey): true from that frame until the key
+  // is let go, so the game's own back step leaves the spent press alone.
+  bool backKeyTaken() const { return m_backTaken; }
 
   // Canvases announce themselves while enabled, so a frame need not search the world for them.
   void addCanvas(Canvas& canvas);
@@ -73,6 +77,7 @@ class UiSystem {
 
   void routeMouse();
   void routeTouches();
+  void routeBackKey();
 
   Engine& m_engine;
   std::vector<Node> m_nodes;
@@ -81,6 +86,7 @@ class UiSystem {
   std::map<int, Press> m_touches;
   std::set<int> m_seenTouches;  // touch ids present last frame
   bool m_mouseHeld = false;
+  bool m_backTaken = false;
 };
 
 }  // namespace engine

@@ -162,8 +162,26 @@ TEST(Script, WaitHoldAndPressTakeTheirTime) {
   EXPECT_FALSE(s.failed()) << s.failure();
   EXPECT_EQ(heldFrames, 30);
   EXPECT_EQ(jumpFrames, 1);
-  EXPECT_EQ(frames, 30 + 1 + 60);
+  // A press holds for one frame and lets go for the next.
+  EXPECT_EQ(frames, 30 + 2 + 60);
   EXPECT_EQ(in.getAxis("Horizontal"), 0);
+}
+
+TEST(Script, TwoPressesInARowAreTwoPresses) {
+  auto ctx = clickScene();
+  ASSERT_TRUE(ctx);
+  Input& in = ctx->engine().input();
+  ScriptRunner s;
+  std::string error;
+  ASSERT_TRUE(s.loadText("press escape\npress escape\n", "t.script", &error));
+  int downs = 0;
+  for (int frame = 0; frame < 10 && !s.finished(); ++frame) {
+    s.frame(ctx->engine());
+    ctx->engine().step(1.0f / 60.0f);
+    if (in.getKeyDown(Key::Escape)) ++downs;
+  }
+  EXPECT_TRUE(s.finished());
+  EXPECT_EQ(downs, 2);
 }
 
 TEST(Script, WaitRunsThroughAPause) {

@@ -128,15 +128,19 @@ def label(name, value, font=32, color=(0.1, 0.15, 0.25, 1), **r):
 
 def button(name, caption, actions, pos=(0, 0), size=(260, 84), anchor=(0.5, 0.5),
            color=(0.1, 0.55, 0.8, 1), text_color=(1, 1, 1, 1), sprite="button", icon=None,
-           children=None):
+           children=None, back=False):
+    """back: the back key presses this button while a finger could (BackKey)."""
     kids = list(children or [])
     if icon:
         kids.append(obj("Icon", [rect(size=(size[1] * 0.7, size[1] * 0.7)),
                                  image(icon, raycast=False)]))
     if caption:
         kids.append(label("Label", caption, int(size[1] * 0.42), text_color, **STRETCH))
-    return obj(name, [rect(anchor, pos=pos, size=size), image(sprite, color),
-                      {"type": "Button", "onClick": actions}], children=kids)
+    comps = [rect(anchor, pos=pos, size=size), image(sprite, color),
+             {"type": "Button", "onClick": actions}]
+    if back:
+        comps.append({"type": "BackKey"})
+    return obj(name, comps, children=kids)
 
 
 def panel(name, children, size=(760, 560), color=(1, 1, 1, 0.96), dim=True, active=False):
@@ -171,7 +175,7 @@ def settings_panel():
         label("MusicLabel", "Music", 26, pos=(-200, -75), size=(180, 40)),
         label("SoundLabel", "Sound", 26, pos=(0, -75), size=(180, 40)),
         label("VibrationLabel", "Vibration", 26, pos=(200, -75), size=(180, 40)),
-        button("Close", "Close", [act("SettingClose")], pos=(0, -190)),
+        button("Close", "Close", [act("SettingClose")], pos=(0, -190), back=True),
     ])
 
 
@@ -239,7 +243,7 @@ def gameplay_scene():
                 label("MyBalance_Display", "0", 32, (1, 1, 1, 1), pos=(24, 0), size=(150, 50)),
             ]),
             button("Pause", None, [act("Pause")], anchor=(0, 1), pos=(60, -60), size=(84, 84),
-                   sprite="circle", color=(0.05, 0.2, 0.35, 0.8), icon="pause"),
+                   sprite="circle", color=(0.05, 0.2, 0.35, 0.8), icon="pause", back=True),
             obj("Attempts", [rect(**STRETCH)], children=hearts),
             obj("TimeDown", [rect((0.5, 1), pos=(0, -125), size=(220, 60)),
                              image("button", (0.9, 0.3, 0.25, 0.85), raycast=False)],
@@ -262,7 +266,7 @@ def gameplay_scene():
         obj("BlockControls", [rect(**STRETCH), image("white", (0, 0, 0, 0))]),
         panel("Panel_Pause", [
             label("Title", "Paused", 52, pos=(0, 190), size=(600, 70)),
-            button("Resume", "Resume", [act("Pause_Resume")], pos=(0, 80)),
+            button("Continue", "Continue", [act("Pause_Resume")], pos=(0, 80), back=True),
             button("Restart", "Restart", [act("LoadScene", 1)], pos=(0, -20)),
             button("Settings", "Settings", [act("Setting")], pos=(0, -120)),
             button("Menu", "Menu", [act("LoadScene", 0)], pos=(0, -220), color=(0.55, 0.6, 0.65, 1)),
@@ -272,7 +276,8 @@ def gameplay_scene():
             obj("Body", [rect(size=(700, 520)), image("panel")], children=[
                 label("Title", "Level failed", 56, (0.8, 0.2, 0.15, 1), pos=(0, 180), size=(640, 80)),
                 button("Retry", "Try again", [act("LoadScene", 1)], pos=(-150, -170)),
-                button("Menu", "Menu", [act("LoadScene", 0)], pos=(150, -170), color=(0.55, 0.6, 0.65, 1)),
+                button("Menu", "Menu", [act("LoadScene", 0)], pos=(150, -170), color=(0.55, 0.6, 0.65, 1),
+                       back=True),
                 obj("WatchAd", [rect(pos=(0, 20), size=(620, 200)),
                                 image("button", (0.95, 0.95, 1, 1), raycast=False)], children=[
                     label("Offer", "Out of tries! Watch a video to keep going?", 28,
@@ -285,7 +290,7 @@ def gameplay_scene():
         panel("Panel_NoAd_Available", [
             label("Title", "No video available right now.", 34, pos=(0, 60), size=(560, 80)),
             button("Ok", "OK", [act("DisableObject", {"object": "Canvas/Panel_NoAd_Available"})],
-                   pos=(0, -90)),
+                   pos=(0, -90), back=True),
         ], size=(620, 340)),
         panel("Panel_LevelComplete", stars + [
             label("Title", "Level complete!", 56, (0.1, 0.5, 0.2, 1), pos=(0, 220), size=(700, 80)),
@@ -297,12 +302,13 @@ def gameplay_scene():
             label("CurrentTime", "00:00", 34, pos=(0, -70), size=(180, 44)),
             label("TotalTime", "00:00", 34, pos=(200, -70), size=(180, 44)),
             button("Next", "Next level", [act("PlayNext")], pos=(-150, -200)),
-            button("Menu", "Menu", [act("LoadScene", 0)], pos=(150, -200), color=(0.55, 0.6, 0.65, 1)),
+            button("Menu", "Menu", [act("LoadScene", 0)], pos=(150, -200), color=(0.55, 0.6, 0.65, 1),
+                   back=True),
         ], size=(760, 600)),
         panel("Panel_GameComplete", [
             label("Title", "Every course cleared!", 52, (0.1, 0.5, 0.2, 1), pos=(0, 130), size=(700, 80)),
             label("Body", "You reached the last boat. More tides soon.", 30, pos=(0, 30), size=(660, 60)),
-            button("Menu", "Menu", [act("LoadScene", 0)], pos=(0, -150)),
+            button("Menu", "Menu", [act("LoadScene", 0)], pos=(0, -150), back=True),
         ], size=(760, 460)),
         panel("Panel_Tutorial", [
             label("Title", "How to play", 52, pos=(0, 190), size=(640, 70)),
@@ -311,7 +317,7 @@ def gameplay_scene():
             label("Line3", "Water and blades send you back to the last flag.", 28, pos=(0, -10),
                   size=(680, 44)),
             label("Line4", "Roll into the boat to finish.", 28, pos=(0, -60), size=(680, 44)),
-            button("Ok", "Let's go", [act("Tutorial_Ok")], pos=(0, -180)),
+            button("Ok", "Let's go", [act("Tutorial_Ok")], pos=(0, -180), back=True),
         ]),
         loading_panel(active=True),
     ])
@@ -457,18 +463,18 @@ def menu_scene():
                    sprite="circle", icon="arrow_right"),
             button("PlayLevel", "Play", [act("Play")], pos=(120, -190), color=(0.95, 0.6, 0.1, 1)),
             button("Close", "Back", [act("LevelSelectionClose")], pos=(-180, -190),
-                   color=(0.55, 0.6, 0.65, 1)),
+                   color=(0.55, 0.6, 0.65, 1), back=True),
         ], size=(960, 560)),
         panel("Panel_Inventory", [
             label("Title", "Shop", 48, pos=(0, 190), size=(600, 70)),
             label("Body", "New balls and boats are on their way.", 30, pos=(0, 40), size=(680, 50)),
-            button("Close", "Back", [act("InventoryClose")], pos=(0, -180)),
+            button("Close", "Back", [act("InventoryClose")], pos=(0, -180), back=True),
         ]),
         settings_panel(),
         panel("Panel_Exit", [
             label("Title", "Leave the game?", 48, pos=(0, 90), size=(600, 70)),
             button("Yes", "Quit", [act("ExitYes")], pos=(-150, -80), color=(0.8, 0.3, 0.25, 1)),
-            button("No", "Stay", [act("ExitNo")], pos=(150, -80)),
+            button("No", "Stay", [act("ExitNo")], pos=(150, -80), back=True),
         ], size=(640, 380)),
         loading_panel(active=False),
         # Shown by the game itself when the progress store can only be read.
@@ -571,18 +577,18 @@ def skins_scene():
         button("Next", "Roll out", [skin_action("NextButtonClick")], pos=(190, -150),
                size=(300, 100), color=(0.95, 0.6, 0.1, 1)),
         button("Back", "Back", [skin_action("BackButtonCalled")], anchor=(0, 1), pos=(120, -70),
-               size=(180, 72), color=(0.55, 0.6, 0.65, 1)),
+               size=(180, 72), color=(0.55, 0.6, 0.65, 1), back=True),
         panel("Panel_Video", [
             label("Title", "Unlock this ball?", 44, pos=(0, 100), size=(600, 70)),
             label("Body", "Watch a short video to make it yours.", 28, pos=(0, 30), size=(600, 44)),
             button("Watch", "Watch video", [skin_action("ShowVideoAdNow")], pos=(-150, -90),
                    size=(280, 84), color=(0.95, 0.6, 0.1, 1)),
             button("Close", "Not now", [skin_action("VideoAdPopUpClose")], pos=(150, -90),
-                   size=(280, 84), color=(0.55, 0.6, 0.65, 1)),
+                   size=(280, 84), color=(0.55, 0.6, 0.65, 1), back=True),
         ], size=(680, 340)),
         panel("Panel_NoVideo", [
             label("Title", "No video available right now.", 34, pos=(0, 40), size=(560, 70)),
-            button("Ok", "OK", [skin_action("CloseInternetMessage")], pos=(0, -70)),
+            button("Ok", "OK", [skin_action("CloseInternetMessage")], pos=(0, -70), back=True),
         ], size=(620, 300)),
         loading_panel(active=False),
     ])
@@ -659,7 +665,7 @@ def shop_panel():
                                    image("circle", (0.98, 0.42, 0.33, 1), raycast=False)],
                        children=[label("Mark", "!", 30, (1, 1, 1, 1), **STRETCH)], active=False)]),
         button("Close", "Back", [act("InventoryClose")], pos=(350, -205), size=(180, 84),
-               color=(0.55, 0.6, 0.65, 1)),
+               color=(0.55, 0.6, 0.65, 1), back=True),
     ], size=(960, 600))
 
 
@@ -681,7 +687,7 @@ def item_unlocked_popup():
         label("Title", "New find!", 48, pos=(0, 140), size=(500, 64)),
         obj("Picture", [rect(pos=(0, 20), size=(150, 150)), image("item_shell", raycast=False)]),
         button("Ok", "Great", [act("DisableObject", {"object": "Canvas/Panel_ItemUnlocked"})],
-               pos=(0, -130)),
+               pos=(0, -130), back=True),
     ], size=(560, 420))
 
 
@@ -719,7 +725,7 @@ def modes_panel():
             mode_button(i, m[3], m[4]) for i, m in enumerate(MODE_SCENES)]),
         button("Play", "Play", [mode_action("LoadScene")], pos=(120, -190), color=(0.95, 0.6, 0.1, 1)),
         button("Close", "Back", [act("DisableObject", {"object": "Canvas/Panel_Modes"})],
-               pos=(-180, -190), color=(0.55, 0.6, 0.65, 1)),
+               pos=(-180, -190), color=(0.55, 0.6, 0.65, 1), back=True),
     ], size=(900, 560))
 
 
@@ -880,7 +886,7 @@ def more_games_panel():
         obj("Icons", [rect(size=(700, 360))], children=icons),
         button("All", "All our games", [act("MoreGames")], pos=(-160, -235), size=(300, 72),
                color=(0.55, 0.6, 0.65, 1)),
-        button("Close", "Back", [close], pos=(160, -235), size=(220, 72)),
+        button("Close", "Back", [close], pos=(160, -235), size=(220, 72), back=True),
     ], size=(820, 600))
 
 
@@ -908,7 +914,7 @@ def ad_test_panel():
         label("FailLabel", "Failed", 28, pos=(90, -140), size=(200, 44)),
         label("failCOunt", "0", 36, pos=(220, -140), size=(100, 44)),
         button("Close", "Back", [act("DisableObject", me, arg_type="object")], pos=(0, -235),
-               size=(220, 72), color=grey),
+               size=(220, 72), color=grey, back=True),
     ], size=(820, 600))
     p["components"] += [
         {"type": "AdsCallingScript", "successCount": me + "/Body/successCount",
