@@ -74,6 +74,7 @@ void LevelManager::onUpdate() {
   MyBalance = store.getInt("MyBalance");
   if (MyBalance_Display) MyBalance_Display->text = std::to_string(MyBalance);
   if (LevelSettings && LevelSettings->is_TimeBased) TimeDown_Calculation();
+  if (IsGamePlay) RunClock();
   if (IsGamePlay && Is_CounterStarted) {
     if (Counter_Image) EnableObject(&Counter_Image->gameObject());
     Counter();
@@ -110,6 +111,7 @@ void LevelManager::EnableLevelSelection() {
                       LevelsToUnlock);
   store.setInt(shell_detail::key("Unlocked_Level", 0), 1);
   UnlockStatus(LevelButton, MySelected_Level);
+  showCourseRecords();
   LevelTray_index = store.getInt("LevelTray_index");
   showTray(LevelTray_index);
 }
@@ -129,11 +131,13 @@ void LevelManager::EnableGamePlay() {
   DisableObject(Panel_Menu);
   EnableObject(Panel_GamePlay);
   Set_GamePlay();
+  // The course's own line, over the start countdown.
+  if (!Game_Manager::Instance().Instructions.empty()) Show_Instructions();
   if (store.getInt("HowToPlay") != 1) {
     if (LevelNo_Display) LevelNo_Display->text = "How To Play";
     invoke("ChearHowToplay", 7);
   } else if (LevelNo_Display) {
-    LevelNo_Display->text = "Lv. " + std::to_string(Endless ? LevelDisplayNo + 1 : LevelDisplayNo);
+    LevelNo_Display->text = levelLabel();
   }
   if (LevelNo_Display) {
     if (engine::Transform* parent = LevelNo_Display->transform().parent()) {
@@ -220,6 +224,10 @@ engine::Routine LevelManager::PlayLevelStartSound() {
 }
 
 void LevelManager::ChearHowToplay() { engine().store().setInt("HowToPlay", 1); }
+
+std::string LevelManager::levelLabel() const {
+  return "Lv. " + std::to_string(Endless ? LevelDisplayNo + 1 : LevelDisplayNo);
+}
 
 // ---- registration ----
 
@@ -318,6 +326,10 @@ void LevelManager::bindType([[maybe_unused]] engine::TypeBuilder<LevelManager>& 
   t.field("star3", &LM::star3);
   t.field("Complete_Sfx", &LM::Complete_Sfx);
   t.field("Fail_Sfx", &LM::Fail_Sfx);
+  t.field("RunTime_Display", &LM::RunTime_Display);
+  t.field("BestRunTime_Display", &LM::BestRunTime_Display);
+  t.field("NewBest", &LM::NewBest);
+  t.field("TimedRecords", &LM::TimedRecords);
   t.field("Checkpoint_Sfx", &LM::Checkpoint_Sfx);
   // level selection and item shop
   t.field("LevelButton", &LM::LevelButton);
@@ -422,6 +434,7 @@ void LevelManager::bindType([[maybe_unused]] engine::TypeBuilder<LevelManager>& 
   t.op("TimeMode", &LM::TimeMode);
   t.op("TimeDown_Calculation", &LM::TimeDown_Calculation);
   t.op("GetSetLevelCompleteionTime", &LM::GetSetLevelCompleteionTime);
+  t.op("RunClock", &LM::RunClock);
   // outcomes
   t.op<float>("GameOver", &LM::GameOver);
   t.op("GameOver", static_cast<void (LM::*)()>(&LM::GameOver));

@@ -57,6 +57,8 @@ void LevelManager::Set_GamePlay() {
       if (auto* settings = levelObject->getComponent<Level_Settings>()) LevelSettings = settings;
     }
   }
+  // Each course brings its own instruction line.
+  Game_Manager::Instance().Instructions = LevelSettings ? LevelSettings->Level_Instructions : "";
   if (LevelSettings && Ball) {
     if (LevelSettings->BallPosition) {
       Ball->transform().setPosition(LevelSettings->BallPosition->position());
@@ -110,8 +112,13 @@ void LevelManager::StartCounter() { Is_CounterStarted = true; }
 
 void LevelManager::Start_Game() {
   Is_GameStarted = true;
+  m_runStarted = true;
   AttemptStatus();
   DisableObject(BlockControls);
+  // The instruction line stays a moment into play, then gives the view back.
+  if (Panel_Instructions && Panel_Instructions->activeSelf()) {
+    DisableObject_Delay(Panel_Instructions.get());
+  }
   if (StartGame) DisableObject(&StartGame->gameObject());
   if (engine().store().getInt("HowToPlay") == 1) {
     TimeMode();

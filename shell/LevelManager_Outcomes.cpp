@@ -3,6 +3,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "progression/Vibration.h"
 #include "services/AnalyticsReporter.h"
+#include "shell/CourseRecords.h"
 #include "shell/LevelManager.h"
 #include "shell/LevelManagerInternal.h"
 
@@ -45,6 +46,8 @@ void LevelManager::GameOver() {
 }
 
 void LevelManager::LevelComplete(float Delay) {
+  // The run's clock stops at the finish, not when the panel opens.
+  m_runFinished = true;
   startRoutine(LevelComplete_Delay(Delay), "LevelComplete_Delay");
 }
 
@@ -81,7 +84,7 @@ void LevelManager::LevelComplete() {
   SetNextlevel();
   if (!CalculateStars) return;
   m_recordLevel = played;
-  const std::string starKey = shell_detail::key("Star", played);
+  const std::string starKey = CourseRecords::starKey(played);
   switch (CollisionCount) {
     case 0:
       EnableObject(star3);
@@ -99,6 +102,7 @@ void LevelManager::LevelComplete() {
       break;
   }
   GetSetLevelCompleteionTime();
+  showRunRecords(played);
   if (PreviousTime) PreviousTime->text = ReadBestTime();
   if (CurrentTime) CurrentTime->text = ReadCurrentTIme();
   if (TotalTime) TotalTime->text = ReadTotalTime();

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +66,7 @@ class ScriptRunner {
     ExpectHidden,
     ExpectKey,
     ExpectText,
+    ExpectPattern,
     ExpectNear,
     Screenshot,
     Log
@@ -77,6 +80,7 @@ class ScriptRunner {
     float number = 0;    // seconds, axis value
     float timeout = 0;
     bool wantShown = true;
+    std::shared_ptr<const std::regex> pattern;  // expect pattern: compiled once, at load
   };
 
   bool parseLine(std::string_view line, int number, Command& out, std::string& problem) const;

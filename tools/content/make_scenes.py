@@ -250,6 +250,11 @@ def gameplay_scene():
                 children=[label("TimeDown_Display", "00:59", 34, (1, 1, 1, 1), **STRETCH)],
                 active=False),
             obj("Msgs", [rect(**STRETCH)], children=msgs),
+            # The course's instruction line as it starts; presses go through to the play field.
+            obj("Panel_Instructions", [rect((0.5, 1), pos=(0, -215), size=(1100, 84)),
+                                       image("button", (0.05, 0.2, 0.35, 0.75), raycast=False)],
+                children=[label("Instructions_Display", "", 24, (1, 1, 1, 1), **STRETCH)],
+                active=False),
             obj("Counter_Image", [rect(pos=(0, 60), size=(160, 200)),
                                   image("count_3", raycast=False)], active=False),
         ]),
@@ -295,12 +300,19 @@ def gameplay_scene():
         panel("Panel_LevelComplete", stars + [
             label("Title", "Level complete!", 56, (0.1, 0.5, 0.2, 1), pos=(0, 220), size=(700, 80)),
             label("Reward", "+25 coins", 34, (0.75, 0.5, 0.05, 1), pos=(0, 35), size=(400, 50)),
-            label("BestCaption", "Best", 24, pos=(-200, -30), size=(180, 36)),
-            label("NowCaption", "Left", 24, pos=(0, -30), size=(180, 36)),
-            label("TotalCaption", "Limit", 24, pos=(200, -30), size=(180, 36)),
-            label("PreviousTime", "00:00", 34, pos=(-200, -70), size=(180, 44)),
-            label("CurrentTime", "00:00", 34, pos=(0, -70), size=(180, 44)),
-            label("TotalTime", "00:00", 34, pos=(200, -70), size=(180, 44)),
+            # This run against the course's best; the clock's part only on a course against it.
+            label("TimeCaption", "Time", 24, pos=(-130, -10), size=(180, 36)),
+            label("BestCaption", "Best", 24, pos=(130, -10), size=(180, 36)),
+            label("RunTime", "00:00.0", 34, pos=(-130, -50), size=(200, 44)),
+            label("BestRunTime", "00:00.0", 34, pos=(130, -50), size=(200, 44)),
+            label("NewBest", "New best!", 26, (0.95, 0.5, 0.05, 1), pos=(300, -50),
+                  size=(150, 40)),
+            obj("TimedRecords", [rect(pos=(0, -110), size=(560, 70))], children=[
+                label("NowCaption", "Left", 22, pos=(-130, 15), size=(180, 30)),
+                label("TotalCaption", "Limit", 22, pos=(130, 15), size=(180, 30)),
+                label("CurrentTime", "00:00", 28, pos=(-130, -17), size=(180, 36)),
+                label("TotalTime", "00:00", 28, pos=(130, -17), size=(180, 36)),
+            ], active=False),
             button("Next", "Next level", [act("PlayNext")], pos=(-150, -200)),
             button("Menu", "Menu", [act("LoadScene", 0)], pos=(150, -200), color=(0.55, 0.6, 0.65, 1),
                    back=True),
@@ -367,12 +379,17 @@ def gameplay_scene():
         "Panel_LevelComplete": "Canvas/Panel_LevelComplete",
         "Panel_GameComplete": "Canvas/Panel_GameComplete",
         "Panel_Tutorial": "Canvas/Panel_Tutorial",
+        "Panel_Instructions": "Canvas/Panel_GamePlay/Panel_Instructions",
+        "Instructions_Display": "Canvas/Panel_GamePlay/Panel_Instructions/Instructions_Display",
         "star1": "Canvas/Panel_LevelComplete/Body/star1",
         "star2": "Canvas/Panel_LevelComplete/Body/star2",
         "star3": "Canvas/Panel_LevelComplete/Body/star3",
-        "PreviousTime": "Canvas/Panel_LevelComplete/Body/PreviousTime",
-        "CurrentTime": "Canvas/Panel_LevelComplete/Body/CurrentTime",
-        "TotalTime": "Canvas/Panel_LevelComplete/Body/TotalTime",
+        "RunTime_Display": "Canvas/Panel_LevelComplete/Body/RunTime",
+        "BestRunTime_Display": "Canvas/Panel_LevelComplete/Body/BestRunTime",
+        "NewBest": "Canvas/Panel_LevelComplete/Body/NewBest",
+        "TimedRecords": "Canvas/Panel_LevelComplete/Body/TimedRecords",
+        "CurrentTime": "Canvas/Panel_LevelComplete/Body/TimedRecords/CurrentTime",
+        "TotalTime": "Canvas/Panel_LevelComplete/Body/TimedRecords/TotalTime",
         "Celebration": "Main Camera/Celebration", "Boat": "Boat",
         "Alert_Sfx": "Audio/Alert", "Complete_Sfx": "Audio/Complete", "Fail_Sfx": "Audio/Fail",
         "Checkpoint_Sfx": "Audio/Checkpoint", "Click_Sfx": "Audio/Click", "BG_Music": "Audio/Music",
@@ -416,7 +433,15 @@ def level_button(i):
                    obj("Lock", [rect(pos=(38, -38), size=(56, 56)), image("lock", raycast=False)]),
                    obj("Selected", [rect(size=(150, 150)), image("ring", (1, 0.8, 0.2, 1),
                                                                   raycast=False)], active=False),
-                   label("Number", str(i + 1), 44, (1, 1, 1, 1), **STRETCH),
+                   label("Number", str(i + 1), 44, (1, 1, 1, 1), pos=(0, 10), size=(120, 60)),
+                   # A finished course's stars and best time, filled in by the screen.
+                   obj("Stars", [rect(pos=(0, -68), size=(96, 30))], children=[
+                       obj("Star%d" % k, [rect(pos=(-32 + 32 * k, 0), size=(30, 30)),
+                                          image("star_empty", raycast=False)],
+                           children=[obj("Full", [rect(**STRETCH), image("star", raycast=False)])])
+                       for k in range(3)], active=False),
+                   obj("Best", [rect(pos=(0, -28), size=(110, 26)),
+                                text("00:00.0", 20, (1, 1, 1, 1))], active=False),
                ])
 
 
@@ -565,7 +590,8 @@ def skins_scene():
         obj("Backdrop", [rect(**STRETCH), image("white", (0.05, 0.35, 0.55, 1))]),
         label("Title", "Choose your ball", 60, (1, 1, 1, 1), anchor_min=(0.5, 1), pos=(0, -90),
               size=(900, 90)),
-        label("Hint", "Tap a ball to roll with it; watch a video to unlock a new one.", 28,
+        # The screen rewrites it to suit the mode; random is the first.
+        label("Hint", "Each course picks one of your balls; untick Random ball to choose.", 28,
               (0.85, 0.93, 1, 1), anchor_min=(0.5, 1), pos=(0, -160), size=(1000, 44)),
         obj("Tiles", [rect(**STRETCH)], children=[skin_tile(k, *s) for k, s in enumerate(SKINS)]),
         button("Random", None, [skin_action("SelectAllRandom")], pos=(-180, -150),
@@ -595,7 +621,8 @@ def skins_scene():
     screen = {"type": "BallUnlockController",
               "allBalls": ["Canvas/Tiles/" + s[0] for s in SKINS],
               "selectRandomTick": "Canvas/Random/Box/RandomTick",
-              "videoPopUpPanel": "Canvas/Panel_Video", "NoInternetAvailable": "Canvas/Panel_NoVideo"}
+              "videoPopUpPanel": "Canvas/Panel_Video", "NoInternetAvailable": "Canvas/Panel_NoVideo",
+              "Hint": "Canvas/Hint"}
     controller = {
         "type": "LevelManager",
         "Panel_Loading": "Canvas/Panel_Loading", "Click_Sfx": "Audio/Click", "BG_Music": "Audio/Music",
