@@ -115,16 +115,21 @@ void LevelManager::Start_Game() {
   m_runStarted = true;
   AttemptStatus();
   DisableObject(BlockControls);
-  // The instruction line stays a moment into play, then gives the view back.
-  if (Panel_Instructions && Panel_Instructions->activeSelf()) {
-    DisableObject_Delay(Panel_Instructions.get());
-  }
   if (StartGame) DisableObject(&StartGame->gameObject());
   if (engine().store().getInt("HowToPlay") == 1) {
     TimeMode();
   } else {
     EnableObject(Panel_Tutorial);
     Game_Manager::Instance().IsPopup = true;
+  }
+  // The instruction line stays a moment into play, then gives the view back; a clock that
+  // appears takes its place at once.
+  if (Panel_Instructions && Panel_Instructions->activeSelf()) {
+    if (TimeDown && TimeDown->activeSelf()) {
+      DisableObject(Panel_Instructions);
+    } else {
+      DisableObject_Delay(Panel_Instructions.get());
+    }
   }
 }
 

@@ -187,6 +187,22 @@ TEST(CourseStart, ShowsItsInstructionLineUntilAMomentIntoPlay) {
   EXPECT_FALSE(c.instructions->activeSelf());
 }
 
+TEST(CourseStart, ACourseAgainstTheClockGivesTheLineUpToItAtOnce) {
+  Course c;
+  c.settings->is_TimeBased = true;
+  auto& clock = c.w.hidden("TimeDown");
+  auto sprite = std::make_shared<engine::Sprite>();
+  LevelManager& lm = c.start([&](LevelManager& m) {
+    m.Counter_Texture = {sprite, sprite, sprite};
+    m.TimeDown = &clock;
+  });
+  EXPECT_TRUE(c.instructions->activeSelf());
+  c.w.stepSeconds(3.1f);
+  ASSERT_TRUE(lm.Is_GameStarted);
+  EXPECT_TRUE(clock.activeSelf());
+  EXPECT_FALSE(c.instructions->activeSelf());
+}
+
 TEST(CourseStart, ACourseWithoutALineShowsNoPanel) {
   Course c;
   c.settings->Level_Instructions.clear();

@@ -251,7 +251,7 @@ def gameplay_scene():
                 active=False),
             obj("Msgs", [rect(**STRETCH)], children=msgs),
             # The course's instruction line as it starts; presses go through to the play field.
-            obj("Panel_Instructions", [rect((0.5, 1), pos=(0, -215), size=(1100, 84)),
+            obj("Panel_Instructions", [rect((0.5, 1), pos=(0, -148), size=(1100, 76)),
                                        image("button", (0.05, 0.2, 0.35, 0.75), raycast=False)],
                 children=[label("Instructions_Display", "", 24, (1, 1, 1, 1), **STRETCH)],
                 active=False),
@@ -301,20 +301,20 @@ def gameplay_scene():
             label("Title", "Level complete!", 56, (0.1, 0.5, 0.2, 1), pos=(0, 220), size=(700, 80)),
             label("Reward", "+25 coins", 34, (0.75, 0.5, 0.05, 1), pos=(0, 35), size=(400, 50)),
             # This run against the course's best; the clock's part only on a course against it.
-            label("TimeCaption", "Time", 24, pos=(-130, -10), size=(180, 36)),
-            label("BestCaption", "Best", 24, pos=(130, -10), size=(180, 36)),
-            label("RunTime", "00:00.0", 34, pos=(-130, -50), size=(200, 44)),
-            label("BestRunTime", "00:00.0", 34, pos=(130, -50), size=(200, 44)),
-            label("NewBest", "New best!", 26, (0.95, 0.5, 0.05, 1), pos=(300, -50),
-                  size=(150, 40)),
-            obj("TimedRecords", [rect(pos=(0, -110), size=(560, 70))], children=[
+            label("TimeCaption", "Time", 24, pos=(-130, -5), size=(180, 36)),
+            label("BestCaption", "Best", 24, pos=(130, -5), size=(180, 36)),
+            label("RunTime", "00:00.0", 34, pos=(-130, -42), size=(200, 44)),
+            label("BestRunTime", "00:00.0", 34, pos=(130, -42), size=(200, 44)),
+            label("NewBest", "New best!", 24, (0.95, 0.5, 0.05, 1), pos=(130, -78),
+                  size=(200, 30)),
+            obj("TimedRecords", [rect(pos=(0, -125), size=(560, 70))], children=[
                 label("NowCaption", "Left", 22, pos=(-130, 15), size=(180, 30)),
                 label("TotalCaption", "Limit", 22, pos=(130, 15), size=(180, 30)),
                 label("CurrentTime", "00:00", 28, pos=(-130, -17), size=(180, 36)),
                 label("TotalTime", "00:00", 28, pos=(130, -17), size=(180, 36)),
             ], active=False),
-            button("Next", "Next level", [act("PlayNext")], pos=(-150, -200)),
-            button("Menu", "Menu", [act("LoadScene", 0)], pos=(150, -200), color=(0.55, 0.6, 0.65, 1),
+            button("Next", "Next level", [act("PlayNext")], pos=(-150, -215)),
+            button("Menu", "Menu", [act("LoadScene", 0)], pos=(150, -215), color=(0.55, 0.6, 0.65, 1),
                    back=True),
         ], size=(760, 600)),
         panel("Panel_GameComplete", [
