@@ -186,9 +186,11 @@ void LevelManager::EnableInventory() {
 }
 
 void LevelManager::EscapeHandler() {
-  // A press that closed a dialog (its marked back button took it) is spent.
+  // A press that closed a dialog (its marked back button took it) is spent, and a scene on its
+  // way in leaves nothing to leave.
+  const bool loading = Panel_Loading && Panel_Loading->activeInHierarchy();
   if (engine().input().getKey(engine::Key::Escape) && !engine().ui().backKeyTaken() && Panel_Exit &&
-      !isExit) {
+      !isExit && !loading) {
     isExit = true;
     Ad_Handler("HideBanner");
     EnableObject(Panel_Exit);

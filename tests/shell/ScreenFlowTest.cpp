@@ -310,18 +310,26 @@ TEST(BackKey, OpensTheExitQuestionOnceWhileHeldAndAgainAfterNo) {
   EXPECT_EQ(ShellContext::recorded("HideBanner"), 2u);
 }
 
-TEST(BackKey, DoesNothingWhileSettingsOpen) {
-  ShellContext w;
-  auto& exitPanel = w.hidden("Exit");
-  auto& lm = w.controller([&](LevelManager& m) {
-    m.IsMenu = true;
-    m.Panel_Exit = &exitPanel;
-  });
-  w.step();
-  lm.Setting();
-  w.input().setKey(engine::Key::Escape, true);
-  w.step(2);
-  EXPECT_FALSE(exitPanel.activeSelf());
+TEST(BackKey, DoesNothingWhileSettingsOpenOrASceneLoads) {
+  for (bool loading : {false, true}) {
+    ShellContext w;
+    auto& exitPanel = w.hidden("Exit");
+    auto& loadingPanel = w.hidden("Loading");
+    auto& lm = w.controller([&](LevelManager& m) {
+      m.IsMenu = true;
+      m.Panel_Exit = &exitPanel;
+      m.Panel_Loading = &loadingPanel;
+    });
+    w.step();
+    if (loading) {
+      loadingPanel.setActive(true);
+    } else {
+      lm.Setting();
+    }
+    w.input().setKey(engine::Key::Escape, true);
+    w.step(2);
+    EXPECT_FALSE(exitPanel.activeSelf()) << (loading ? "loading" : "settings");
+  }
 }
 
 // The course list and the shop are entered as screens of their own over the menu; once closed the
