@@ -118,8 +118,9 @@ void LevelManager::showRunRecords(int level) {
   } else {
     DisableObject(NewBest);
   }
-  // A course without a clock has no time left and no limit to show.
-  if (LevelSettings && (LevelSettings->is_TimeBased || AllTimeBased)) {
+  // A course played without a clock has no time left and no limit to show. Time trial makes a
+  // course timed when play starts, but not on the tutorial's first play.
+  if (LevelSettings && LevelSettings->is_TimeBased) {
     EnableObject(TimedRecords);
   } else {
     DisableObject(TimedRecords);

@@ -172,6 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
         PanelCase{"NoRunKeepsNoRecord", false, false, 0, 0, "00:00.0", "00:00.0", false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// On the tutorial's first play time trial applies no clock, so the panel shows none.
+TEST(CompletionPanel, TheFirstPlayOfTimeTrialRanNoClock) {
+  Course c(0);
+  LevelManager& lm = c.start([](LevelManager& m) { m.AllTimeBased = true; });
+  ASSERT_TRUE(c.tutorial->activeSelf());
+  lm.Tutorial_Ok();
+  c.w.stepSeconds(4);
+  lm.LevelComplete();
+  EXPECT_FALSE(c.timed->activeSelf());
+  EXPECT_TRUE(c.newBest->activeSelf());
+}
+
 TEST(CourseStart, ShowsItsInstructionLineUntilAMomentIntoPlay) {
   Course c;
   auto sprite = std::make_shared<engine::Sprite>();
