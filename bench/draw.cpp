@@ -38,7 +38,7 @@ std::shared_ptr<Material> mat(Color c, const char* shader = "lit", const char* t
 }
 
 std::shared_ptr<Sprite> sprite(const char* path) {
-  return std::static_pointer_cast<Sprite>(Assets::load(kContent, path, AssetKind::Sprite).asset);
+  return std::static_pointer_cast<Sprite>(Assets::load(kContent, path, AssetKind::Sprite)->asset);
 }
 
 GameObject& widget(Engine& e, Transform& parent, Vec2 anchor, Vec2 pos, Vec2 size) {

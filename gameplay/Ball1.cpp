@@ -63,9 +63,13 @@ void Ball1::Move(Vec3 moveDirection, bool jump) {
   }
   LevelPlay* lm = LevelPlay::current();
   if (!lm || lm->InAir || !jump) return;
-  rb->setConstraints(engine::kFreezeNone);
+  releaseHold();
   engine::Log::write("jump");
   rb->addForce(math::kUp * m_JumpPower * 0.75f, engine::ForceMode::Impulse);
+}
+
+void Ball1::releaseHold() {
+  if (engine::Rigidbody* rb = m_Rigidbody.get()) rb->setConstraints(engine::kFreezeNone);
 }
 
 void Ball1::fall(const engine::Collision& c, bool water) {
@@ -116,7 +120,7 @@ void Ball1::onContactBegin(const engine::Collision& c) {
   if (isRespawning || !c.gameObject) return;
   LevelPlay* lm = controller(*this);
   if (!lm) return;
-  lm->InAir = false;
+  lm->ballTouches(true);
   const engine::GameObject& other = *c.gameObject;
 
   // A run that reached the boat is won: the ball may still roll on into water or a blade, and
@@ -146,7 +150,7 @@ void Ball1::onContactStay(const engine::Collision& c) {
   if (isRespawning || !c.gameObject) return;
   LevelPlay* lm = LevelPlay::current();
   if (!lm) return;
-  lm->InAir = false;
+  lm->ballTouches(true);
   if (c.gameObject->compareTag("Moveable")) {
     lm->ReSpawnPosition = c.gameObject->transform();
     transform().setParent(&c.gameObject->transform(), true);
@@ -157,7 +161,7 @@ void Ball1::onContactEnd(const engine::Collision& c) {
   if (isRespawning || !c.gameObject) return;
   LevelPlay* lm = LevelPlay::current();
   if (!lm) return;
-  lm->InAir = true;
+  lm->ballTouches(false);
   if (c.gameObject->compareTag("Moveable")) transform().setParent(nullptr, true);
 }
 
@@ -170,7 +174,7 @@ void Ball1::onTriggerEnter(engine::Collider& other) {
   if (lm->IsTimeOver) return;
   int level = engine().store().getInt("MySelected_Level");
   lm->LevelComplete(2.0f);
-  if (level < 25) {
+  if (level < LevelPlay::kFirstParticleFinishLevel) {
     lm->EnableObject(lm->Celebration);
     lm->Is_GameStarted = false;
     lm->DisableObject(lm->Panel_Controls);

@@ -36,7 +36,7 @@ void BallUserControl1::onUpdate() {
       rb->angularDrag = 25;  // the spin dies out quickly once the stick is let go
     } else {
       rb->angularDrag = 0;
-      rb->setConstraints(engine::kFreezeNone);
+      ball->releaseHold();
     }
   }
 
@@ -53,9 +53,7 @@ void BallUserControl1::onUpdate() {
 void BallUserControl1::onFixedUpdate() {
   LevelPlay* lm = LevelPlay::current();
   if (!lm || !lm->Is_GameStarted || !ball) return;
-  if (jump) {
-    if (engine::Rigidbody* rb = ball->m_Rigidbody.get()) rb->setConstraints(engine::kFreezeNone);
-  }
+  if (jump) ball->releaseHold();
   ball->Move(move, jump);
   jump = false;
 }

@@ -11,7 +11,7 @@ namespace math = engine::math;
 void CollisionHandler::onContactBegin(const engine::Collision& c) {
   LevelPlay* lm = LevelPlay::current();
   if (!lm || !c.gameObject) return;
-  lm->InAir = false;
+  lm->ballTouches(true);
   engine::GameObject& other = *c.gameObject;
 
   auto stopPlay = [lm] {
@@ -49,11 +49,11 @@ void CollisionHandler::onContactBegin(const engine::Collision& c) {
 }
 
 void CollisionHandler::onContactStay(const engine::Collision&) {
-  if (LevelPlay* lm = LevelPlay::current()) lm->InAir = false;
+  if (LevelPlay* lm = LevelPlay::current()) lm->ballTouches(true);
 }
 
 void CollisionHandler::onContactEnd(const engine::Collision&) {
-  if (LevelPlay* lm = LevelPlay::current()) lm->InAir = true;
+  if (LevelPlay* lm = LevelPlay::current()) lm->ballTouches(false);
 }
 
 void CollisionHandler::bindType([[maybe_unused]] engine::TypeBuilder<CollisionHandler>& t) {

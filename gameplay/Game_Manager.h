@@ -11,17 +11,10 @@ class Game_Manager {
     return *instance;
   }
 
-  bool is_TimeBased = false;
   // A panel covers the play field: countdown, timer, hazards and obstacles stand still.
   bool IsPopup = false;
-  bool IsTutorial = false;
-  bool Is_Story = false;
-  bool Is_PlayedBefore = false;
-  int Gameplay_Count = 0;
-  int Knife_Price = 0;
-  float Level_Time = 0;
-  std::string Instructions;
-  int Total_Items = 0;
+  bool Is_Story = false;     // the story panel has been shown in this run
+  std::string Instructions;  // the instruction panel's text
 
  private:
   Game_Manager() = default;

@@ -28,7 +28,8 @@ class LevelPlay {
   // The player controls the ball: set when the start countdown ends, cleared by a fall or the
   // finish.
   bool Is_GameStarted = false;
-  // The ball touches nothing, so a jump is refused; follows the ball's contacts alone.
+  // The ball touches nothing, so a jump is refused; follows the ball's contacts alone, through
+  // ballTouches().
   bool InAir = false;
   // The ball has just been put back after a fall; its next landing on a moving platform pins it.
   bool ReSpawn = false;
@@ -51,6 +52,14 @@ class LevelPlay {
   ObjRef Panel_Controls;  // the on-screen controls
   engine::Ref<engine::AudioSource> Checkpoint_Sfx;
   engine::Ref<ChaseCamera> FollowCamera;
+
+  // The one writer of InAir: a contact of the ball beginning or persisting (true) puts it on the
+  // ground, one ending (false) in the air.
+  void ballTouches(bool touching) { InAir = !touching; }
+
+  // From this level index on the boat is hidden and the finish plays the six particle systems of
+  // "CelebrationParticles" instead of showing Celebration.
+  static constexpr int kFirstParticleFinishLevel = 25;
 
   // ---- controller steps ----
   // Each is called from a gameplay component's hook. None destroys the controller or loads a

@@ -9,7 +9,6 @@ using engine::Vec3;
 
 void ObstacleController::onStart() {
   m_LastRealTime = static_cast<float>(engine().time().realtimeSinceStartup());
-  (void)T_Mx, (void)T_My, (void)T_Mz, (void)T_Rx, (void)T_Ry, (void)T_Rz;
 }
 
 void ObstacleController::stroke(float p, int axis) {

@@ -103,9 +103,10 @@ engine::Routine ServerIconAD::GetRequest(std::string uri) {
   engine::Log::write(body);
   std::vector<std::shared_ptr<IconAd>> records;
   std::vector<std::string> skipped;
-  std::string why;
-  if (!IconAd::ReadAnswer(body, records, why, &skipped)) {
-    engine::Log::write("ServerIconAD: " + uri + ": the answer is " + why + "; no records");
+  if (auto read = IconAd::ReadAnswer(body, &skipped)) {
+    records = std::move(read).value();
+  } else {
+    engine::Log::write("ServerIconAD: " + uri + ": the answer is " + read.error() + "; no records");
   }
   engine::Log::write(std::to_string(records.size()));
   for (const std::string& s : skipped) {

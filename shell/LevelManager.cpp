@@ -144,7 +144,7 @@ void LevelManager::EnableGamePlay() {
       EnableObject(&parent->gameObject());
     }
   }
-  if (store.getInt("MySelected_Level") >= 25) {
+  if (store.getInt("MySelected_Level") >= kFirstParticleFinishLevel) {
     DisableObject(Boat);
     GameObject* particles = engine().find("CelebrationParticles");
     if (!particles) {

@@ -143,9 +143,12 @@ void LevelManager::Reward(int Amount) {
 }
 
 void LevelManager::RewardSystem(int Prize) {
+  // Seven tiers of four levels, paying twice the prize in the first and once more in each next;
+  // the levels after the last tier earn nothing.
+  constexpr int kLevelsPerTier = 4, kPayingTiers = 7;
   const int L = MySelected_Level;
-  if (L < 0 || L >= 28) return;
-  const int factor = 2 + L / 4;
+  if (L < 0 || L >= kPayingTiers * kLevelsPerTier) return;
+  const int factor = 2 + L / kLevelsPerTier;
   const int64_t amount = static_cast<int64_t>(Prize) * factor;
   Reward(static_cast<int>(std::clamp<int64_t>(amount, std::numeric_limits<int32_t>::min(),
                                               std::numeric_limits<int32_t>::max())));

@@ -625,11 +625,11 @@ bool Engine::loadSceneText(std::string_view text, std::string_view label, std::s
 
 bool Engine::commitLoaded(SceneLoadResult result, std::string* error, int index) {
   if (!result.ok()) {
-    Log::write(result.error);
-    if (error) *error = result.error;
+    Log::write(result.error());
+    if (error) *error = result.error();
     return false;
   }
-  commitScene(std::move(result.scene), index);
+  commitScene(std::move(result).value(), index);
   return true;
 }
 
@@ -653,11 +653,11 @@ std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(int index) {
   SceneLoader loader(m_options.contentDir);
   SceneLoadResult result = loader.loadFile(m_options.buildList[static_cast<size_t>(index)]);
   if (!result.ok()) {
-    load->m_error = result.error;
-    Log::write(result.error);
+    load->m_error = result.error();
+    Log::write(result.error());
     return load;
   }
-  load->m_staged = std::move(result.scene);
+  load->m_staged = std::move(result).value();
   m_asyncLoads.push_back(load);
   return load;
 }

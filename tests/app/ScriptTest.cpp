@@ -51,8 +51,7 @@ struct ScriptResult {
 
 ScriptResult runScript(SceneTestContext& ctx, std::string_view text, int maxFrames = 2000) {
   ScriptRunner s;
-  std::string error;
-  if (!s.loadText(text, "t.script", &error)) return {false, error, 0};
+  if (Result<void> read = s.loadText(text, "t.script"); !read) return {false, read.error(), 0};
   int frames = 0;
   while (frames < maxFrames) {
     s.frame(ctx.engine());
@@ -151,8 +150,7 @@ TEST(Script, WaitHoldAndPressTakeTheirTime) {
   ASSERT_TRUE(ctx);
   Input& in = ctx->engine().input();
   ScriptRunner s;
-  std::string error;
-  ASSERT_TRUE(s.loadText("hold Horizontal -0.5 0.5\npress space\nwait 1\n", "t.script", &error));
+  ASSERT_TRUE(s.loadText("hold Horizontal -0.5 0.5\npress space\nwait 1\n", "t.script").ok());
   int heldFrames = 0, jumpFrames = 0, frames = 0;
   while (true) {
     s.frame(ctx->engine());
@@ -224,9 +222,9 @@ TEST(Script, BadLinesAreRefusedWhenLoading) {
   };
   for (const auto& [text, message] : cases) {
     ScriptRunner s;
-    std::string error;
-    EXPECT_FALSE(s.loadText(text, "t.script", &error));
-    EXPECT_EQ(error, message);
+    Result<void> read = s.loadText(text, "t.script");
+    EXPECT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), message);
   }
 }
 
@@ -258,9 +256,9 @@ TEST(Script, EveryLineEndAndAByteOrderMarkSplitLinesAsWritten) {
       std::string text =
           std::string(mark) + "wait 0.5" + end + "# a comment" + end + end + "jump" + end;
       ScriptRunner s;
-      std::string error;
-      EXPECT_FALSE(s.loadText(text, "t.script", &error));
-      EXPECT_EQ(error, "script t.script:4: jump: unknown command")
+      Result<void> read = s.loadText(text, "t.script");
+      EXPECT_FALSE(read.ok());
+      EXPECT_EQ(read.error(), "script t.script:4: jump: unknown command")
           << "line end " << (end[0] == '\r' ? end[1] ? "CRLF" : "CR" : "LF") << ", mark "
           << (*mark ? "yes" : "no");
     }

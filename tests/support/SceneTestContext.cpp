@@ -30,16 +30,9 @@ SceneTestContext::~SceneTestContext() {
 
 void SceneTestContext::resetProcessRecords() {
   Game_Manager& flags = Game_Manager::Instance();
-  flags.is_TimeBased = false;
   flags.IsPopup = false;
-  flags.IsTutorial = false;
   flags.Is_Story = false;
-  flags.Is_PlayedBefore = false;
-  flags.Gameplay_Count = 0;
-  flags.Knife_Price = 0;
-  flags.Level_Time = 0;
   flags.Instructions.clear();
-  flags.Total_Items = 0;
   GameManager::Instance().materialsToApply.clear();
   AdCommands::clearRecorded();
   AdCommands::setRewardedVideoProvider(nullptr);

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::SceneLoader loader(TIDERUN_FUZZ_CONTENT_DIR);
   engine::SceneLoadResult result =
       loader.loadText(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json");
-  if (result.ok() == !result.error.empty()) __builtin_trap();  // exactly one of scene and message
+  // Exactly one of a scene and a message.
+  if (result.ok() == !result.error().empty() || (result.ok() && !*result)) __builtin_trap();
   return 0;
 }
