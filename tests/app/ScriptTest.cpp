@@ -173,8 +173,7 @@ TEST(Script, TwoPressesInARowAreTwoPresses) {
   ASSERT_TRUE(ctx);
   Input& in = ctx->engine().input();
   ScriptRunner s;
-  std::string error;
-  ASSERT_TRUE(s.loadText("press escape\npress escape\n", "t.script", &error));
+  ASSERT_TRUE(s.loadText("press escape\npress escape\n", "t.script").ok());
   int downs = 0;
   for (int frame = 0; frame < 10 && !s.finished(); ++frame) {
     s.frame(ctx->engine());
