@@ -31,7 +31,7 @@ class BallUnlockController : public engine::Component {
   // The line that says what a tap does; it follows the mode.
   engine::Ref<engine::Text> Hint;
   static constexpr const char* kRandomHint =
-      "Each course picks one of your balls; untick Random ball to choose.";
+      "Random ball: each course picks one of yours. Untick it to choose.";
   static constexpr const char* kSingleHint =
       "Tap a ball to roll with it; watch a video to unlock a new one.";
 

@@ -253,7 +253,7 @@ def gameplay_scene():
             # The course's instruction line as it starts; presses go through to the play field.
             obj("Panel_Instructions", [rect((0.5, 1), pos=(0, -148), size=(1100, 76)),
                                        image("button", (0.05, 0.2, 0.35, 0.75), raycast=False)],
-                children=[label("Instructions_Display", "", 24, (1, 1, 1, 1), **STRETCH)],
+                children=[label("Instructions_Display", "", 21, (1, 1, 1, 1), **STRETCH)],
                 active=False),
             obj("Counter_Image", [rect(pos=(0, 60), size=(160, 200)),
                                   image("count_3", raycast=False)], active=False),
@@ -591,7 +591,7 @@ def skins_scene():
         label("Title", "Choose your ball", 60, (1, 1, 1, 1), anchor_min=(0.5, 1), pos=(0, -90),
               size=(900, 90)),
         # The screen rewrites it to suit the mode; random is the first.
-        label("Hint", "Each course picks one of your balls; untick Random ball to choose.", 28,
+        label("Hint", "Random ball: each course picks one of yours. Untick it to choose.", 26,
               (0.85, 0.93, 1, 1), anchor_min=(0.5, 1), pos=(0, -160), size=(1000, 44)),
         obj("Tiles", [rect(**STRETCH)], children=[skin_tile(k, *s) for k, s in enumerate(SKINS)]),
         button("Random", None, [skin_action("SelectAllRandom")], pos=(-180, -150),
