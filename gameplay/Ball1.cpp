@@ -3,6 +3,7 @@
 #include "gameplay/CheckPointController.h"
 #include "gameplay/Game_Manager.h"
 #include "gameplay/LevelPlay.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
@@ -106,7 +107,7 @@ void Ball1::fall(const engine::Collision& c, bool water) {
                        (water ? "WaterSplash" : "BallParts") + " template; effect skipped");
   }
 
-  if (engine().store().getInt("Vibration") == 0) engine().device().vibrate(kFallVibrationMs);
+  if (progress::Vibration.get(engine().store()) == 0) engine().device().vibrate(kFallVibrationMs);
 
   lm->Is_GameStarted = false;
   if (engine::Rigidbody* rb = m_Rigidbody.get()) {
@@ -172,7 +173,7 @@ void Ball1::onTriggerEnter(engine::Collider& other) {
   if (!lm) return;
   // Time ran out first: the failure is already under way.
   if (lm->IsTimeOver) return;
-  int level = engine().store().getInt("MySelected_Level");
+  int level = progress::MySelected_Level.get(engine().store());
   lm->LevelComplete(2.0f);
   if (level < LevelPlay::kFirstParticleFinishLevel) {
     lm->EnableObject(lm->Celebration);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/ProcessRecords.h"
+
 #include <string>
 
 // Game flags shared by every scene; lives for the whole process.
@@ -7,7 +9,10 @@ class Game_Manager {
  public:
   // The single record, created on first use. Game thread only.
   static Game_Manager& Instance() {
-    static Game_Manager* instance = new Game_Manager();  // lives for the whole process
+    static Game_Manager* instance = [] {
+      engine::ProcessRecords::add("Game_Manager", [] { Instance() = Game_Manager(); });
+      return new Game_Manager();  // lives for the whole process
+    }();
     return *instance;
   }
 

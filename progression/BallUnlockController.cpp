@@ -1,6 +1,7 @@
 #include "progression/BallUnlockController.h"
 
 #include "gameplay/GameManager.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
@@ -21,11 +22,11 @@ void BallUnlockController::clickFeedback() {
 void BallUnlockController::onStart() {
   auto& store = engine().store();
   unlockBallNo = 0;
-  if (!store.hasKey("selectRandom")) {
+  if (!progress::selectRandom.exists(store)) {
     selectRandom = true;
-    store.setInt("selectRandom", 1);
+    progress::selectRandom.set(store, 1);
   }
-  selectRandom = store.getInt("selectRandom") != 0;
+  selectRandom = progress::selectRandom.get(store) != 0;
   setShown(selectRandomTick, selectRandom);
   showHint();
   invoke("UpdateBalls", 0.2f);
@@ -66,10 +67,10 @@ void BallUnlockController::rebuild(Mark mark) {
 
 void BallUnlockController::SelectAllRandom() {
   auto& store = engine().store();
-  if (store.getInt("selectRandom") == 1) {
+  if (progress::selectRandom.get(store) == 1) {
     engine::Log::write("Executing in Single");
     setShown(selectRandomTick, false);
-    store.setInt("selectRandom", 0);
+    progress::selectRandom.set(store, 0);
     selectRandom = false;
     showHint();
     // Single mode keeps the first owned skin.
@@ -82,7 +83,7 @@ void BallUnlockController::SelectAllRandom() {
     });
   } else {
     setShown(selectRandomTick, true);
-    store.setInt("selectRandom", 1);
+    progress::selectRandom.set(store, 1);
     selectRandom = true;
     showHint();
     rebuild([](BallUnlockScript& b, int) { b.SelectedBall(); });
@@ -93,7 +94,7 @@ void BallUnlockController::SelectAllRandom() {
 void BallUnlockController::ClickedButton(engine::GameObject* button) {
   UpdateBalls();
   BallUnlockScript* picked = button ? button->getComponent<BallUnlockScript>() : nullptr;
-  if (engine().store().getInt("selectRandom") == 0 && picked && !picked->locked) {
+  if (progress::selectRandom.get(engine().store()) == 0 && picked && !picked->locked) {
     for (const auto& tile : unLockedBalls) {
       BallUnlockScript* b = tile.get();
       if (!b) continue;
@@ -198,8 +199,8 @@ void BallUnlockController::NextButtonClick() {
   UpdateBalls();
   auto& materials = GameManager::Instance().materialsToApply;
   materials.clear();
-  const int random = store.getInt("selectRandom");
-  engine::Log::write("selectRandom " + std::to_string(random));
+  const int random = progress::selectRandom.get(store);
+  engine::Log::write(std::string(progress::selectRandom.name) + " " + std::to_string(random));
   if (random == 1) {
     AnalyticsReporter::EventReport(analyticsScenes::BallSelection,
                                    analyticsGameEvents::RandomBallSelected);

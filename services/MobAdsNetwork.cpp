@@ -1,8 +1,10 @@
 #include "services/MobAdsNetwork.h"
 
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/ProcessRecords.h"
 #include "platform/device/Device.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/GameSettings.h"
@@ -17,6 +19,15 @@ engine::Ref<MobAdsNetwork> g_instance;
 std::shared_ptr<engine::BannerView> MobAdsNetwork::bannerView;
 std::shared_ptr<engine::InterstitialAd> MobAdsNetwork::interstitial;
 std::shared_ptr<engine::RewardedAd> MobAdsNetwork::rewardedAd;
+
+namespace {
+// The formats of a manager gone with an earlier test's engine.
+const bool kRecord = engine::ProcessRecords::add("MobAdsNetwork", [] {
+  MobAdsNetwork::bannerView.reset();
+  MobAdsNetwork::interstitial.reset();
+  MobAdsNetwork::rewardedAd.reset();
+});
+}  // namespace
 
 void MobAdsNetwork::bindType(engine::TypeBuilder<MobAdsNetwork>& t) {
   using M = MobAdsNetwork;
@@ -141,8 +152,8 @@ void MobAdsNetwork::InitializeAds() {
     return;
   }
   engine::KeyValueStore& store = engine().store();
-  if (store.hasKey("ConsentSet")) {
-    const bool consent = store.getInt("ConsentSet") == 1;
+  if (progress::ConsentSet.exists(store)) {
+    const bool consent = progress::ConsentSet.get(store) == 1;
     sdk->setRestrictDataCollection(consent);
     sdk->setHasUserConsent(consent);
     sdk->setConsentMetadata(consent);
@@ -178,7 +189,7 @@ void MobAdsNetwork::initializationComplete() {
 engine::AdRequest MobAdsNetwork::CreateAdRequest() {
   engine::AdRequestBuilder builder;
   builder.addKeyword("game");
-  if (engine().store().getInt("ConsentSet") != 1) builder.addExtra("npa", "1");
+  if (progress::ConsentSet.get(engine().store()) != 1) builder.addExtra("npa", "1");
   return builder.build();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/ProcessRecords.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,8 @@ std::unique_ptr<GameSettings>& slot() {
   static std::unique_ptr<GameSettings> settings;
   return settings;
 }
+// Read again from the next engine's content folder.
+const bool kRecord = engine::ProcessRecords::add("GameSettings", [] { slot().reset(); });
 
 void readText(const nlohmann::json& doc, const std::string& file, const char* key, std::string& out,
               bool mustBeLink) {

@@ -12,7 +12,9 @@
 #include "platform/scene/Asset.h"
 #include "platform/ui/Ui.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -338,7 +340,7 @@ class LevelManager : public engine::Component, public LevelPlay {
  private:
   using ButtonList = std::vector<engine::Ref<engine::Button>>;
   void UnlockStatus(const ButtonList& CheckList, int CheckId);
-  // The unlock key of button i of a list: "Unlocked_" + its object name + i.
+  // The unlock key of button i of a list (progress::ButtonUnlocked).
   static std::string unlockKey(const engine::Button& button, size_t i);
   void UnlockAll(const ButtonList& CheckList);
   void LockAll(const ButtonList& CheckList);
@@ -360,7 +362,7 @@ class LevelManager : public engine::Component, public LevelPlay {
   // After a panel opened from the menu closes: the menu is the screen again.
   void backToMenuScreen();
   void namedLoadStep();
-  // Stored "MySelected_Level" (the index the records belong to).
+  // The stored selected level (the index the records belong to).
   int storedLevel() const;
   // Level index valid for `list`, logged when the stored one lies outside it; -1 for an empty list.
   int clampedLevel(size_t count, const char* what) const;
@@ -370,8 +372,12 @@ class LevelManager : public engine::Component, public LevelPlay {
   void showRunRecords(int level);
   // Stars and best time on every level button.
   void showCourseRecords();
+  // Refreshes MyBalance and its label when the stored balance may have changed since last shown.
+  void showBalance();
 
   int m_recordLevel = -1;
   bool m_runStarted = false;
   bool m_runFinished = false;
+  // The wallet's revision the label shows; none yet, so the first frame draws it.
+  std::optional<std::uint64_t> m_shownBalance;
 };

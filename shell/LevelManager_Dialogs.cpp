@@ -1,4 +1,5 @@
 #include "gameplay/Game_Manager.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/store/KeyValueStore.h"
@@ -15,7 +16,7 @@ void LevelManager::PrivacyPolicy() {
   play_ClickSound();
   EnableObject(Panel_PrivacyPolicy);
   DisableObject(Panel_Menu);
-  engine().store().setInt("PolicyAccept", 0);
+  progress::PolicyAccept.set(engine().store(), 0);
 }
 
 void LevelManager::PolicyVisit() {
@@ -29,14 +30,14 @@ void LevelManager::PolicyAccept() {
   play_ClickSound();
   DisableObject(Panel_PrivacyPolicy);
   EnableObject(Panel_Menu);
-  engine().store().setInt("PolicyAccept", 1);
+  progress::PolicyAccept.set(engine().store(), 1);
 }
 
 void LevelManager::ConsentAccept() {
   play_ClickSound();
   DisableObject(Panel_AdConsent);
   EnableObject(Panel_Menu);
-  engine().store().setInt("ConsentAccept", 1);
+  progress::ConsentAccept.set(engine().store(), 1);
 }
 
 // ---- exit question ----
@@ -179,5 +180,5 @@ void LevelManager::ToggleControls() {
   ControllerId = (ControllerId >= last || ControllerId < 0) ? 0 : ControllerId + 1;
   DisableObject(Control);
   EnableObject(Control[static_cast<size_t>(ControllerId)]);
-  engine().store().setInt("ControllerId", ControllerId);
+  progress::ControllerId.set(engine().store(), ControllerId);
 }

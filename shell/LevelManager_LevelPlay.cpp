@@ -1,6 +1,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/Game_Manager.h"
 #include "gameplay/Level_Settings.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
@@ -9,7 +10,7 @@
 #include <algorithm>
 #include <string>
 
-int LevelManager::storedLevel() const { return engine().store().getInt("MySelected_Level"); }
+int LevelManager::storedLevel() const { return progress::MySelected_Level.get(engine().store()); }
 
 int LevelManager::clampedLevel(size_t count, const char* what) const {
   if (count == 0) return -1;
@@ -25,7 +26,7 @@ int LevelManager::clampedLevel(size_t count, const char* what) const {
 
 void LevelManager::Set_GamePlay() {
   SetBallTexture();
-  ControllerId = engine().store().getInt("ControllerId");
+  ControllerId = progress::ControllerId.get(engine().store());
   if (!Ball) Ball = engine().findWithTag("Player");
   if (Environment_Container) {
     for (size_t i = 0; i < Environment_Container->childCount(); ++i) {
@@ -46,7 +47,7 @@ void LevelManager::Set_GamePlay() {
     MySelected_Level = level;
     Upcominglevel = level + 1;
     if (!Endless) LevelDisplayNo = level + 1;
-    engine().store().setInt("MySelected_Level", level);
+    progress::MySelected_Level.set(engine().store(), level);
   }
   const int environment = clampedLevel(GamePlay_Environment.size(), "GamePlay_Environment");
   if (environment >= 0) EnableObject(GamePlay_Environment[static_cast<size_t>(environment)]);
@@ -116,7 +117,7 @@ void LevelManager::Start_Game() {
   AttemptStatus();
   DisableObject(BlockControls);
   if (StartGame) DisableObject(&StartGame->gameObject());
-  if (engine().store().getInt("HowToPlay") == 1) {
+  if (progress::HowToPlay.get(engine().store()) == 1) {
     TimeMode();
   } else {
     EnableObject(Panel_Tutorial);

@@ -1,8 +1,8 @@
 // Level selection: lock badges and the selection marker of the level buttons, paging between the
 // trays, choosing a level. The shop shares the refresh and the paging operations.
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
-#include "shell/CourseRecords.h"
 #include "shell/LevelManager.h"
 #include "shell/LevelManagerInternal.h"
 
@@ -20,7 +20,7 @@ engine::GameObject* childNamed(const engine::GameObject& parent, std::string_vie
 }  // namespace
 
 std::string LevelManager::unlockKey(const engine::Button& button, size_t i) {
-  return "Unlocked_" + button.gameObject().name + std::to_string(i);
+  return progress::ButtonUnlocked.name(button.gameObject().name, i);
 }
 
 void LevelManager::UnlockStatus(const ButtonList& CheckList, int CheckId) {
@@ -84,7 +84,7 @@ void LevelManager::SelectedLevel_Status() {
   for (const auto& button : LevelButton) {
     if (button) DisableObject(buttonChild(*button, 1));
   }
-  const int selected = engine().store().getInt("MySelected_Level");
+  const int selected = progress::MySelected_Level.get(engine().store());
   if (selected < 0 || static_cast<size_t>(selected) >= LevelButton.size()) {
     // More levels in play than buttons on the screen: no button carries the marker.
     return;
@@ -96,7 +96,7 @@ void LevelManager::SelectedLevel_Status() {
 
 void LevelManager::Set_MySelected_Level(int level) {
   play_ClickSound();
-  engine().store().setInt("MySelected_Level", level);
+  progress::MySelected_Level.set(engine().store(), level);
   MySelected_Level = level;
   SelectedLevel_Status();
 }
@@ -119,7 +119,7 @@ void LevelManager::Next(std::string SceneName) {
     } else {
       EnableObject(LeftBtn);
     }
-    engine().store().setInt("LevelTray_index", LevelTray_index);
+    progress::LevelTray_index.set(engine().store(), LevelTray_index);
     showTray(LevelTray_index);
     UnlockStatus(LevelButton, MySelected_Level);
   }
@@ -139,7 +139,7 @@ void LevelManager::Previous(std::string SceneName) {
     } else {
       EnableObject(RightBtn);
     }
-    engine().store().setInt("LevelTray_index", LevelTray_index);
+    progress::LevelTray_index.set(engine().store(), LevelTray_index);
     showTray(LevelTray_index);
   }
   if (SceneName == "Inventory") {
@@ -155,7 +155,7 @@ void LevelManager::showCourseRecords() {
     if (!button) continue;
     const int level = static_cast<int>(i);
     // A button without these children simply shows no records.
-    const int stars = CourseRecords::stars(store, level);
+    const int stars = progress::Star.get(store, level);
     if (engine::GameObject* row = childNamed(button->gameObject(), "Stars")) {
       if (stars > 0) {
         EnableObject(row);
@@ -172,7 +172,7 @@ void LevelManager::showCourseRecords() {
         DisableObject(row);
       }
     }
-    const float best = CourseRecords::bestTime(store, level);
+    const float best = progress::BestTime.get(store, level);
     if (engine::GameObject* label = childNamed(button->gameObject(), "Best")) {
       if (best > 0) {
         EnableObject(label);

@@ -1,4 +1,5 @@
 #include "gameplay/Game_Manager.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "services/AnalyticsReporter.h"
@@ -128,14 +129,14 @@ void LevelManager::IncreaseLevel() {
     return;
   }
   MySelected_Level = std::min(MySelected_Level + 1, static_cast<int>(GamePlay_Levels.size()) - 1);
-  engine().store().setInt("MySelected_Level", MySelected_Level);
+  progress::MySelected_Level.set(engine().store(), MySelected_Level);
   Upcominglevel = MySelected_Level + 1;
   LoadScene(1);
 }
 
 void LevelManager::DecreaseLevel() {
   MySelected_Level = std::max(MySelected_Level - 1, 0);
-  engine().store().setInt("MySelected_Level", MySelected_Level);
+  progress::MySelected_Level.set(engine().store(), MySelected_Level);
   Upcominglevel = MySelected_Level + 1;
   LoadScene(1);
 }

@@ -400,6 +400,7 @@ void KeyValueStore::report(const std::string& what, const Failure& failure) {
 }
 
 void KeyValueStore::write(std::string_view key, Value value) {
+  ++m_revision;
   if (auto it = m_cache.find(key); it != m_cache.end()) {
     it->second = value;
   } else {
@@ -418,6 +419,7 @@ void KeyValueStore::write(std::string_view key, Value value) {
 }
 
 void KeyValueStore::deleteAll() {
+  ++m_revision;
   m_cache.clear();
   m_unsaved.clear();
   if (!m_connection) return;

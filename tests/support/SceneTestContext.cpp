@@ -1,12 +1,8 @@
 #include "tests/support/SceneTestContext.h"
 
-#include "gameplay/GameManager.h"
-#include "gameplay/Game_Manager.h"
 #include "platform/core/ObjectPath.h"
-#include "platform/core/Random.h"
-#include "progression/LeaderBoardManager.h"
-#include "services/AdCommands.h"
-#include "services/AnalyticsReporter.h"
+#include "platform/core/ProcessRecords.h"
+#include "tests/support/Recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +15,7 @@ SceneTestContext::SceneTestContext(std::filesystem::path contentDir,
   options.contentDir = std::move(contentDir);
   options.storeFile.clear();
   resetProcessRecords();
+  recorders::install();
   m_engine = std::make_unique<engine::Engine>(std::move(options));
 }
 
@@ -26,19 +23,12 @@ SceneTestContext::~SceneTestContext() {
   // Objects going down may still raise flags or record commands.
   m_engine.reset();
   resetProcessRecords();
+  recorders::uninstall();
 }
 
 void SceneTestContext::resetProcessRecords() {
-  Game_Manager& flags = Game_Manager::Instance();
-  flags.IsPopup = false;
-  flags.Is_Story = false;
-  flags.Instructions.clear();
-  GameManager::Instance().materialsToApply.clear();
-  AdCommands::clearRecorded();
-  AdCommands::setRewardedVideoProvider(nullptr);
-  AnalyticsReporter::clearReports();
-  LeaderBoardManager::IsLoginSucccessful = false;
-  engine::Random::seed(0);
+  engine::ProcessRecords::resetAll();
+  recorders::reset();
 }
 
 std::filesystem::path SceneTestContext::sourceDirectory() {
