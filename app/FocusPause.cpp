@@ -16,7 +16,7 @@ void pauseIfPlaying(engine::Engine& engine) {
     engine::Component* c = object->getComponent(*type);
     if (!c || !c->enabled()) continue;
     if (!static_cast<LevelManager*>(c)->IsGamePlay) return;
-    engine::Log::write("focus lost: pausing");
+    engine::Log::info("focus lost: pausing");
     pause->call(*c, {});
     return;
   }

@@ -134,6 +134,7 @@ engine::AdNetworkSettings adNetworkSettings(const fs::path& content, const Optio
   if (o.adLoadFailure) s.loadFailureRate = *o.adLoadFailure;
   if (o.adShowFailure) s.showFailureRate = *o.adShowFailure;
   if (o.adOffline || o.offline) s.offline = true;
+  if (o.adCap) s.interstitialCap = {o.adCap->first, o.adCap->second};
   return s;
 }
 
@@ -266,9 +267,9 @@ struct Game::State {
 void Game::State::takeShots() {
   for (const fs::path& p : pendingShots) {
     if (renderer->screenshot(p)) {
-      engine::Log::write("screenshot saved: " + p.string());
+      engine::Log::info("screenshot saved: " + p.string());
     } else {
-      engine::Log::write(p.string() + ": cannot save the screenshot");
+      engine::Log::error(p.string() + ": cannot save the screenshot");
     }
   }
   pendingShots.clear();
@@ -299,8 +300,8 @@ int Game::State::setup() {
                   ": the game is already running with this data folder (--data-dir DIR starts "
                   "another game with its own progress)");
     case engine::FolderLock::Result::Failed:
-      engine::Log::write(data.string() + ": cannot lock the data folder (" + lockError +
-                         "); another game on the same folder would not be noticed");
+      engine::Log::warning(data.string() + ": cannot lock the data folder (" + lockError +
+                           "); another game on the same folder would not be noticed");
       break;
   }
   progressFile = data / "progress.db";
@@ -369,9 +370,10 @@ int Game::State::setup() {
   if (o.offline) e.device().setReachability(engine::Device::Reachability::NotReachable);
   const AppSettings app = appSettings(eo.contentDir);
   if (!app.packageId.empty()) e.device().packageId = app.packageId;
-  if (!o.crossPromotionUrl.empty()) {
+  if (!o.crossPromotionUrl.empty() || o.developer) {
     GameSettings settings = GameSettings::current();
-    settings.crossPromotionUrl = o.crossPromotionUrl;
+    if (!o.crossPromotionUrl.empty()) settings.crossPromotionUrl = o.crossPromotionUrl;
+    settings.developer = settings.developer || o.developer;
     GameSettings::setCurrent(std::move(settings));
   }
 
@@ -484,7 +486,7 @@ int Game::State::setup() {
     auto w = std::make_unique<engine::ReplayWriter>();
     if (!w->open(f, header, &error)) {
       if (f == o.record) return fail(error);
-      engine::Log::write(error);  // the automatic copy is a convenience, not a reason to stop
+      engine::Log::warning(error);  // the automatic copy is a convenience, not a reason to stop
       continue;
     }
     writers.push_back(std::move(w));
@@ -561,7 +563,7 @@ bool Game::State::step() {
       std::snprintf(line, sizeof line,
                     "first frame drawn %.1f ms after start (%s driver, vsync %s)", ms,
                     window->videoDriver().c_str(), window->vsync().c_str());
-      engine::Log::write(line);
+      engine::Log::info(line);
     }
     // The bot steps at the fixed frame time whatever the display does, so the window shows the
     // very run the headless check plays; paced to it unless a frame time was asked for.
@@ -585,11 +587,11 @@ int Game::State::finish() {
       pendingShots.push_back(o.screenshot);
       takeShots();
     } else {
-      engine::Log::write(o.screenshot.string() + ": screenshot skipped: " + why);
+      engine::Log::warning(o.screenshot.string() + ": screenshot skipped: " + why);
     }
   }
   for (auto& w : writers) {
-    if (!w->close()) engine::Log::write("cannot finish writing a replay file");
+    if (!w->close()) engine::Log::error("cannot finish writing a replay file");
   }
 
   char summary[256];

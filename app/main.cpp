@@ -1,5 +1,6 @@
 #include "app/Game.h"
 #include "app/Options.h"
+#include "platform/core/Log.h"
 #include "shell/GameTypes.h"
 
 #include <cstdio>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tiderun: %s\n", error.c_str());
     return kExitBadInput;
   }
+  if (options.verbose) engine::Log::setEchoLevel(engine::LogLevel::Debug);
   if (options.help) {
     std::fputs(usageText().c_str(), stdout);
     return kExitOk;

@@ -24,7 +24,7 @@ std::string parentName(const engine::Transform& t) {
 LevelPlay* controller(const Ball1& ball) {
   LevelPlay* lm = LevelPlay::current();
   if (!lm)
-    engine::Log::write("Ball1 on " + ball.gameObject().name + ": no LevelManager in the scene");
+    engine::Log::warning("Ball1 on " + ball.gameObject().name + ": no LevelManager in the scene");
   return lm;
 }
 
@@ -39,7 +39,7 @@ void Ball1::onStart() {
     // At full spin the ball covers more than its radius per step; sweep it past thin platforms.
     rb->continuousCollision = true;
   } else {
-    engine::Log::write("Ball1 on " + gameObject().name + ": no Rigidbody; the ball cannot move");
+    engine::Log::warning("Ball1 on " + gameObject().name + ": no Rigidbody; the ball cannot move");
   }
   // A collider left at the engine's default surface gets one that grips for rolling by torque.
   if (auto* sphere = getComponent<engine::SphereCollider>()) {
@@ -103,8 +103,8 @@ void Ball1::fall(const engine::Collision& c, bool water) {
     engine::GameObject& clone = engine().instantiate(*templ, point, rotation);
     (water ? lm->SplashClone : lm->PartsClone) = clone;
   } else {
-    engine::Log::write(std::string("Ball1 on ") + gameObject().name + ": no " +
-                       (water ? "WaterSplash" : "BallParts") + " template; effect skipped");
+    engine::Log::warning(std::string("Ball1 on ") + gameObject().name + ": no " +
+                         (water ? "WaterSplash" : "BallParts") + " template; effect skipped");
   }
 
   if (progress::Vibration.get(engine().store()) == 0) engine().device().vibrate(kFallVibrationMs);
@@ -188,12 +188,12 @@ void Ball1::onTriggerEnter(engine::Collider& other) {
         if (ps) {
           ps->play();
         } else {
-          engine::Log::write("Ball1: CelebrationParticles child " + std::to_string(i) +
-                             " has no particle system");
+          engine::Log::warning("Ball1: CelebrationParticles child " + std::to_string(i) +
+                               " has no particle system");
         }
       }
     } else {
-      engine::Log::write("Ball1: no scene object named CelebrationParticles");
+      engine::Log::warning("Ball1: no scene object named CelebrationParticles");
     }
     lm->Is_GameStarted = false;
     lm->EnableObject(lm->BlockControls);

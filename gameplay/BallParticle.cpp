@@ -9,8 +9,8 @@
 void BallParticle::onStart() {
   const auto& materials = GameManager::Instance().materialsToApply;
   if (materials.empty()) {
-    engine::Log::write("BallParticle on " + gameObject().name +
-                       ": materialsToApply is empty; pieces keep their own material");
+    engine::Log::warning("BallParticle on " + gameObject().name +
+                         ": materialsToApply is empty; pieces keep their own material");
   } else {
     for (engine::Transform* child : transform().children()) {
       if (auto* r = child->gameObject().getComponent<engine::MeshRenderer>()) {

@@ -17,7 +17,7 @@ void BallUserControl1::onCreate() {
   if (engine::Camera* main = engine::Camera::main(engine())) {
     cam = main->transform();
   } else {
-    engine::Log::write(
+    engine::Log::warning(
         "Warning: no main camera found. Ball needs a Camera tagged \"MainCamera\", for "
         "camera-relative controls.");
   }

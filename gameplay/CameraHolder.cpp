@@ -25,8 +25,8 @@ void CameraHolder::onStart() {
 void CameraHolder::place() {
   if (!Holder) {
     if (!m_warnedNoHolder) {
-      engine::Log::write("CameraHolder on " + gameObject().name +
-                         ": no Holder assigned; camera stays");
+      engine::Log::warning("CameraHolder on " + gameObject().name +
+                           ": no Holder assigned; camera stays");
       m_warnedNoHolder = true;
     }
     return;

@@ -15,7 +15,7 @@ void CheckPoint::onTriggerEnter(engine::Collider& other) {
 
   CheckPointController* control = checkPointControl.get();
   if (!control) {
-    engine::Log::write("CheckPoint " + gameObject().name + ": no checkPointControl assigned");
+    engine::Log::warning("CheckPoint " + gameObject().name + ": no checkPointControl assigned");
     return;
   }
   // The first checkpoint of a level passes silently.

@@ -34,8 +34,8 @@ void CollisionHandler::onContactBegin(const engine::Collision& c) {
       }
       engine().instantiate(*splash, point, rotation);
     } else {
-      engine::Log::write("CollisionHandler on " + gameObject().name +
-                         ": no WaterSplash template; effect skipped");
+      engine::Log::warning("CollisionHandler on " + gameObject().name +
+                           ": no WaterSplash template; effect skipped");
     }
     stopPlay();
     if (other.compareTag("Water")) {

@@ -43,8 +43,8 @@ void ObstacleController::onUpdate() {
   // A back-and-forth mode reads its transform's position; without one the piece cannot move.
   auto missing = [this](const char* what) {
     if (!m_warnedMissing) {
-      engine::Log::write("ObstacleController on " + gameObject().name + ": " + what +
-                         " is not assigned; the piece stays still");
+      engine::Log::warning("ObstacleController on " + gameObject().name + ": " + what +
+                           " is not assigned; the piece stays still");
       m_warnedMissing = true;
     }
   };

@@ -138,7 +138,7 @@ void BallUnlockController::ShowVideoAdNow() {
   RewardedVideoProvider* provider = AdCommands::rewardedVideoProvider();
   if (!provider) {
     // No ad manager in this build: no video can be shown, which the player must be told.
-    engine::Log::write("BallUnlockController: no rewarded video provider; no video to show");
+    engine::Log::warning("BallUnlockController: no rewarded video provider; no video to show");
     VideoAdFailed();
     return;
   }
@@ -163,8 +163,8 @@ void BallUnlockController::RewardNow() {
 engine::Routine BallUnlockController::UnlockRandomMethod() {
   co_await engine::endOfFrame();
   if (unlockBallNo < 0 || static_cast<size_t>(unlockBallNo) >= lockedBalls.size()) {
-    engine::Log::write("BallUnlockController: no locked skin " + std::to_string(unlockBallNo) +
-                       " to unlock");
+    engine::Log::warning("BallUnlockController: no locked skin " + std::to_string(unlockBallNo) +
+                         " to unlock");
     co_return;
   }
   engine::Ref<BallUnlockScript> tile = lockedBalls[static_cast<size_t>(unlockBallNo)];

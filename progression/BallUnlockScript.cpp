@@ -11,11 +11,11 @@ using progression::setShown;
 void BallUnlockScript::onStart() {
   auto& store = engine().store();
   if (prefName.empty()) {
-    engine::Log::write("BallUnlockScript: tile " + gameObject().name + " has no prefName");
+    engine::Log::warning("BallUnlockScript: tile " + gameObject().name + " has no prefName");
   }
   if (!tickBox || !tick) {
-    engine::Log::write("BallUnlockScript: tile " + gameObject().name +
-                       " lacks its tickBox or tick");
+    engine::Log::warning("BallUnlockScript: tile " + gameObject().name +
+                         " lacks its tickBox or tick");
   }
   if (!progress::SkinUnlocked.exists(store, prefName)) {
     // A skin owned from the start is also selected from the start.

@@ -10,7 +10,7 @@
 void SafeAreaPanel::onCreate() {
   _rectTransform = gameObject().getComponent<engine::RectTransform>();
   if (!_rectTransform) {
-    engine::Log::write("SafeAreaPanel: " + gameObject().name + " has no RectTransform to fit");
+    engine::Log::warning("SafeAreaPanel: " + gameObject().name + " has no RectTransform to fit");
     return;
   }
   RefreshPanel(engine().input().safeArea());

@@ -49,7 +49,8 @@ void Script_ModeSelection::ModeStatus() {
   for (size_t i = 0; i < Mode.size(); ++i) {
     engine::Button* button = Mode[i].get();
     if (!button) {
-      engine::Log::write("Script_ModeSelection: mode button " + std::to_string(i) + " is missing");
+      engine::Log::warning("Script_ModeSelection: mode button " + std::to_string(i) +
+                           " is missing");
       continue;
     }
     const bool unlocked = progress::Unlocked_Mode.get(engine().store(), i) == 1;
@@ -65,8 +66,8 @@ void Script_ModeSelection::Selected_Status() {
   }
   const int selected = progress::MySelected_Mode.get(engine().store());
   if (selected < 0 || static_cast<size_t>(selected) >= Mode.size()) {
-    engine::Log::write("Script_ModeSelection: stored mode " + std::to_string(selected) +
-                       " has no button");
+    engine::Log::warning("Script_ModeSelection: stored mode " + std::to_string(selected) +
+                         " has no button");
     return;
   }
   if (engine::Button* button = Mode[static_cast<size_t>(selected)].get()) {

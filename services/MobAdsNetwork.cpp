@@ -61,6 +61,7 @@ void MobAdsNetwork::onCreate() {
   if (!g_instance) {
     engine().dontDestroyOnLoad(gameObject());
     g_instance = this;
+    takeBuildIds();
     m_queue = std::make_shared<engine::MainThreadQueue>();
     AdCommands::setRewardedVideoProvider(this);
   } else if (g_instance.get() != this) {
@@ -68,11 +69,21 @@ void MobAdsNetwork::onCreate() {
   }
 }
 
+void MobAdsNetwork::takeBuildIds() {
+  const GameSettings& build = GameSettings::current();
+  if (BannerID == kSampleBannerId && !build.adBannerId.empty()) BannerID = build.adBannerId;
+  if (RewardedVideoId == kSampleRewardedId && !build.adRewardedId.empty())
+    RewardedVideoId = build.adRewardedId;
+  const bool sampleList =
+      InterstitialIds.size() == 1 && InterstitialIds[0] == kSampleInterstitialId;
+  if (sampleList && !build.adInterstitialIds.empty()) InterstitialIds = build.adInterstitialIds;
+}
+
 void MobAdsNetwork::onStart() {
   MobAdsNetwork* live = instance();
   if (live && live->initialized) return;
   if (PackageName.empty()) {
-    engine::Log::write("Enter a valid package name in inspector view!");
+    engine::Log::error("Enter a valid package name in inspector view!");
   } else {
     engine::Log::write("Package Name IS :" + PackageName);
   }
@@ -147,7 +158,7 @@ void MobAdsNetwork::InitializeAds() {
   }
   engine::AdSdk* sdk = engine::AdSdk::installed();
   if (!sdk) {
-    if (!m_noSdkLogged) engine::Log::write("MobAdsNetwork: this build has no ad SDK; no ads");
+    if (!m_noSdkLogged) engine::Log::info("MobAdsNetwork: this build has no ad SDK; no ads");
     m_noSdkLogged = true;
     return;
   }

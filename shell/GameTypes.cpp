@@ -37,6 +37,7 @@
 #include "services/ScaleIcons.h"
 #include "services/ServerIconAD.h"
 #include "services/TSIconAds.h"
+#include "shell/DeveloperSwitch.h"
 #include "shell/LevelManager.h"
 
 void registerGameTypes() {
@@ -64,6 +65,7 @@ void registerGameTypes() {
   engine::registerComponent<CinematicCameraRig>("CinematicCameraRig");
   engine::registerComponent<CameraTargetSettings>("CameraTargetSettings");
   engine::registerComponent<LevelManager>("LevelManager");
+  engine::registerComponent<DeveloperSwitch>("DeveloperSwitch");
   engine::registerComponent<BallUnlockScript>("BallUnlockScript");
   engine::registerComponent<BallUnlockController>("BallUnlockController");
   engine::registerComponent<Script_ModeSelection>("Script_ModeSelection");

@@ -132,7 +132,7 @@ void LevelManager::EnableGamePlay() {
   if (static_cast<size_t>(randomSkybox) < skyboxes.size()) {
     engine().renderSettings().skybox = skyboxes[static_cast<size_t>(randomSkybox)];
   } else {
-    engine::Log::write("LevelManager: skyboxes has no entry " + std::to_string(randomSkybox));
+    engine::Log::warning("LevelManager: skyboxes has no entry " + std::to_string(randomSkybox));
   }
   IsGamePlay = true;
   IsMenu = IsLevelSelection = IsInventory = false;
@@ -158,13 +158,13 @@ void LevelManager::EnableGamePlay() {
     DisableObject(Boat);
     GameObject* particles = engine().find("CelebrationParticles");
     if (!particles) {
-      engine::Log::write("LevelManager: no scene object named CelebrationParticles");
+      engine::Log::warning("LevelManager: no scene object named CelebrationParticles");
       return;
     }
     engine::Transform& t = particles->transform();
     for (size_t i = 0; i < 6; ++i) {
       if (i >= t.childCount()) {
-        engine::Log::write("LevelManager: CelebrationParticles has fewer than six children");
+        engine::Log::warning("LevelManager: CelebrationParticles has fewer than six children");
         break;
       }
       if (auto* ps = t.child(i)->gameObject().getComponent<engine::ParticleSystem>()) ps->stop();

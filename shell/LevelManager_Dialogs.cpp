@@ -70,7 +70,7 @@ engine::Routine LevelManager::HitUrl(std::string Url) {
   play_ClickSound();
   co_await engine::waitSeconds(0.2f);
   if (!engine().device().openUrl(Url)) {
-    engine::Log::write("LevelManager: could not open the link " + Url);
+    engine::Log::warning("LevelManager: could not open the link " + Url);
   }
 }
 
@@ -143,7 +143,7 @@ void LevelManager::Story_Ok() {
 void LevelManager::Show_Message(int Index) {
   DisableObject(Msgs);
   if (Index < 0 || static_cast<size_t>(Index) >= Msgs.size()) {
-    engine::Log::write("LevelManager: Msgs has no message " + std::to_string(Index));
+    engine::Log::warning("LevelManager: Msgs has no message " + std::to_string(Index));
     return;
   }
   EnableObject(Msgs[static_cast<size_t>(Index)]);
@@ -173,7 +173,7 @@ void LevelManager::InteractableFalse() {
 
 void LevelManager::ToggleControls() {
   if (Control.empty()) {
-    engine::Log::write("LevelManager: ToggleControls with no control layouts");
+    engine::Log::warning("LevelManager: ToggleControls with no control layouts");
     return;
   }
   const int last = static_cast<int>(Control.size()) - 1;

@@ -17,9 +17,9 @@ int LevelManager::clampedLevel(size_t count, const char* what) const {
   const int last = static_cast<int>(count) - 1;
   const int used = std::clamp(MySelected_Level, 0, last);
   if (used != MySelected_Level) {
-    engine::Log::write("LevelManager: stored MySelected_Level " + std::to_string(MySelected_Level) +
-                       " is outside " + what + " (" + std::to_string(count) +
-                       " entries); using level " + std::to_string(used));
+    engine::Log::warning("LevelManager: stored MySelected_Level " +
+                         std::to_string(MySelected_Level) + " is outside " + what + " (" +
+                         std::to_string(count) + " entries); using level " + std::to_string(used));
   }
   return used;
 }
@@ -64,9 +64,9 @@ void LevelManager::Set_GamePlay() {
     if (LevelSettings->BallPosition) {
       Ball->transform().setPosition(LevelSettings->BallPosition->position());
     } else {
-      engine::Log::write("LevelManager: Level_Settings of level " +
-                         std::to_string(MySelected_Level) +
-                         " has no BallPosition; the ball stays where it is");
+      engine::Log::warning("LevelManager: Level_Settings of level " +
+                           std::to_string(MySelected_Level) +
+                           " has no BallPosition; the ball stays where it is");
     }
   }
   Is_CounterStarted = true;
@@ -84,8 +84,8 @@ void LevelManager::SetBallTexture() {
         static_cast<size_t>(shell_detail::randomRange(0, static_cast<int>(materials.size()) - 1));
   }
   if (!BallRenderer) {
-    engine::Log::write("LevelManager on " + gameObject().name +
-                       ": no BallRenderer assigned; the ball keeps its material");
+    engine::Log::warning("LevelManager on " + gameObject().name +
+                         ": no BallRenderer assigned; the ball keeps its material");
     return;
   }
   BallRenderer->setMaterial(materials[pick]);
@@ -143,8 +143,8 @@ void LevelManager::AttemptStatus() {
   if (index < Star.size()) {
     DisableObject(Star[index]);
   } else {
-    engine::Log::write("LevelManager: Star has no indicator for attempt " +
-                       std::to_string(Attempt));
+    engine::Log::warning("LevelManager: Star has no indicator for attempt " +
+                         std::to_string(Attempt));
   }
 }
 

@@ -28,8 +28,8 @@ void LevelManager::UnlockStatus(const ButtonList& CheckList, int CheckId) {
   for (size_t i = 0; i < CheckList.size(); ++i) {
     engine::Button* button = CheckList[i].get();
     if (!button) {
-      engine::Log::write("LevelManager: button " + std::to_string(i) +
-                         " of a button list is missing");
+      engine::Log::warning("LevelManager: button " + std::to_string(i) +
+                           " of a button list is missing");
       continue;
     }
     const int index = static_cast<int>(i);
@@ -106,7 +106,7 @@ void LevelManager::showTray(int index) {
   if (index >= 0 && static_cast<size_t>(index) < Level_Tray.size()) {
     EnableObject(Level_Tray[static_cast<size_t>(index)]);
   } else {
-    engine::Log::write("LevelManager: Level_Tray has no tray " + std::to_string(index));
+    engine::Log::warning("LevelManager: Level_Tray has no tray " + std::to_string(index));
   }
 }
 

@@ -22,7 +22,7 @@ void LevelManager::LoadScene(int x) {
       Loading->sprite = Loading_Texture[0];
       Loading->setNativeSize();
     } else {
-      engine::Log::write("LevelManager: Loading_Texture is empty; the loading picture stays");
+      engine::Log::warning("LevelManager: Loading_Texture is empty; the loading picture stays");
     }
   }
   EnableObject(Panel_Loading);
@@ -124,7 +124,7 @@ void LevelManager::backToMenuScreen() {
 void LevelManager::IncreaseLevel() {
   // Without a level list there is no level to step to.
   if (GamePlay_Levels.empty()) {
-    engine::Log::write(
+    engine::Log::warning(
         "LevelManager: IncreaseLevel with an empty GamePlay_Levels; nothing to load");
     return;
   }

@@ -38,11 +38,12 @@ void LevelManager::SelectedItem_Status(int Inventory_index) {
   if (inRange(Inventory_index, Inventory_Tray.size())) {
     EnableObject(Inventory_Tray[static_cast<size_t>(Inventory_index)]);
   } else {
-    engine::Log::write("LevelManager: Inventory_Tray has no tray " +
-                       std::to_string(Inventory_index));
+    engine::Log::warning("LevelManager: Inventory_Tray has no tray " +
+                         std::to_string(Inventory_index));
   }
   if (!inRange(Inventory_index, ItemButton.size())) {
-    engine::Log::write("LevelManager: ItemButton has no button " + std::to_string(Inventory_index));
+    engine::Log::warning("LevelManager: ItemButton has no button " +
+                         std::to_string(Inventory_index));
     return;
   }
   engine::Button* button = ItemButton[static_cast<size_t>(Inventory_index)].get();
@@ -99,8 +100,8 @@ bool LevelManager::unlockDraw() {
     // Check the price before granting: a short balance must not buy the item.
     const int count = Total_UnlockedItems + 1;
     if (!inRange(count, PriceList.size())) {
-      engine::Log::write("LevelManager: PriceList has no price for " + std::to_string(count) +
-                         " items; nothing unlocked");
+      engine::Log::warning("LevelManager: PriceList has no price for " + std::to_string(count) +
+                           " items; nothing unlocked");
       return false;
     }
     MyBalance = Wallet(store).balance();
@@ -138,8 +139,8 @@ void LevelManager::Purchase(int _Price) {
 void LevelManager::UnlockedPopup(int index) {
   if (!UnlockedItem_Image) return;
   if (!inRange(index, ItemUnlocked_Texture.size())) {
-    engine::Log::write("LevelManager: ItemUnlocked_Texture has no picture " +
-                       std::to_string(index));
+    engine::Log::warning("LevelManager: ItemUnlocked_Texture has no picture " +
+                         std::to_string(index));
     return;
   }
   UnlockedItem_Image->sprite = ItemUnlocked_Texture[static_cast<size_t>(index)];
@@ -148,8 +149,8 @@ void LevelManager::UnlockedPopup(int index) {
 void LevelManager::UpdatePriceList() {
   if (PriceList.empty()) return;
   if (!inRange(Total_UnlockedItems, PriceList.size())) {
-    engine::Log::write("LevelManager: PriceList has no entry " +
-                       std::to_string(Total_UnlockedItems));
+    engine::Log::warning("LevelManager: PriceList has no entry " +
+                         std::to_string(Total_UnlockedItems));
     return;
   }
   ItemPrice = PriceList[static_cast<size_t>(Total_UnlockedItems)];

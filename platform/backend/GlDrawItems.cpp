@@ -131,7 +131,7 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     } else if (mat->shader == "unlit" || mat->shader == "skybox") {
       v.surface = gl::MeshVariant::Surface::Unlit;
     } else if (mat->shader != "lit" && unknownShaders.insert(mat->shader).second) {
-      Log::write("render: " + mat->path + ": unknown shader '" + mat->shader + "', drawn lit");
+      Log::warning("render: " + mat->path + ": unknown shader '" + mat->shader + "', drawn lit");
     }
     GLuint tex = textures.get(mat->texture).id;
     v.textured = tex != textures.white().id;

@@ -315,7 +315,7 @@ void GlRenderer::draw(Engine& engine) {
 bool GlRenderer::screenshot(const std::filesystem::path& png) {
   State& s = *m_state;
   if (s.width <= 0 || s.height <= 0) {
-    Log::write("render: " + png.string() + ": screenshot: nothing drawn yet");
+    Log::warning("render: " + png.string() + ": screenshot: nothing drawn yet");
     return false;
   }
   gl::Picture pic;
@@ -337,7 +337,7 @@ bool GlRenderer::screenshot(const std::filesystem::path& png) {
   for (size_t i = 3; i < pic.rgba.size(); i += 4) pic.rgba[i] = 255;
   std::string error;
   if (!gl::writePng(png, pic, error)) {
-    Log::write("render: " + png.string() + ": screenshot: " + error);
+    Log::error("render: " + png.string() + ": screenshot: " + error);
     return false;
   }
   return true;

@@ -174,7 +174,7 @@ const Texture& TextureCache::get(const std::string& path) {
   if (Result<Picture> pic = readPicture(m_contentDir / path)) {
     t = uploadTexture(pic->rgba.data(), pic->width, pic->height, pic->width, true, true);
   } else {
-    Log::write("render: " + (m_contentDir / path).string() + ": texture: " + pic.error());
+    Log::warning("render: " + (m_contentDir / path).string() + ": texture: " + pic.error());
   }
   auto& slot = m_textures[path] = t;
   return slot.id ? slot : m_missing;

@@ -75,7 +75,7 @@ Engine::~Engine() {
     processDestroys();
   }
   if (!m_objects.empty())
-    Log::write("Shutdown: objects made by onDestroy left without their hooks");
+    Log::warning("Shutdown: objects made by onDestroy left without their hooks");
   // Whatever remains is freed without hooks; nothing below may call back into the engine.
   for (auto& o : m_objects) o->m_engine = nullptr;
   for (auto& r : m_routines) {
@@ -283,8 +283,8 @@ void copyTree(const GameObject& original, Transform* parent,
   for (auto& comp : original.components()) {
     const TypeInfo& type = comp->type();
     if (!type.clone) {
-      Log::write("Instantiate: " + type.name + " on " + original.name +
-                 " cannot be copied; left out");
+      Log::warning("Instantiate: " + type.name + " on " + original.name +
+                   " cannot be copied; left out");
       continue;
     }
     std::unique_ptr<Component> cc = type.clone(*comp);
@@ -439,7 +439,7 @@ uint64_t Engine::startRoutine(Component& owner, Routine routine, std::string_vie
   e.handle.resume();
   e.running = false;
   if (e.handle.done()) {
-    if (e.handle.promise().error) Log::write("Routine " + e.name + " ended with an exception");
+    if (e.handle.promise().error) Log::error("Routine " + e.name + " ended with an exception");
     e.finished = true;
   }
   return id;
@@ -512,7 +512,7 @@ void Engine::runRoutines(bool endOfFrame) {
     r.handle.resume();
     r.running = false;
     if (r.handle.done()) {
-      if (r.handle.promise().error) Log::write("Routine " + r.name + " ended with an exception");
+      if (r.handle.promise().error) Log::error("Routine " + r.name + " ended with an exception");
       r.finished = true;
     }
   }
@@ -558,7 +558,7 @@ void Engine::runInvokes() {
     if (!owner || owner->m_destroyPending) continue;
     const Operation* op = owner->type().op(e.operation, ArgKind::None);
     if (!op) {
-      Log::write("Deferred call: " + owner->type().name + " has no operation " + e.operation);
+      Log::warning("Deferred call: " + owner->type().name + " has no operation " + e.operation);
       continue;
     }
     op->call(*owner, OpArg{});
@@ -625,7 +625,7 @@ bool Engine::loadSceneText(std::string_view text, std::string_view label, std::s
 
 bool Engine::commitLoaded(SceneLoadResult result, std::string* error, int index) {
   if (!result.ok()) {
-    Log::write(result.error());
+    Log::error(result.error());
     if (error) *error = result.error();
     return false;
   }
@@ -635,7 +635,7 @@ bool Engine::commitLoaded(SceneLoadResult result, std::string* error, int index)
 
 void Engine::loadScene(int index) {
   if (index < 0 || index >= static_cast<int>(m_options.buildList.size())) {
-    Log::write("LoadScene: no scene with index " + std::to_string(index) + " in the build list");
+    Log::error("LoadScene: no scene with index " + std::to_string(index) + " in the build list");
     return;
   }
   m_pendingSceneIndex = index;
@@ -647,14 +647,14 @@ std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(int index) {
   if (index < 0 || index >= static_cast<int>(m_options.buildList.size())) {
     load->m_error =
         "LoadSceneAsync: no scene with index " + std::to_string(index) + " in the build list";
-    Log::write(load->m_error);
+    Log::error(load->m_error);
     return load;
   }
   SceneLoader loader(m_options.contentDir);
   SceneLoadResult result = loader.loadFile(m_options.buildList[static_cast<size_t>(index)]);
   if (!result.ok()) {
     load->m_error = result.error();
-    Log::write(result.error());
+    Log::error(result.error());
     return load;
   }
   load->m_staged = std::move(result).value();

@@ -237,9 +237,9 @@ void ReplayWriter::add(const ReplayFrame& frame) {
   // A longer recording could not be played back; keep the part that can.
   if (m_bytes + f.size() > kMaxReplayBytes) {
     m_full = true;
-    Log::write(m_file.string() + ": the replay reached " + std::to_string(kMaxReplayBytes >> 20) +
-               " MiB after " + std::to_string(m_frames) +
-               " frames; the rest of the run is not recorded");
+    Log::warning(m_file.string() + ": the replay reached " + std::to_string(kMaxReplayBytes >> 20) +
+                 " MiB after " + std::to_string(m_frames) +
+                 " frames; the rest of the run is not recorded");
     return;
   }
   m_out.write(f.data(), static_cast<std::streamsize>(f.size()));

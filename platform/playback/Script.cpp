@@ -451,14 +451,14 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
     case Op::Screenshot: {
       std::string why = "no renderer";
       if (!m_hooks.screenshot || !m_hooks.screenshot(c.path, why)) {
-        Log::write("script " + m_label + ":" + std::to_string(c.line) +
-                   ": screenshot skipped: " + why);
+        Log::warning("script " + m_label + ":" + std::to_string(c.line) +
+                     ": screenshot skipped: " + why);
       }
       return true;
     }
 
     case Op::Log:
-      Log::write(c.text);
+      Log::info(c.text);
       return true;
   }
   return true;

@@ -512,7 +512,7 @@ class Builder {
         } else if (v.is_string()) {
           Result<Assets::Loaded> r = Assets::load(m_contentDir, v.get<std::string>(), t.asset);
           if (!r) fail(scope.file, where, r.error());
-          if (!r->warning.empty()) Log::write(scope.file + ": " + where + ": " + r->warning);
+          if (!r->warning.empty()) Log::warning(scope.file + ": " + where + ": " + r->warning);
           out.value = r->asset;
         } else {
           mismatch(t, v, scope, label, where);

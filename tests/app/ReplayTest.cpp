@@ -326,7 +326,7 @@ TEST(ReplayRun, WindowedRecordingReplaysHeadlessToTheSameState) {
   std::string scene = tiderun::test::appFixture("ball.json").string();
   // Wall-clock frames: the recorded frame times are whatever the machine took.
   auto rec = tiderun::test::runTiderun(
-      {"--scene-file", scene, "--frames", "40", "--window", "320x200", "--data-dir",
+      {"--scene-file", scene, "--frames", "40", "--window", "320x200", "--verbose", "--data-dir",
        dir.path().string(), "--screenshot", (dir / "last.png").string()},
       offscreen);
   if (rec.status == 3) GTEST_SKIP() << "no offscreen GL here: " << rec.err;

@@ -279,15 +279,15 @@ TEST(Script, LogAndScreenshotWithoutRenderer) {
 TEST(ScriptRun, ExitStatusFollowsTheScript) {
   tiderun::test::TempDir dir;
   std::string scene = tiderun::test::appFixture("panels.json").string();
-  auto ok = tiderun::test::runTiderun({"--headless", "--scene-file", scene, "--script",
+  auto ok = tiderun::test::runTiderun({"--headless", "--verbose", "--scene-file", scene, "--script",
                                        tiderun::test::appFixture("shown.script").string(),
                                        "--data-dir", dir.path().string()});
   EXPECT_EQ(ok.status, 0) << ok.err;
   EXPECT_NE(ok.err.find("starting"), std::string::npos);
 
   std::string failing = tiderun::test::appFixture("failing.script").string();
-  auto bad = tiderun::test::runTiderun({"--headless", "--scene-file", scene, "--script", failing,
-                                        "--data-dir", dir.path().string()});
+  auto bad = tiderun::test::runTiderun({"--headless", "--verbose", "--scene-file", scene,
+                                        "--script", failing, "--data-dir", dir.path().string()});
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(
       bad.err.find("script " + failing + ":4: expect shown Canvas/Panel: Canvas/Panel is hidden"),

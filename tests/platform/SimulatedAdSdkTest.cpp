@@ -28,6 +28,7 @@ engine::AdNetworkSettings settings(float fill = 1, float failure = 0, float show
   s.showFailureRate = showFailure;
   s.loadLatencySeconds = 1;
   s.rewardedSeconds = 2;
+  s.interstitialCap = {0, 0};  // the cap has tests of its own
   return s;
 }
 
