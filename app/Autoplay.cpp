@@ -1,7 +1,7 @@
 #include "app/Autoplay.h"
 
 #include "gameplay/ProgressKeys.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 

@@ -1,8 +1,8 @@
 #include "app/FocusPause.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/scene/TypeInfo.h"
+#include "platform/core/TypeInfo.h"
+#include "platform/engine/Engine.h"
 #include "shell/LevelManager.h"
 
 void pauseIfPlaying(engine::Engine& engine) {

@@ -2,6 +2,7 @@
 
 #include "app/Autoplay.h"
 #include "app/FocusPause.h"
+#include "gameplay/GameSettings.h"
 #include "platform/ads/AdNetworkSettings.h"
 #include "platform/ads/SimulatedAdSdk.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
@@ -9,7 +10,6 @@
 #include "platform/backend/MixerAudio.h"
 #include "platform/backend/SdlInput.h"
 #include "platform/backend/SdlWindow.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -17,6 +17,7 @@
 #include "platform/core/Transform.h"
 #include "platform/device/Browser.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/games/LocalGamesService.h"
 #include "platform/input/Input.h"
 #include "platform/playback/Replay.h"
@@ -25,7 +26,6 @@
 #include "platform/render/RenderBackend.h"
 #include "platform/store/FolderLock.h"
 #include "platform/store/KeyValueStore.h"
-#include "shell/GameSettings.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,14 +1,22 @@
 #include "app/Game.h"
 #include "app/Options.h"
+#include "gameplay/GameplayTypes.h"
+#include "platform/PlatformTypes.h"
 #include "platform/core/Log.h"
-#include "shell/GameTypes.h"
+#include "progression/ProgressionTypes.h"
+#include "services/ServicesTypes.h"
+#include "shell/ShellTypes.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
-  registerGameTypes();
+  engine::registerPlatformTypes();
+  registerGameplayTypes();
+  registerServicesTypes();
+  registerProgressionTypes();
+  registerShellTypes();
   std::vector<std::string> args(argv + 1, argv + argc);
   Options options;
   std::string error;

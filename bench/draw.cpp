@@ -1,8 +1,8 @@
 // One drawn frame of 300 lit meshes, water, particles and a full interface at 1280x720 on the
 // software rasteriser, against a frame that only clears and swaps, measured in the same run.
 #include "platform/backend/GlRenderer.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Assets.h"

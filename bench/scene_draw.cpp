@@ -5,9 +5,9 @@
 // `--picture=FILE` also writes the course frame as a PNG.
 #include "gameplay/ProgressKeys.h"
 #include "platform/backend/GlRenderer.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/render/Rendering.h"
 #include "platform/store/KeyValueStore.h"
@@ -154,7 +154,11 @@ void runFrames(benchmark::State& state, Kind kind) {
 
 int countFrames(int n) {
   Log::setEcho(false);
-  registerGameTypes();
+  engine::registerPlatformTypes();
+  registerGameplayTypes();
+  registerServicesTypes();
+  registerProgressionTypes();
+  registerShellTypes();
   if (!gl().context) {
     std::fprintf(stderr, "no GL 3.3 core context\n");
     return 1;

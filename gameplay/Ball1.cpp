@@ -4,9 +4,9 @@
 #include "gameplay/Game_Manager.h"
 #include "gameplay/LevelPlay.h"
 #include "gameplay/ProgressKeys.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Rendering.h"
 #include "platform/store/KeyValueStore.h"
 

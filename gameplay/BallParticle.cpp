@@ -1,9 +1,9 @@
 #include "gameplay/BallParticle.h"
 
 #include "gameplay/GameManager.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Rendering.h"
 
 void BallParticle::onStart() {

@@ -2,9 +2,9 @@
 
 #include "gameplay/Ball1.h"
 #include "gameplay/LevelPlay.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"

@@ -7,8 +7,8 @@
 #include "gameplay/LevelPlay.h"
 #include "gameplay/Level_Settings.h"
 #include "gameplay/WheelCameraRig.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 
 #include <algorithm>

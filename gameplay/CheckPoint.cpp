@@ -2,8 +2,8 @@
 
 #include "gameplay/LevelPlay.h"
 #include "platform/audio/Audio.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 
 void CheckPoint::onTriggerEnter(engine::Collider& other) {

@@ -2,8 +2,8 @@
 
 #include "gameplay/ChaseCamera.h"
 #include "gameplay/LevelPlay.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 
 namespace math = engine::math;

@@ -82,6 +82,9 @@ class LevelPlay {
   void DisableObject(const ObjRef& Obj) { DisableObject(Obj.get()); }
   // Plays `Clip` when sound is switched on; skips a missing one.
   virtual void Play_Audio(engine::AudioSource* Clip) = 0;
+  // A button's click and buzz, as the sound and vibration switches allow; for the screens above
+  // gameplay that have no controller header of their own to reach.
+  virtual void play_ClickSound() = 0;
 
  protected:
   LevelPlay() = default;

@@ -1,9 +1,9 @@
 #include "gameplay/ObstacleController.h"
 
 #include "gameplay/Game_Manager.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 
 using engine::Vec3;
 

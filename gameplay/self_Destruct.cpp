@@ -1,8 +1,8 @@
 #include "gameplay/self_Destruct.h"
 
 #include "gameplay/ProgressKeys.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
 
 void self_Destruct::ActiveFalse() {

@@ -1,22 +1,22 @@
 #include "progression/BallUnlockController.h"
 
 #include "gameplay/GameManager.h"
+#include "gameplay/LevelPlay.h"
 #include "gameplay/ProgressKeys.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
 #include "progression/BallUnlockScript.h"
 #include "progression/Visibility.h"
 #include "services/AdCommands.h"
 #include "services/AnalyticsReporter.h"
-#include "shell/LevelManager.h"
 
 #include <string>
 
 using progression::setShown;
 
 void BallUnlockController::clickFeedback() {
-  if (LevelManager* lm = LevelManager::Instance()) lm->play_ClickSound();
+  if (LevelPlay* lm = LevelPlay::current()) lm->play_ClickSound();
 }
 
 void BallUnlockController::onStart() {

@@ -1,8 +1,8 @@
 #include "progression/BallUnlockScript.h"
 
 #include "gameplay/ProgressKeys.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
 #include "progression/Visibility.h"
 

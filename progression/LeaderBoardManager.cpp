@@ -1,15 +1,15 @@
 #include "progression/LeaderBoardManager.h"
 
+#include "gameplay/GameSettings.h"
 #include "gameplay/ProgressKeys.h"
 #include "gameplay/Wallet.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProcessRecords.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/games/GamesService.h"
 #include "platform/store/KeyValueStore.h"
 #include "progression/Visibility.h"
-#include "shell/GameSettings.h"
 
 #include <charconv>
 #include <cmath>

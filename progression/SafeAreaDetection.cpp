@@ -1,7 +1,7 @@
 #include "progression/SafeAreaDetection.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/ProcessRecords.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 
 #include <utility>

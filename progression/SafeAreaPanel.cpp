@@ -1,8 +1,8 @@
 #include "progression/SafeAreaPanel.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Ui.h"
 #include "progression/SafeAreaDetection.h"

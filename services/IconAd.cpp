@@ -1,11 +1,11 @@
 #include "services/IconAd.h"
 
-#include "platform/core/Engine.h"
+#include "gameplay/GameSettings.h"
+#include "platform/core/Asset.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Texture2D.h"
-#include "platform/scene/Asset.h"
-#include "shell/GameSettings.h"
 
 #include <nlohmann/json.hpp>
 

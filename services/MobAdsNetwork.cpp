@@ -1,13 +1,13 @@
 #include "services/MobAdsNetwork.h"
 
+#include "gameplay/GameSettings.h"
 #include "gameplay/ProgressKeys.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProcessRecords.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
-#include "shell/GameSettings.h"
 
 #include <algorithm>
 #include <utility>

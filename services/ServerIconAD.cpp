@@ -1,16 +1,16 @@
 #include "services/ServerIconAD.h"
 
-#include "platform/core/Engine.h"
+#include "gameplay/GameSettings.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/net/HttpClient.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
 #include "platform/render/Texture2D.h"
 #include "platform/ui/Ui.h"
-#include "shell/GameSettings.h"
 
 #include <algorithm>
 #include <utility>

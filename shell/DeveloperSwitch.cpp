@@ -1,7 +1,7 @@
 #include "shell/DeveloperSwitch.h"
 
+#include "gameplay/GameSettings.h"
 #include "platform/core/GameObject.h"
-#include "shell/GameSettings.h"
 
 void DeveloperSwitch::bindType(engine::TypeBuilder<DeveloperSwitch>& t) {
   t.field("objects", &DeveloperSwitch::objects);

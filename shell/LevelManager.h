@@ -2,14 +2,14 @@
 
 #include "gameplay/LevelPlay.h"
 #include "platform/audio/Audio.h"
+#include "platform/core/Asset.h"
 #include "platform/core/Component.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Transform.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
-#include "platform/scene/Asset.h"
 #include "platform/ui/Ui.h"
 
 #include <cstdint>
@@ -228,7 +228,7 @@ class LevelManager : public engine::Component, public LevelPlay {
   void StopAllAudio();
   void Stop_Audio(engine::AudioSource* Clip);
   void Play_Audio(engine::AudioSource* Clip) override;
-  void play_ClickSound();
+  void play_ClickSound() override;
   void MusicHandler();
   void SoundHandler();
   void VibrationHandler();

@@ -1,9 +1,9 @@
+#include "gameplay/GameSettings.h"
 #include "gameplay/Game_Manager.h"
 #include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/store/KeyValueStore.h"
-#include "shell/GameSettings.h"
 #include "shell/LevelManager.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "platform/ads/AdFrequencyCap.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "platform/ads/SimulatedAdNetwork.h"
 
 #include "platform/ads/AdOverlay.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 
 #include <algorithm>
 
@@ -42,7 +42,7 @@ void SimulatedAdNetwork::shutdown() {
   m_cap.save(true);
   bannerOnScreen = nullptr;
   bannerClicked = nullptr;
-  if (GameObject* o = m_overlayObject.get()) o->engine()->destroy(*o);
+  if (GameObject* o = m_overlayObject.get()) o->world()->destroy(*o);
   m_overlayObject.reset();
 }
 

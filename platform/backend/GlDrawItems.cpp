@@ -1,6 +1,6 @@
 #include "platform/backend/GlRendererState.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
 

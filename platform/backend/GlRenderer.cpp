@@ -1,8 +1,8 @@
 #include "platform/backend/GlRenderer.h"
 
 #include "platform/backend/GlRendererState.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/render/Rendering.h"
 

@@ -1,7 +1,7 @@
 #include "platform/backend/MixerAudio.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,9 +1,9 @@
 #include "platform/games/LocalGamesService.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/games/GamesServiceScreen.h"
 #include "platform/store/KeyValueStore.h"
 

@@ -1,10 +1,10 @@
 #include "platform/playback/Script.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectPath.h"
 #include "platform/core/Transform.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Ui.h"

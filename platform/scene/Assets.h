@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/core/Asset.h"
 #include "platform/core/Result.h"
-#include "platform/scene/Asset.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "platform/ui/Ui.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Rendering.h"
 #include "platform/ui/UiSystem.h"
 

@@ -1,12 +1,12 @@
 // Recorded runs played back bit for bit, and damaged replay files.
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
+#include "platform/core/TypeInfo.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/playback/Replay.h"
-#include "platform/scene/TypeInfo.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/SceneTestContext.h"
 

@@ -1,10 +1,10 @@
 // Scripted runs: clicks go through real pointer routing; failures name their line.
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/TypeInfo.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/playback/Script.h"
-#include "platform/scene/TypeInfo.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Ui.h"
 #include "tests/app/AppTestSupport.h"

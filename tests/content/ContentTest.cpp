@@ -1,11 +1,11 @@
 // The shipped scenes and prefabs load cleanly and run.
 #include "gameplay/CheckPoint.h"
+#include "gameplay/GameSettings.h"
 #include "gameplay/ObstacleController.h"
 #include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "progression/BallUnlockScript.h"
-#include "shell/GameSettings.h"
 #include "shell/LevelManager.h"
 #include "tests/support/SceneTestContext.h"
 

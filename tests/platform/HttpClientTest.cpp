@@ -1,7 +1,7 @@
 // HTTP GETs against a server on the loopback address, awaited from a timed routine.
 #include "platform/core/Component.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Texture2D.h"
 #include "tests/support/LoopbackHttpServer.h"

@@ -6,10 +6,10 @@
 
 #include "platform/ads/AdOverlay.h"
 #include "platform/ads/SimulatedAdSdk.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
 #include "services/MobAdsNetwork.h"
 #include "tests/support/SceneTestContext.h"

@@ -1,8 +1,9 @@
 // The cross-promotion fetcher and its icons against a real HTTP server on the loopback address.
-#include "platform/core/Engine.h"
+#include "gameplay/GameSettings.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/net/HttpClient.h"
 #include "platform/physics/Physics.h"
@@ -12,7 +13,6 @@
 #include "services/ScaleIcons.h"
 #include "services/ServerIconAD.h"
 #include "services/TSIconAds.h"
-#include "shell/GameSettings.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/SceneTestContext.h"
 

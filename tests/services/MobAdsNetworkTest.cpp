@@ -1,6 +1,6 @@
+#include "gameplay/GameSettings.h"
 #include "platform/ui/Ui.h"
 #include "services/AdCommands.h"
-#include "shell/GameSettings.h"
 #include "tests/services/AdWorld.h"
 
 #include <gtest/gtest.h>

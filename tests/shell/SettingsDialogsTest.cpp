@@ -1,4 +1,4 @@
-#include "shell/GameSettings.h"
+#include "gameplay/GameSettings.h"
 #include "tests/shell/ShellContext.h"
 #include "tests/support/SceneTestContext.h"
 

@@ -1,10 +1,10 @@
 // Every test context starts from the records of a fresh process, whatever the test before it left.
+#include "gameplay/GameSettings.h"
 #include "gameplay/MaterialList.h"
 #include "platform/core/Random.h"
 #include "progression/LeaderBoardManager.h"
 #include "progression/SafeAreaDetection.h"
 #include "services/RewardedVideo.h"
-#include "shell/GameSettings.h"
 #include "tests/shell/ShellContext.h"
 #include "tests/support/Recorders.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/ObjectPath.h"
 #include "platform/core/ProcessRecords.h"
+#include "platform/games/LocalGamesService.h"
 #include "tests/support/Recorders.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ SceneTestContext::SceneTestContext(std::filesystem::path contentDir,
   resetProcessRecords();
   recorders::install();
   m_engine = std::make_unique<engine::Engine>(std::move(options));
+  // The games service of this machine, as the game installs it.
+  m_engine->setGames(std::make_unique<engine::LocalGamesService>(*m_engine));
 }
 
 SceneTestContext::~SceneTestContext() {

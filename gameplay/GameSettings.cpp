@@ -1,8 +1,8 @@
-#include "shell/GameSettings.h"
+#include "gameplay/GameSettings.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProcessRecords.h"
+#include "platform/engine/Engine.h"
 
 #include <nlohmann/json.hpp>
 

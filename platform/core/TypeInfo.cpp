@@ -1,4 +1,4 @@
-#include "platform/scene/TypeInfo.h"
+#include "platform/core/TypeInfo.h"
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
