@@ -1,5 +1,6 @@
 #include "platform/playback/Script.h"
 
+#include "platform/core/BoundedRead.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectPath.h"
@@ -21,6 +22,8 @@ namespace {
 
 // A step longer than this is a typing slip, not a test: nobody waits a day for a check.
 constexpr float kMaxSeconds = 86400;
+// Far beyond any hand-written script; a device or a huge file is refused before it is read.
+constexpr std::uint64_t kMaxScriptBytes = 1u << 20;
 
 // A key as the keyboard backend reports it: the key itself plus the axis or button it drives.
 struct KeyName {
@@ -97,11 +100,9 @@ Result<void> ScriptRunner::load(const std::filesystem::path& file) {
   };
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) return refuse("is a folder, not a script file");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return refuse("cannot open the file");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return refuse("cannot read the file");
-  return loadText(text, file.string());
+  Result<std::string> text = readBoundedFile(file, kMaxScriptBytes);
+  if (!text) return refuse(text.error());
+  return loadText(*text, file.string());
 }
 
 Result<void> ScriptRunner::loadText(std::string_view text, std::string label) {
@@ -450,6 +451,10 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
 
     case Op::Screenshot: {
       std::string why = "no renderer";
+      if (m_hooks.forbidden && m_hooks.forbidden(c.path, why)) {
+        fail(c, why);
+        return true;
+      }
       if (!m_hooks.screenshot || !m_hooks.screenshot(c.path, why)) {
         Log::warning("script " + m_label + ":" + std::to_string(c.line) +
                      ": screenshot skipped: " + why);

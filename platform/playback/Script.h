@@ -36,6 +36,8 @@ class ScriptRunner {
   struct Hooks {
     // Saves a picture of the next drawn frame; false with a reason when it cannot.
     std::function<bool(const std::filesystem::path&, std::string&)> screenshot;
+    // True with the reason when the file must never be written; the step then fails.
+    std::function<bool(const std::filesystem::path&, std::string&)> forbidden;
   };
 
   // Fails (the message in the format of failures) for an unreadable file or a bad line.

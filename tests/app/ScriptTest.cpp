@@ -341,6 +341,21 @@ TEST(ScriptRun, AHeadlessRunSkipsScreenshotsAndSaysWhy) {
   EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
 }
 
+// Drawn or not, a picture over the progress store is refused: the step fails, the store stays.
+TEST(ScriptRun, AScreenshotOverTheStoreFails) {
+  tiderun::test::TempDir dir;
+  std::filesystem::path script = dir / "shot.script";
+  std::ofstream(script) << "screenshot " << (dir / "progress.db").string() << "\n";
+  auto r = tiderun::test::runTiderun({"--headless", "--scene-file",
+                                      tiderun::test::appFixture("panels.json").string(), "--script",
+                                      script.string(), "--data-dir", dir.path().string()});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("shot.script:1: screenshot " + (dir / "progress.db").string() +
+                       ": refusing to write over the progress store"),
+            std::string::npos)
+      << r.err;
+}
+
 // The shipped menu: a level button is one of five siblings of the same name in its tray.
 TEST(Script, ClicksTheThirdLevelOfATrayInTheShippedMenu) {
   SceneTestContext ctx;
