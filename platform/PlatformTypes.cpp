@@ -30,6 +30,8 @@ void registerPlatformTypes() {
   registerComponent<Text>("Text");
   registerComponent<Button>("Button");
   registerComponent<BackKey>("BackKey");
+  registerComponent<Dialog>("Dialog");
+  registerComponent<PortraitRect>("PortraitRect");
   registerComponent<GamesServiceScreen>("GamesServiceScreen");
   registerComponent<AdOverlay>("AdOverlay");
 }

@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/LayoutAudit.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiSystem.h"
 
@@ -184,7 +185,12 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
   }
   if (cmd == "click") {
     c.op = Op::Click;
-    return objectPath() && noMore();
+    if (!objectPath()) return false;
+    if (rest == "if shown") {
+      c.optional = true;
+      return true;
+    }
+    return noMore();
   }
   if (cmd == "hold") {
     c.op = Op::Hold;
@@ -216,6 +222,11 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
     if (what == "shown" || what == "hidden") {
       c.op = what == "shown" ? Op::ExpectShown : Op::ExpectHidden;
       return objectPath() && noMore();
+    }
+    if (what == "layout") {
+      c.op = Op::ExpectLayout;
+      c.text = std::string(rest);
+      return true;
     }
     if (what == "key") {
       c.op = Op::ExpectKey;
@@ -260,8 +271,18 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
         return problem = "expected a distance in metres", false;
       return noMore();
     }
-    problem = "expected shown, hidden, key, text, pattern or near after expect";
+    problem = "expected shown, hidden, layout, key, text, pattern or near after expect";
     return false;
+  }
+  if (cmd == "report") {
+    c.op = Op::ReportLayout;
+    if (word(rest) != "layout") return problem = "expected layout after report", false;
+    c.text = std::string(rest);
+    return true;
+  }
+  if (cmd == "show" || cmd == "hide") {
+    c.op = cmd == "show" ? Op::Show : Op::Hide;
+    return objectPath() && noMore();
   }
   if (cmd == "screenshot") {
     c.op = Op::Screenshot;
@@ -342,6 +363,7 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
     case Op::Click: {
       if (m_phase == 0) {
         GameObject* o = findAny(engine, c.path);
+        if (c.optional && (!o || !isShown(engine, *o))) return true;
         if (!o) return fail(c, "no object " + c.path), true;
         if (!o->activeInHierarchy()) return fail(c, c.path + " is hidden"), true;
         Button* b = o->getComponent<Button>();
@@ -392,6 +414,26 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
         return true;
       }
       return false;
+    }
+
+    case Op::ExpectLayout:
+    case Op::ReportLayout: {
+      std::vector<std::string> problems = auditLayout(engine);
+      const std::string where = c.text.empty() ? "" : c.text + ": ";
+      for (const std::string& p : problems) Log::warning("layout: " + where + p);
+      if (!problems.empty() && c.op == Op::ExpectLayout) {
+        fail(c, std::to_string(problems.size()) + " layout problem" +
+                    (problems.size() == 1 ? "" : "s") + ", the first: " + problems.front());
+      }
+      return true;
+    }
+
+    case Op::Show:
+    case Op::Hide: {
+      GameObject* o = findAny(engine, c.path);
+      if (!o) return fail(c, "no object " + c.path), true;
+      o->setActive(c.op == Op::Show);
+      return true;
     }
 
     case Op::ExpectShown:

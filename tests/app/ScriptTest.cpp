@@ -145,6 +145,29 @@ TEST(Script, ClickOnACoveredButtonFails) {
   EXPECT_EQ(ctx->component<PanelSwitch>("Canvas")->shows, 0);
 }
 
+TEST(Script, ShowHideClickIfShownAndTheLayoutCheck) {
+  auto ctx = clickScene();
+  ASSERT_TRUE(ctx);
+  ScriptResult r = runScript(*ctx, R"(click Canvas/Panel/Title if shown
+show Canvas/Panel
+expect shown Canvas/Panel/Title
+expect layout the panel
+hide Canvas/Panel
+expect hidden Canvas/Panel
+)");
+  EXPECT_TRUE(r.ok) << r.failure;
+
+  // A box no size of its text fits in.
+  ctx->object("Canvas/Panel/Title")->getComponent<RectTransform>()->sizeDelta = Vec2(40, 20);
+  r = runScript(*ctx,
+                "report layout\nshow Canvas/Panel\nexpect layout the panel\nlog not reached\n");
+  EXPECT_EQ(r.failure.rfind("script t.script:3: expect layout the panel: 1 layout problem, the "
+                            "first: Canvas/Panel/Title: \"Hello there\" needs ",
+                            0),
+            0u)
+      << r.failure;
+}
+
 TEST(Script, WaitHoldAndPressTakeTheirTime) {
   auto ctx = clickScene();
   ASSERT_TRUE(ctx);
