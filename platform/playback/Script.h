@@ -95,7 +95,7 @@ class ScriptRunner {
     float timeout = 0;
     bool wantShown = true;
     std::shared_ptr<const std::regex> pattern;  // expect pattern: compiled once, at load
-    bool optional = false;  // click only what is shown
+    bool optional = false;                      // click only what is shown
   };
 
   bool parseLine(std::string_view line, int number, Command& out, std::string& problem) const;
