@@ -52,6 +52,8 @@ bool Autoplay::frame() {
       return false;
     }
   }
+  // Before the bot moves on: the camera as the last frame left it, the point it was heading for.
+  if (!m_reported) m_camera.frame();
   m_bot.frame();
   CourseBot::State s = m_bot.state();
   if (!m_reported && s == CourseBot::State::Finished) {
@@ -88,6 +90,10 @@ bool Autoplay::frame() {
     say("autoplay: course " + std::to_string(m_level) + " not finished in " +
         std::to_string(static_cast<int>(m_bot.limitSeconds())) + " s: " + m_bot.describe());
     m_overAt = now;
+  }
+  if (m_reported && !m_cameraSaid) {
+    m_cameraSaid = true;
+    say("autoplay: course " + std::to_string(m_level) + " " + m_camera.summary());
   }
   bool more = m_overAt < 0 || now - m_overAt < kLinger;
   if (!more) say("autoplay: " + m_bot.describe());

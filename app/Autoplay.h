@@ -1,5 +1,6 @@
 #pragma once
 
+#include "autoplay/CameraCheck.h"
 #include "autoplay/CourseBot.h"
 
 #include <memory>
@@ -9,7 +10,8 @@ class Engine;
 }
 
 // The bot playing one course for the command line: a throwaway progress store set up as a player
-// who has reached the course, the bot's lines on standard output, and the verdict.
+// who has reached the course, the bot's lines on standard output, the verdict, and how often the
+// camera showed the way.
 class Autoplay {
  public:
   // level: counted from 1. Writes the keys the gameplay scene reads when it starts; call before
@@ -27,9 +29,11 @@ class Autoplay {
  private:
   engine::Engine& m_engine;
   CourseBot m_bot;
+  CameraCheck m_camera{m_engine, m_bot};
   int m_level;
   bool m_finishedNow = false;
   bool m_reported = false;
+  bool m_cameraSaid = false;
   double m_overAt = -1;
   int m_exitCode = 0;
 };

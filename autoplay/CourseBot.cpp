@@ -91,6 +91,13 @@ std::string CourseBot::pointName() const {
   return r->points[m_point]->gameObject().name;
 }
 
+bool CourseBot::pointPosition(Vec3& out) const {
+  CourseRoute* r = m_route.get();
+  if (!r || m_point >= r->points.size() || !r->points[m_point]) return false;
+  out = r->points[m_point]->transform().position();
+  return true;
+}
+
 Vec3 CourseBot::ballPosition() const {
   LevelManager* lm = LevelManager::Instance();
   return lm && lm->Ball ? lm->Ball->transform().position() : Vec3(0);

@@ -41,6 +41,8 @@ class CourseBot {
   size_t pointIndex() const { return m_point; }
   size_t pointCount() const;
   std::string pointName() const;
+  // Where that point is now; false when there is none.
+  bool pointPosition(engine::Vec3& out) const;
   engine::Vec3 ballPosition() const;
 
   // What the course asks of a run: its time limit when timed, otherwise twice its par time.

@@ -1,6 +1,7 @@
 #include "gameplay/ChaseCamera.h"
 
 #include "gameplay/CameraTargetSettings.h"
+#include "gameplay/CheckPointController.h"
 #include "gameplay/CinematicCameraRig.h"
 #include "gameplay/FixedCameraRig.h"
 #include "gameplay/HoodCameraRig.h"
@@ -10,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,9 @@ Quat blend(Quat a, Quat b, float t) {
   float len = glm::length(r);
   return len > 1e-6f ? r / len : math::identity();
 }
+
+// The largest turn away from the view's heading that the travel heading may ask for.
+constexpr float kMostTurn = 120;
 
 template <class T>
 T* findInChildren(const Transform& root) {
@@ -60,6 +65,8 @@ void ChaseCamera::GetPlayerCar() {
   cinematicCam = engine().findObjectOfType<CinematicCameraRig>();
   transform().setPositionAndRotation(target->position(),
                                      target->rotation() * math::euler(10, 0, 0));
+  m_haveHeading = false;
+  m_pulledIn = -1;
 }
 
 void ChaseCamera::SetPlayerCar(engine::GameObject* target) {
@@ -72,8 +79,12 @@ void ChaseCamera::onUpdate() {
     return;
   }
   const float dt = engine().time().deltaTime();
-  Vec3 v = playerCar->inverseTransformDirection(playerRigid->velocity());
-  speed = math::lerp(speed, v.z * 3.6f, dt * 3.0f);
+  float forward = playerCar->inverseTransformDirection(playerRigid->velocity()).z;
+  if (followTravel) {
+    float side;
+    travelVelocity(forward, side);
+  }
+  speed = math::lerp(speed, forward * 3.6f, dt * 3.0f);
   if (index > 0) index -= dt * 5.0f;
   if (engine::Camera* c = cam.get()) {
     c->fieldOfView = math::lerp(c->fieldOfView, targetFieldOfView, dt * 5.0f);
@@ -81,7 +92,11 @@ void ChaseCamera::onUpdate() {
 }
 
 void ChaseCamera::onLateUpdate() {
-  if (!playerCar || !playerRigid || !playerCar->gameObject().activeInHierarchy()) return;
+  if (!playerCar || !playerRigid) return;
+  if (!playerCar->gameObject().activeInHierarchy()) {
+    m_targetWasHidden = true;
+    return;
+  }
   const float dt = engine().time().deltaTime();
   switch (cameraMode) {
     case TPS:
@@ -116,24 +131,88 @@ void ChaseCamera::thirdPersonStep(float dt) {
   targetFieldOfView =
       math::lerp(TPSMinimumFOV, TPSMaximumFOV, std::abs(speed) / 150.0f) + std::cos(index) * 5.0f;
 
+  bool extended = followTravel || orbitInThirdPerson || avoidObstruction || lookAhead != 0;
+  if (extended && (!m_haveHeading || (followTravel && m_targetWasHidden))) {
+    // Shown again after a fall, the target stands where it goes on from: the view turns that way.
+    m_heading = math::heading(rig.rotation());
+    m_height = rig.position().y;
+    if (followTravel) {
+      startHeading(m_heading);
+      m_height = target.position().y + TPSHeight;
+      m_pulledIn = -1;
+      if (orbitInThirdPerson) orbitX = orbitY = 0;
+    }
+    m_haveHeading = true;
+  }
+  m_targetWasHidden = false;
+
   // Tilt only once the sideways speed reaches 1.
-  Vec3 local = target.inverseTransformDirection(playerRigid->velocity());
-  float side = std::trunc(std::clamp(-local.x, -1.0f, 1.0f));
-  tiltAngle = math::lerp(0, maximumTilt * side, std::abs(local.x) / 50.0f);
+  float sideSpeed;
+  if (followTravel) {
+    float forwardSpeed;
+    travelVelocity(forwardSpeed, sideSpeed);
+  } else {
+    sideSpeed = target.inverseTransformDirection(playerRigid->velocity()).x;
+  }
+  float side = std::trunc(std::clamp(-sideSpeed, -1.0f, 1.0f));
+  tiltAngle = math::lerp(0, maximumTilt * side, std::abs(sideSpeed) / 50.0f);
 
   float wantedHeading = math::heading(target.rotation());
   float wantedHeight = target.position().y + TPSHeight;
-  float heading = math::heading(rig.rotation());
-  float height = rig.position().y;
-
   TPSRotationDamping = 5;
-  heading = math::lerpAngle(heading, wantedHeading, TPSRotationDamping * dt);
-  height = math::lerp(height, wantedHeight, TPSHeightDamping * dt);
 
-  Vec3 pos = target.position() - (math::euler(0, heading, 0) * math::kForward) * TPSDistance;
-  pos.y = height;
+  Vec3 pos, lookAt;
+  if (!extended) {
+    float heading = math::heading(rig.rotation());
+    float height = rig.position().y;
+    heading = math::lerpAngle(heading, wantedHeading, TPSRotationDamping * dt);
+    height = math::lerp(height, wantedHeight, TPSHeightDamping * dt);
+    pos = target.position() - (math::euler(0, heading, 0) * math::kForward) * TPSDistance;
+    pos.y = height;
+    lookAt = target.position() + Vec3(0, 1, 0);
+  } else {
+    float rate = TPSRotationDamping;
+    if (followTravel) {
+      float travel;
+      // Backing up (to wait for a piece, to line up) leaves the view where it looks.
+      if (travelHeading(travel) && std::abs(math::deltaAngle(m_heading, travel)) <= kMostTurn) {
+        // A slow roll turns the view slowly: its direction is mostly the stick's small corrections.
+        float flatSpeed =
+            glm::length(Vec3(playerRigid->velocity().x, 0, playerRigid->velocity().z));
+        wantedHeading = travel;
+        rate *= std::min(1.0f, flatSpeed / (3.0f * std::max(travelMinSpeed, 0.1f)));
+      } else {
+        wantedHeading = m_heading;
+      }
+    }
+    m_heading = math::lerpAngle(m_heading, wantedHeading, rate * dt);
+    m_height = math::lerp(m_height, wantedHeight, TPSHeightDamping * dt);
+    if (orbitInThirdPerson) settleOrbit(dt);
+
+    // The boom from the target to the camera, raised or lowered by the orbit's pitch.
+    float yaw = m_heading + (orbitInThirdPerson ? orbitX : 0.0f);
+    float rise = m_height - target.position().y;
+    float length = std::sqrt(TPSDistance * TPSDistance + rise * rise);
+    float elevation = std::atan2(rise, TPSDistance) * math::kRad2Deg;
+    if (orbitInThirdPerson) {
+      elevation = std::clamp(elevation + orbitY, std::max(minOrbitY, 0.0f), maxOrbitY);
+    }
+    Quat turn = math::euler(0, yaw, 0);
+    Vec3 ahead = turn * math::kForward;
+    float e = elevation * math::kDeg2Rad;
+    pos = target.position() - ahead * (length * std::cos(e)) + Vec3(0, length * std::sin(e), 0);
+    // Pulled in close, the camera looks at the target itself, not over it into the distance.
+    float share = 1;
+    if (avoidObstruction) {
+      Vec3 wanted = pos;
+      pos = unobstructed(target.position(), wanted, dt);
+      float full = glm::length(wanted - target.position());
+      if (full > 1e-4f) share = glm::length(pos - target.position()) / full;
+    }
+    lookAt = target.position() + (Vec3(0, 1, 0) + ahead * lookAhead) * share;
+  }
   rig.setPosition(pos);
-  rig.lookAt(target.position() + Vec3(0, 1, 0));
+  rig.lookAt(lookAt);
   Vec3 e = rig.eulerAngles();
   rig.setEulerAngles(Vec3(e.x, e.y, std::clamp(tiltAngle, -10.0f, 10.0f)));
 
@@ -146,6 +225,73 @@ void ChaseCamera::thirdPersonStep(float dt) {
   } else if (!m_warnedNoPivot) {
     engine::Log::warning("ChaseCamera on " + gameObject().name + ": no pivot assigned");
     m_warnedNoPivot = true;
+  }
+}
+
+void ChaseCamera::startHeading(float& heading) const {
+  if (auto* checkpoints = engine().findObjectOfType<CheckPointController>()) {
+    if (engine::GameObject* last = checkpoints->lastCheckPoint.get()) {
+      heading = math::heading(last->transform().rotation());
+      return;
+    }
+  }
+  LevelPlay* lm = LevelPlay::current();
+  if (lm && lm->LevelSettings && lm->LevelSettings->BallPosition)
+    heading = math::heading(lm->LevelSettings->BallPosition->rotation());
+}
+
+bool ChaseCamera::travelHeading(float& heading) const {
+  Vec3 v = playerRigid->velocity();
+  v.y = 0;
+  if (glm::length(v) < travelMinSpeed || glm::length(v) < 1e-3f) return false;
+  heading = std::atan2(v.x, v.z) * math::kRad2Deg;
+  return true;
+}
+
+void ChaseCamera::travelVelocity(float& forward, float& side) const {
+  Vec3 v = playerRigid ? playerRigid->velocity() : Vec3(0);
+  Quat turn = math::euler(0, m_heading, 0);
+  forward = glm::dot(v, turn * math::kForward);
+  side = glm::dot(v, turn * math::kRight);
+}
+
+Vec3 ChaseCamera::unobstructed(Vec3 from, Vec3 wanted, float dt) {
+  Vec3 boom = wanted - from;
+  float length = glm::length(boom);
+  if (length < 1e-4f) return wanted;
+  float allowed = length;
+  engine::RaycastHit hit;
+  if (engine().physics().sphereCast(from, wanted, obstructionRadius, hit, playerRigid.get()))
+    allowed = std::max(hit.distance, std::min(minimumDistance, length));
+  // In at once, so nothing stands before the lens; out gently, so passing a post does not pump.
+  if (m_pulledIn < 0 || allowed <= m_pulledIn) {
+    m_pulledIn = allowed;
+  } else {
+    m_pulledIn = std::min(allowed, m_pulledIn + std::max(m_pulledIn, 1.0f) * 2.0f * dt);
+  }
+  if (m_pulledIn >= length) {
+    m_pulledIn = -1;
+    return wanted;
+  }
+  return from + boom * (m_pulledIn / length);
+}
+
+void ChaseCamera::settleOrbit(float dt) {
+  engine::Input& input = engine().input();
+  float h = input.getAxis("Horizontal_Camera");
+  float v = input.getAxis("Vertical_Camera");
+  double now = engine().time().time();
+  if (h != 0 || v != 0) {
+    orbitX += h * orbitXSpeed * 10.0f * dt;
+    orbitY -= v * orbitYSpeed * 10.0f * dt;
+    orbitY = std::clamp(orbitY, minOrbitY, maxOrbitY);
+    m_lastOrbitInput = now;
+  }
+  orbitX = math::deltaAngle(0, orbitX);
+  if (now - m_lastOrbitInput >= orbitSettleDelay) {
+    float t = math::clamp01(orbitSettleRate * dt);
+    orbitX = math::lerp(orbitX, 0.0f, t);
+    orbitY = math::lerp(orbitY, 0.0f, t);
   }
 }
 
@@ -185,6 +331,7 @@ void ChaseCamera::orbitStep(float dt) {
 }
 
 void ChaseCamera::OnDrag(const engine::PointerEvent& e) {
+  m_lastOrbitInput = engine().time().time();
   orbitX += e.delta.x * orbitXSpeed * 0.02f;
   orbitY -= e.delta.y * orbitYSpeed * 0.02f;
   orbitY = std::clamp(orbitY, minOrbitY, maxOrbitY);
@@ -309,6 +456,9 @@ void ChaseCamera::ResetCamera() {
     case TPS:
       detachRig();
       targetFieldOfView = TPSMaximumFOV;
+      m_haveHeading = false;
+      m_pulledIn = -1;
+      if (orbitInThirdPerson) orbitX = orbitY = 0;
       break;
     case FPS:
       if (HoodCameraRig* hood = hoodCam.get()) {
@@ -398,6 +548,15 @@ void ChaseCamera::bindType([[maybe_unused]] engine::TypeBuilder<ChaseCamera>& t)
   t.field("maxOrbitY", &C::maxOrbitY);
   t.field("orbitXSpeed", &C::orbitXSpeed);
   t.field("orbitYSpeed", &C::orbitYSpeed);
+  t.field("followTravel", &C::followTravel);
+  t.field("travelMinSpeed", &C::travelMinSpeed);
+  t.field("lookAhead", &C::lookAhead);
+  t.field("orbitInThirdPerson", &C::orbitInThirdPerson);
+  t.field("orbitSettleDelay", &C::orbitSettleDelay);
+  t.field("orbitSettleRate", &C::orbitSettleRate);
+  t.field("avoidObstruction", &C::avoidObstruction);
+  t.field("obstructionRadius", &C::obstructionRadius);
+  t.field("minimumDistance", &C::minimumDistance);
   t.op("GetPlayerCar", &C::GetPlayerCar);
   t.op<engine::GameObject*>("SetPlayerCar", &C::SetPlayerCar);
   t.op("ChangeCamera", static_cast<void (C::*)()>(&C::ChangeCamera));

@@ -100,6 +100,25 @@ class ChaseCamera : public engine::Component {
   engine::Quat orbitRotation{0, 0, 0, 0};
   float orgTimeScale = 1;
 
+  // Settings of the third-person view for a target that rolls, whose own turn says nothing about
+  // where it goes. All off by default: the view then follows the target's heading as above.
+  // Heading from the target's travel over the ground once it moves at least `travelMinSpeed`
+  // metres per second; speed and sideways tilt are measured along that heading too.
+  bool followTravel = false;
+  float travelMinSpeed = 1;
+  // Metres ahead of the target, along the view's heading, that the rig looks at.
+  float lookAhead = 0;
+  // The right stick ("Horizontal_Camera", "Vertical_Camera") and drags orbit the view about the
+  // target; `orbitSettleDelay` seconds after the last of them it eases back behind the target.
+  bool orbitInThirdPerson = false;
+  float orbitSettleDelay = 1.5f;
+  float orbitSettleRate = 2.5f;
+  // Pulls the camera in, towards the target, rather than leave a solid collider between them: a
+  // sphere of `obstructionRadius` swept from the target out to the camera's place.
+  bool avoidObstruction = false;
+  float obstructionRadius = 0.35f;
+  float minimumDistance = 1.5f;
+
   void onCreate() override;
   // Speed and field of view.
   void onUpdate() override;
@@ -124,6 +143,22 @@ class ChaseCamera : public engine::Component {
   void detachRig();
   void attachRig(engine::Transform& mount);
 
+  // Where the target goes on from after a fall: the last checkpoint's heading, else the level
+  // start's; `heading` is left alone when there is neither.
+  void startHeading(float& heading) const;
+  // The heading of travel, speed and sideways speed (m/s) along it.
+  bool travelHeading(float& heading) const;
+  void travelVelocity(float& forward, float& side) const;
+  // Where the rig may stand between `from` and `wanted` with nothing solid in between.
+  engine::Vec3 unobstructed(engine::Vec3 from, engine::Vec3 wanted, float dt);
+  void settleOrbit(float dt);
+
   bool m_warnedNoPivot = false;
   bool m_warnedNoStart = false;
+  bool m_haveHeading = false;
+  bool m_targetWasHidden = false;
+  float m_heading = 0;    // smoothed heading of travel
+  float m_height = 0;     // smoothed height of the rig before the orbit's pitch
+  float m_pulledIn = -1;  // distance the camera was pulled in to; -1 while not pulled in
+  double m_lastOrbitInput = -1e9;
 };

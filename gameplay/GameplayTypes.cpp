@@ -2,7 +2,9 @@
 
 #include "gameplay/Ball1.h"
 #include "gameplay/BallParticle.h"
+#include "gameplay/BallShadow.h"
 #include "gameplay/BallUserControl1.h"
+#include "gameplay/CameraDragArea.h"
 #include "gameplay/CameraHolder.h"
 #include "gameplay/CameraTargetSettings.h"
 #include "gameplay/ChaseCamera.h"
@@ -35,6 +37,7 @@ void registerGameplayTypes() {
   engine::registerComponent<LastCheckPoint>("LastCheckPoint");
   engine::registerComponent<CollisionHandler>("CollisionHandler");
   engine::registerComponent<BallParticle>("BallParticle");
+  engine::registerComponent<BallShadow>("BallShadow");
   engine::registerComponent<FadeControl>("FadeControl");
   engine::registerComponent<self_Destruct>("self_Destruct");
   engine::registerComponent<Level_Settings>("Level_Settings");
@@ -47,4 +50,5 @@ void registerGameplayTypes() {
   engine::registerComponent<FixedCameraRig>("FixedCameraRig");
   engine::registerComponent<CinematicCameraRig>("CinematicCameraRig");
   engine::registerComponent<CameraTargetSettings>("CameraTargetSettings");
+  engine::registerComponent<CameraDragArea>("CameraDragArea");
 }

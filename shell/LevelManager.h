@@ -362,6 +362,8 @@ class LevelManager : public engine::Component, public LevelPlay {
   // After a panel opened from the menu closes: the menu is the screen again.
   void backToMenuScreen();
   void namedLoadStep();
+  // The loading panel's percentage, bar and indicator at `shown` (0 to 1) of a scene load.
+  void showLoadProgress(double shown);
   // The stored selected level (the index the records belong to).
   int storedLevel() const;
   // Level index valid for `list`, logged when the stored one lies outside it; -1 for an empty list.

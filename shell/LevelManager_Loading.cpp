@@ -30,18 +30,37 @@ void LevelManager::LoadScene(int x) {
   startRoutine(Load(x), "Load");
 }
 
+namespace {
+
+// The four seconds of real time before the background load are most of what a player waits
+// through: the display rises over them to this share, and the load's own progress fills the rest.
+constexpr double kLoadWait = 4;
+constexpr double kWaitShare = 0.7;
+
+}  // namespace
+
+void LevelManager::showLoadProgress(double shown) {
+  if (loading_Percentage_Display) {
+    loading_Percentage_Display->text =
+        std::to_string(shell_detail::roundHalfEven(shown * 100)) + "%";
+    if (Loading_Spin) Loading_Spin->fillAmount = static_cast<float>(shown);
+  }
+  if (Loading_Bar) Loading_Bar->fillAmount = static_cast<float>(shown);
+}
+
 engine::Routine LevelManager::Load(int SceneId) {
-  co_await engine::waitRealSeconds(4);
+  const double start = engine().time().realtimeSinceStartup();
+  for (double waited = 0; waited < kLoadWait;
+       waited = engine().time().realtimeSinceStartup() - start) {
+    showLoadProgress(kWaitShare * waited / kLoadWait);
+    co_await engine::nextFrame();
+  }
   _async = engine().loadSceneAsync(SceneId);
   while (!_async->isDone()) {
     if (_async->failed()) co_return;  // the engine has logged why
-    const float progress = _async->progress();
-    if (loading_Percentage_Display) {
-      loading_Percentage_Display->text =
-          std::to_string(shell_detail::roundHalfEven(progress * 111.1111)) + "%";
-      if (Loading_Spin) Loading_Spin->fillAmount = progress * 1.1111f;
-    }
-    if (Loading_Bar) Loading_Bar->fillAmount = progress * 1.1111f;
+    // 0.9 is the background load's last step before the scene is switched: it reads as full.
+    double progress = std::min(1.0, _async->progress() * 1.1111);
+    showLoadProgress(kWaitShare + (1 - kWaitShare) * progress);
     co_await engine::nextFrame();
   }
 }

@@ -45,6 +45,14 @@ struct Collision {
   Vec3 relativeVelocity{0};            // other body's velocity minus this one's, before the step
 };
 
+// What a ray or a swept sphere met first (PhysicsWorld::raycast, sphereCast).
+struct RaycastHit {
+  Collider* collider = nullptr;
+  Vec3 point{0};       // on the surface met
+  Vec3 normal{0};      // of that surface, facing back along the cast
+  float distance = 0;  // travelled from the start until the cast met it
+};
+
 // Surface response of a collider. Two touching surfaces use the average of their values.
 struct PhysicsMaterial {
   float friction = 0.6f;

@@ -649,6 +649,78 @@ void PhysicsWorld::removeCollider(Collider& collider) {
   m_impl->dirty = true;
 }
 
+namespace {
+
+// Solid and not moving with the body a cast leaves out.
+bool castable(const btCollisionObject* o, const Rigidbody* ignore) {
+  if (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;
+  const auto* a = static_cast<const PhysicsActor*>(o->getUserPointer());
+  return !a || !ignore || a->rigidbody.get() != ignore;
+}
+
+Collider* colliderOf(const btCollisionObject* o, int childIndex) {
+  const auto* a = static_cast<const PhysicsActor*>(o->getUserPointer());
+  if (!a) return nullptr;
+  if (Collider* c = a->collider.get()) return c;
+  Collider::Shape* s = a->shapeFor(childIndex);
+  return s ? s->owner.get() : nullptr;
+}
+
+// Bullet's closest-hit callback of a ray or a sweep, passing over what a cast leaves out.
+template <class Base, class Local>
+struct CastCallback : Base {
+  CastCallback(const btVector3& from, const btVector3& to, const Rigidbody* skip)
+      : Base(from, to), ignore(skip) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return castable(static_cast<const btCollisionObject*>(proxy->m_clientObject), ignore) &&
+           Base::needsCollision(proxy);
+  }
+  btScalar addSingleResult(Local& r, bool normalInWorld) override {
+    // Within a compound the part's index comes as the triangle index.
+    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return Base::addSingleResult(r, normalInWorld);
+  }
+  const Rigidbody* ignore;
+  int child = -1;
+};
+using RayCallback =
+    CastCallback<btCollisionWorld::ClosestRayResultCallback, btCollisionWorld::LocalRayResult>;
+using SweepCallback = CastCallback<btCollisionWorld::ClosestConvexResultCallback,
+                                   btCollisionWorld::LocalConvexResult>;
+
+void fill(RaycastHit& hit, const btCollisionObject* object, int child, const btVector3& point,
+          const btVector3& normal, float distance) {
+  hit.collider = colliderOf(object, child);
+  hit.point = vec(point);
+  hit.normal = glm::normalize(vec(normal));
+  hit.distance = distance;
+}
+
+}  // namespace
+
+bool PhysicsWorld::raycast(Vec3 from, Vec3 to, RaycastHit& hit, const Rigidbody* ignore) const {
+  if (from == to) return false;
+  RayCallback cb(bt(from), bt(to), ignore);
+  m_impl->world->rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+  if (!cb.hasHit()) return false;
+  fill(hit, cb.m_collisionObject, cb.child, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+       glm::length(to - from) * cb.m_closestHitFraction);
+  return true;
+}
+
+bool PhysicsWorld::sphereCast(Vec3 from, Vec3 to, float radius, RaycastHit& hit,
+                              const Rigidbody* ignore) const {
+  if (from == to || !(radius > 0)) return false;
+  btSphereShape sphere(radius);
+  btTransform a(btQuaternion::getIdentity(), bt(from)), b(btQuaternion::getIdentity(), bt(to));
+  SweepCallback cb(bt(from), bt(to), ignore);
+  m_impl->world->convexSweepTest(&sphere, a, b, cb);
+  if (!cb.hasHit()) return false;
+  fill(hit, cb.m_hitCollisionObject, cb.child, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+       glm::length(to - from) * cb.m_closestHitFraction);
+  return true;
+}
+
 size_t PhysicsWorld::objectCount() const {
   return static_cast<size_t>(m_impl->world->getNumCollisionObjects());
 }

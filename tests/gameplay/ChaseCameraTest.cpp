@@ -1,8 +1,10 @@
+#include "gameplay/CameraDragArea.h"
 #include "gameplay/CameraTargetSettings.h"
 #include "gameplay/ChaseCamera.h"
 #include "gameplay/FixedCameraRig.h"
 #include "gameplay/HoodCameraRig.h"
 #include "gameplay/Level_Settings.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "tests/gameplay/GameplayContext.h"
 
 #include <gtest/gtest.h>
@@ -193,4 +195,141 @@ TEST(ChaseCamera, TopViewIsOrthographicAndSurvivesAPause) {
   w.step(5);
   Vec3 p = w.rig->transform().position();
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+}
+
+namespace {
+
+// The view of the shipped courses: turns with the ball's travel, looks ahead, orbits on input and
+// pulls in before a wall.
+struct TravelWorld : ChaseWorld {
+  TravelWorld() {
+    addChase();
+    chase->followTravel = true;
+    chase->travelMinSpeed = 1.5f;
+    chase->lookAhead = 3;
+    chase->orbitInThirdPerson = true;
+    chase->avoidObstruction = true;
+    chase->TPSDistance = 8;
+    chase->TPSHeight = 2.5f;
+  }
+  // The heading from the rig to the ball, flat.
+  float viewHeading() const {
+    Vec3 d = ball->transform().position() - rig->transform().position();
+    return std::atan2(d.x, d.z) * engine::math::kRad2Deg;
+  }
+  float flatDistance() const {
+    Vec3 d = ball->transform().position() - rig->transform().position();
+    d.y = 0;
+    return glm::length(d);
+  }
+  // Rolls the ball at `velocity` for `seconds`, spinning it as a ball spins.
+  void roll(Vec3 velocity, float seconds) {
+    rb->setVelocity(velocity);
+    rb->setAngularVelocity(Vec3(3, 5, -2));
+    stepSeconds(seconds);
+  }
+};
+
+}  // namespace
+
+TEST(ChaseCamera, TheTravelViewTurnsBehindTheBallsTravelNotItsSpin) {
+  struct Case {
+    Vec3 velocity;
+    float heading;
+  } cases[] = {{Vec3(0, 0, 4), 0}, {Vec3(4, 0, 0), 90}, {Vec3(-4, 0, 0), -90}, {Vec3(3, 0, 3), 45}};
+  for (const Case& c : cases) {
+    TravelWorld w;
+    w.step();
+    w.roll(c.velocity * 0.5f, 0.5f);  // turns gradually, never more than a little at once
+    w.roll(c.velocity, 3);
+    EXPECT_NEAR(engine::math::deltaAngle(w.viewHeading(), c.heading), 0, 2) << c.heading;
+    EXPECT_NEAR(w.flatDistance(), std::sqrt(8.0f * 8.0f), 0.3f) << c.heading;
+    // Looking ahead of the ball: it sits below the middle of the view.
+    Vec3 toBall = glm::normalize(w.ball->transform().position() - w.rig->transform().position());
+    Vec3 f = w.rig->transform().forward();
+    EXPECT_LT(toBall.y, f.y) << c.heading;
+  }
+}
+
+TEST(ChaseCamera, BackingUpOrCreepingLeavesTheTravelViewWhereItLooks) {
+  TravelWorld w;
+  w.step();
+  w.roll(Vec3(0, 0, 4), 2);
+  ASSERT_NEAR(w.viewHeading(), 0, 2);
+  w.roll(Vec3(0, 0, -3), 1);  // straight back
+  EXPECT_NEAR(w.viewHeading(), 0, 2);
+  w.roll(Vec3(1, 0, 0), 2);  // slower than travelMinSpeed
+  EXPECT_NEAR(w.viewHeading(), 0, 2);
+}
+
+TEST(ChaseCamera, TheRightStickOrbitsTheTravelViewAndItSettlesBehindAgain) {
+  TravelWorld w;
+  w.step();
+  w.roll(Vec3(0, 0, 0.5f), 1);
+  w.input().setAxis("Horizontal_Camera", 1);
+  w.stepSeconds(0.5f);
+  w.input().setAxis("Horizontal_Camera", 0);
+  // 100 degrees a second at full stick.
+  EXPECT_NEAR(w.viewHeading(), 50, 3);
+  w.stepSeconds(1.0f);  // within the settle delay the view stays turned
+  EXPECT_NEAR(w.viewHeading(), 50, 3);
+  w.stepSeconds(3.0f);
+  EXPECT_NEAR(w.viewHeading(), 0, 2);
+}
+
+TEST(ChaseCamera, ADragOverTheOpenScreenOrbitsTheTravelView) {
+  TravelWorld w;
+  auto& area = w.add<CameraDragArea>("Look");
+  area.chaseCamera = *w.chase;
+  w.step(10);
+  engine::PointerEvent drag{};
+  drag.delta = engine::Vec2(150, 0);  // 0.2 degrees a pixel
+  area.onDrag(drag);
+  w.step();
+  EXPECT_NEAR(w.viewHeading(), 30, 2);
+  w.stepSeconds(5);
+  EXPECT_NEAR(w.viewHeading(), 0, 2);
+}
+
+TEST(ChaseCamera, TheTravelViewPullsInRatherThanStandBehindAWall) {
+  TravelWorld w;
+  w.step(30);
+  float open = glm::length(w.rig->transform().position() - w.ball->transform().position());
+  EXPECT_GT(open, 8.0f);
+  // A wall across the boom, four metres behind the ball.
+  engine::GameObject& wall = w.add("Wall");
+  wall.transform().setPosition(Vec3(0, 1, -4));
+  wall.addComponent<engine::BoxCollider>().size = Vec3(10, 6, 0.5f);
+  w.step(2);
+  Vec3 cam = w.rig->transform().position();
+  EXPECT_GT(cam.z, -3.75f) << "in front of the wall's face";
+  EXPECT_GT(glm::length(cam - w.ball->transform().position()), 1.4f);
+  engine::RaycastHit hit;
+  EXPECT_FALSE(w.engine().physics().raycast(w.ball->transform().position(), cam, hit, w.rb));
+  // Gone again, the camera eases back out.
+  wall.setActive(false);
+  w.step(5);
+  float justAfter = glm::length(w.rig->transform().position() - w.ball->transform().position());
+  EXPECT_LT(justAfter, open - 1);
+  w.stepSeconds(3);
+  EXPECT_NEAR(glm::length(w.rig->transform().position() - w.ball->transform().position()), open,
+              0.05f);
+}
+
+TEST(ChaseCamera, ShownAgainAfterAFallTheTravelViewFacesTheLastCheckpoint) {
+  TravelWorld w;
+  auto& checkpoints = w.add<CheckPointController>("CheckPoints");
+  engine::GameObject& flag = w.add("CheckPoint0");
+  flag.transform().setEulerAngles(Vec3(0, 90, 0));
+  checkpoints.lastCheckPoint = flag;
+  w.step();
+  w.roll(Vec3(0, 0, 4), 2);
+  ASSERT_NEAR(w.viewHeading(), 0, 2);
+  w.ball->setActive(false);
+  w.step(10);
+  w.ball->transform().setPosition(Vec3(0, 0.5f, 0));
+  w.rb->setVelocity(Vec3(0));
+  w.ball->setActive(true);
+  w.step(2);
+  EXPECT_NEAR(w.viewHeading(), 90, 1);
 }

@@ -509,3 +509,62 @@ TEST(Physics, BadMeshIsLoggedAndIgnored) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A wall across +Z at z = 5, a trigger before it at z = 2, a body of its own at z = 3.5.
+struct CastWorld {
+  Engine e;
+  GameObject& wall = box(e, "Wall", Vec3(0, 0, 5), Vec3(4, 4, 1));
+  GameObject& trigger = box(e, "Trigger", Vec3(0, 0, 2), Vec3(4, 4, 0.5f));
+  GameObject& body = ball(e, "Body", Vec3(0, 0, 3.5f));
+  CastWorld() {
+    trigger.getComponent<BoxCollider>()->isTrigger = true;
+    body.getComponent<Rigidbody>()->useGravity = false;
+    e.stepFrames(1, kStep);  // casts see the world as the last step left it
+  }
+};
+
+TEST(Physics, RayAndSphereCastsMeetTheNearestSolidColliderPastTriggersAndTheIgnoredBody) {
+  CastWorld w;
+  const Rigidbody* body = w.body.getComponent<Rigidbody>();
+  struct Case {
+    float radius;  // 0: a ray
+    const Rigidbody* ignore;
+    const char* met;
+    float distance;
+  } cases[] = {
+      {0, nullptr, "Body", 3.0f},  // the body's sphere front at 3.5 - 0.5
+      {0, body, "Wall", 4.5f},     // the wall's face; the trigger never counts
+      {0.5f, body, "Wall", 4.0f},  // a sphere stops its radius short of the face
+      {0.5f, nullptr, "Body", 2.5f},
+  };
+  for (const Case& c : cases) {
+    RaycastHit hit;
+    Vec3 from(0, 0, 0), to(0, 0, 10);
+    bool met = c.radius > 0 ? w.e.physics().sphereCast(from, to, c.radius, hit, c.ignore)
+                            : w.e.physics().raycast(from, to, hit, c.ignore);
+    ASSERT_TRUE(met) << c.met << " radius " << c.radius;
+    ASSERT_NE(hit.collider, nullptr);
+    EXPECT_EQ(hit.collider->gameObject().name, c.met) << "radius " << c.radius;
+    EXPECT_NEAR(hit.distance, c.distance, 0.02f) << c.met << " radius " << c.radius;
+    EXPECT_NEAR(hit.normal.z, -1.0f, 0.02f) << c.met << " radius " << c.radius;
+  }
+}
+
+TEST(Physics, CastsThatMeetNothingLeaveTheHitAlone) {
+  CastWorld w;
+  RaycastHit hit;
+  hit.distance = -7;
+  // Sideways, short of everything, and of no length.
+  EXPECT_FALSE(w.e.physics().raycast(Vec3(5, 0, 0), Vec3(9, 0, 0), hit));
+  EXPECT_FALSE(w.e.physics().sphereCast(Vec3(0, 0, 0), Vec3(0, 0, 1), 0.3f, hit));
+  EXPECT_FALSE(w.e.physics().raycast(Vec3(0, 0, 0), Vec3(0, 0, 0), hit));
+  EXPECT_FALSE(w.e.physics().sphereCast(Vec3(0, 0, 0), Vec3(0, 0, 10), 0, hit));
+  EXPECT_EQ(hit.distance, -7);
+  EXPECT_EQ(hit.collider, nullptr);
+}
+
+}  // namespace
+}  // namespace engine

@@ -49,8 +49,13 @@ TEST(SceneLoad, ProgressReadsAsPercentAndFillsAfterTheRealTimeWait) {
 
   engine::Ref<engine::Text> percentRef(&percent);
   engine::Ref<engine::Image> barRef(&bar), spinRef(&spin);
-  w.stepSeconds(3.9f);
-  EXPECT_EQ(percent.text, "");
+  // The display rises through the real-time wait instead of sitting at nothing.
+  w.stepSeconds(2.0f);
+  EXPECT_EQ(percent.text, "35%");
+  EXPECT_NEAR(bar.fillAmount, 0.35f, 0.01f);
+  EXPECT_NEAR(spin.fillAmount, 0.35f, 0.01f);
+  w.stepSeconds(1.9f);
+  EXPECT_EQ(percent.text, "68%");
   struct Shown {
     std::string text;
     float bar, spin;
@@ -62,11 +67,15 @@ TEST(SceneLoad, ProgressReadsAsPercentAndFillsAfterTheRealTimeWait) {
   }
   EXPECT_FALSE(percentRef) << "the new scene replaced the old one";
   EXPECT_EQ(w.engine().activeSceneIndex(), 1);
+  // Past the wait the background load fills the last 30%: its progress of 0.45 of 0.9 shows 85%,
+  // and the display never goes back.
   auto half =
-      std::find_if(seen.begin(), seen.end(), [](const Shown& s) { return s.text == "50%"; });
+      std::find_if(seen.begin(), seen.end(), [](const Shown& s) { return s.text == "85%"; });
   ASSERT_NE(half, seen.end());
-  EXPECT_NEAR(half->bar, 0.5f, 1e-3f);
-  EXPECT_NEAR(half->spin, 0.5f, 1e-3f);
+  EXPECT_NEAR(half->bar, 0.85f, 1e-3f);
+  EXPECT_NEAR(half->spin, 0.85f, 1e-3f);
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i].bar, seen[i - 1].bar) << i;
+  EXPECT_GE(seen.back().bar, 0.9f);
 }
 
 TEST(SceneLoad, MenuLoadIsReported) {

@@ -623,22 +623,19 @@ class Course:
         inner = width - 0.6
         centre = self.at(length / 2)
         floor_y = -drop
+        hull = self.theme.hull
         parts = [
             solid("Floor", [0, floor_y - 0.2, 0], [inner, 0.4, length - 0.6], "wood"),
             solid("Port", [-(width / 2 - 0.15), floor_y + wall / 2 - 0.4, 0], [0.3, wall + 0.4, length],
-                  "hull"),
+                  hull),
             solid("Starboard", [width / 2 - 0.15, floor_y + wall / 2 - 0.4, 0], [0.3, wall + 0.4, length],
-                  "hull"),
+                  hull),
             solid("Stern", [0, (floor_y - 0.4) / 2, -(length / 2 - 0.15)], [inner, -floor_y + 0.4, 0.3],
-                  "hull"),
-            solid("Bow", [0, floor_y + wall / 2 - 0.2, length / 2 - 0.25], [inner, wall + 0.8, 0.5], "hull"),
-            look("Keel", [0, floor_y - 0.9, 0], [width - 0.2, 1.0, length - 0.4], "hull"),
+                  hull),
+            solid("Bow", [0, floor_y + wall / 2 - 0.2, length / 2 - 0.25], [inner, wall + 0.8, 0.5], hull),
+            look("Keel", [0, floor_y - 0.9, 0], [width - 0.2, 1.0, length - 0.4], hull),
             look("Stripe", [0, floor_y - 0.3, 0], [width + 0.05, 0.25, length + 0.05], "hull_stripe"),
-            look("Cabin", [0, floor_y + wall + 0.5, length / 2 - 0.9], [2.4, 1.0, 1.2], "hull"),
-            look("Mast", [0, floor_y + wall + 2.2, length / 2 - 1.0], [0.15, 2.2, 0.15], "flag_pole",
-                 shape="cylinder"),
-            look("Sail", [0, floor_y + wall + 2.4, length / 2 - 1.8], [0.05, 2.6, 1.4], "sail"),
-        ]
+        ] + self.rigging(floor_y + wall, length)
         children = parts
         if celebrate:
             bursts = []
@@ -659,6 +656,52 @@ class Course:
         self.point(self.at(0.9, 0, 0.5), speed=3.0, radius=0.5)
         self.point(add(self.at(length / 2 + 0.6), [0, floor_y + 0.5, 0]), speed=2.5, radius=0.4, stop=True)
         self.advance(length)
+
+    def rigging(self, deck_y, length):
+        """What stands on the boat above its well, one of three kinds by the course's number, so
+        no two courses in a row end at the same boat. Drawn only: the well stays as it is."""
+        kind = self.number % 3
+        t = self.theme
+        if kind == 0:  # a sloop: one mast, one sail
+            return [
+                look("Cabin", [0, deck_y + 0.5, length / 2 - 0.9], [2.4, 1.0, 1.2], "hull"),
+                look("Mast", [0, deck_y + 2.2, length / 2 - 1.0], [0.15, 2.2, 0.15], "flag_pole",
+                     shape="cylinder"),
+                look("Sail", [0, deck_y + 2.4, length / 2 - 1.8], [0.05, 2.6, 1.4], t.sail),
+            ]
+        if kind == 1:  # a launch: a wheelhouse and a funnel
+            return [
+                look("Cabin", [0, deck_y + 0.7, length / 2 - 1.0], [2.8, 1.4, 1.6], "hull"),
+                look("Roof", [0, deck_y + 1.5, length / 2 - 1.0], [3.0, 0.2, 1.8], t.sail),
+                look("Funnel", [0, deck_y + 2.1, length / 2 - 1.3], [0.5, 0.6, 0.5], t.accent,
+                     shape="cylinder"),
+            ]
+        return [  # a ketch: two masts, two sails, a pennant
+            look("Cabin", [0, deck_y + 0.4, length / 2 - 0.8], [2.0, 0.8, 1.0], "hull"),
+            look("Mast", [0, deck_y + 2.6, length / 2 - 0.8], [0.15, 2.6, 0.15], "flag_pole",
+                 shape="cylinder"),
+            look("Sail", [0, deck_y + 2.8, length / 2 - 1.7], [0.05, 3.0, 1.5], t.sail),
+            look("Mizzen", [0, deck_y + 1.8, -length / 2 + 0.9], [0.12, 1.8, 0.12], "flag_pole",
+                 shape="cylinder"),
+            look("MizzenSail", [0, deck_y + 1.9, -length / 2 + 0.3], [0.05, 1.8, 1.0], t.sail),
+            look("Pennant", [0, deck_y + 5.3, length / 2 - 1.1], [0.05, 0.3, 0.6], t.accent),
+        ]
+
+    def start_gate(self, length=8.0, width=6.0):
+        """An arch over the start deck in the setting's colours, with a line across the deck where
+        the roll begins. Drawn only: nothing to bump into."""
+        t = self.theme
+        h = self.heading
+        gate = self.at(length - 1.5)
+        half = width / 2 + 0.35
+        parts = [
+            # High enough that the chase camera passes under the banner.
+            look("PostL", [-half, 2.3, 0], [0.35, 2.3, 0.35], t.accent, shape="cylinder"),
+            look("PostR", [half, 2.3, 0], [0.35, 2.3, 0.35], t.accent, shape="cylinder"),
+            look("Banner", [0, 4.55, 0], [2 * half + 0.5, 0.7, 0.12], t.sail),
+            look("Line", [0, 0.015, 0], [width, 0.03, 0.4], t.accent),
+        ]
+        self.scenery.append(obj("StartGate", children=parts, position=gate, rotation=[0, h, 0]))
 
     # ---- the file
 

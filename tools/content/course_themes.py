@@ -7,12 +7,17 @@ from course_kit import look, obj
 
 
 class Theme:
-    def __init__(self, key, deck, edge, water, build):
+    """`hull`, `sail` and `accent` colour the start gate and the boat at the finish."""
+
+    def __init__(self, key, deck, edge, water, build, hull="hull", sail="sail", accent="flag"):
         self.key = key
         self.deck = deck
         self.edge = edge
         self.water = water
         self.build = build
+        self.hull = hull
+        self.sail = sail
+        self.accent = accent
 
     @property
     def prefab(self):
@@ -24,18 +29,18 @@ MATERIALS = {
     "deck_sand": {"color": [0.93, 0.84, 0.62, 1]},
     "deck_coral": {"color": [0.95, 0.62, 0.52, 1]},
     "deck_stone": {"color": [0.62, 0.64, 0.68, 1]},
-    "deck_moss": {"color": [0.45, 0.55, 0.35, 1]},
+    "deck_moss": {"color": [0.66, 0.76, 0.47, 1]},
     "deck_dusk": {"color": [0.85, 0.55, 0.4, 1]},
-    "deck_slate": {"color": [0.4, 0.43, 0.48, 1]},
+    "deck_slate": {"color": [0.7, 0.72, 0.76, 1]},
     "deck_ice": {"color": [0.85, 0.93, 1.0, 1], "smoothness": 0.7},
-    "edge_teal": {"color": [0.2, 0.65, 0.7, 1]},
+    "edge_teal": {"color": [0.12, 0.32, 0.4, 1]},
     "edge_rope": {"color": [0.85, 0.75, 0.5, 1]},
-    "edge_violet": {"color": [0.55, 0.4, 0.8, 1]},
+    "edge_violet": {"color": [0.82, 0.74, 0.98, 1]},
     "edge_rust": {"color": [0.7, 0.35, 0.2, 1]},
     "edge_leaf": {"color": [0.3, 0.6, 0.3, 1]},
-    "edge_gold": {"color": [0.95, 0.75, 0.3, 1]},
+    "edge_gold": {"color": [0.55, 0.3, 0.2, 1]},
     "edge_steel": {"color": [0.55, 0.6, 0.65, 1], "smoothness": 0.7},
-    "edge_frost": {"color": [0.6, 0.8, 0.95, 1], "smoothness": 0.7},
+    "edge_frost": {"color": [0.86, 0.94, 1.0, 1], "smoothness": 0.7},
     "water_lagoon": {"color": [0.15, 0.7, 0.75, 0.9], "shader": "water", "smoothness": 0.9},
     "water_harbour": {"color": [0.12, 0.38, 0.55, 0.9], "shader": "water", "smoothness": 0.9},
     "water_reef": {"color": [0.1, 0.55, 0.85, 0.9], "shader": "water", "smoothness": 0.9},
@@ -55,6 +60,12 @@ MATERIALS = {
     "roof_red": {"color": [0.75, 0.25, 0.2, 1]},
     "wall_cream": {"color": [0.95, 0.9, 0.8, 1]},
     "sun_disc": {"color": [1.0, 0.7, 0.35, 1], "shader": "unlit"},
+    "hull_red": {"color": [0.78, 0.18, 0.15, 1]},
+    "hull_yellow": {"color": [0.98, 0.8, 0.2, 1]},
+    "hull_navy": {"color": [0.1, 0.18, 0.38, 1]},
+    "hull_wood": {"color": [0.55, 0.36, 0.2, 1]},
+    "sail_blue": {"color": [0.45, 0.7, 0.95, 1]},
+    "sail_red": {"color": [0.9, 0.35, 0.25, 1]},
 }
 
 
@@ -194,14 +205,22 @@ def build_ice(rnd):
 
 
 THEMES = {
-    "lagoon": Theme("lagoon", "deck_sand", "edge_teal", "water_lagoon", build_lagoon),
-    "harbour": Theme("harbour", "deck_plank", "edge_rope", "water_harbour", build_harbour),
-    "reef": Theme("reef", "deck_coral", "edge_violet", "water_reef", build_reef),
-    "cliffs": Theme("cliffs", "deck_stone", "edge_rust", "water_deep", build_cliffs),
-    "mangrove": Theme("mangrove", "deck_moss", "edge_leaf", "water_green", build_mangrove),
-    "sunset": Theme("sunset", "deck_dusk", "edge_gold", "water_sunset", build_sunset),
-    "storm": Theme("storm", "deck_slate", "edge_steel", "water_storm", build_storm),
-    "ice": Theme("ice", "deck_ice", "edge_frost", "water_ice", build_ice),
+    "lagoon": Theme("lagoon", "deck_sand", "edge_teal", "water_lagoon", build_lagoon,
+                    "hull", "sail", "buoy_red"),
+    "harbour": Theme("harbour", "deck_plank", "edge_rope", "water_harbour", build_harbour,
+                     "hull_red", "sail", "hull_stripe"),
+    "reef": Theme("reef", "deck_coral", "edge_violet", "water_reef", build_reef,
+                  "hull_yellow", "sail_blue", "coral_pink"),
+    "cliffs": Theme("cliffs", "deck_stone", "edge_rust", "water_deep", build_cliffs,
+                    "hull_navy", "sail", "buoy_red"),
+    "mangrove": Theme("mangrove", "deck_moss", "edge_leaf", "water_green", build_mangrove,
+                      "hull_wood", "sail_red", "flag"),
+    "sunset": Theme("sunset", "deck_dusk", "edge_gold", "water_sunset", build_sunset,
+                    "hull_navy", "sail_red", "coral_orange"),
+    "storm": Theme("storm", "deck_slate", "edge_steel", "water_storm", build_storm,
+                   "hull_yellow", "sail_red", "buoy_white"),
+    "ice": Theme("ice", "deck_ice", "edge_frost", "water_ice", build_ice,
+                 "hull_red", "sail_blue", "hull_stripe"),
 }
 
 

@@ -126,6 +126,45 @@ def text_sdf(text, x0, y0, cell):
     return sdf
 
 
+def segment(ax, ay, bx, by, width):
+    """A stroke of `width` with round ends from (ax, ay) to (bx, by)."""
+    def sdf(x, y):
+        dx, dy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+        return math.hypot(x - ax - t * dx, y - ay - t * dy) - width / 2
+    return sdf
+
+
+def arc(cx, cy, r, start, end, width):
+    """A stroke of `width` along a circle, clockwise from angle `start` to `end` (degrees,
+    counter-clockwise from the right with y up), with round ends."""
+    a0, a1 = math.radians(start), math.radians(end)
+    ends = [(cx + r * math.cos(a), cy - r * math.sin(a)) for a in (a0, a1)]
+
+    def sdf(x, y):
+        a = math.atan2(cy - y, x - cx)
+        swept = (a0 - a) % (2 * math.pi) <= (a0 - a1) % (2 * math.pi)
+        if swept:
+            return abs(math.hypot(x - cx, y - cy) - r) - width / 2
+        return min(math.hypot(x - ex, y - ey) for ex, ey in ends) - width / 2
+    return sdf
+
+
+def union(*shapes):
+    return lambda x, y: min(s(x, y) for s in shapes)
+
+
+# The countdown's digits, drawn as a rounded typeface draws them, in a 160 x 200 picture.
+DIGIT_STROKE = 34
+DIGITS = {
+    "1": union(segment(90, 32, 90, 168, DIGIT_STROKE), segment(90, 32, 56, 60, DIGIT_STROKE),
+               segment(56, 168, 122, 168, DIGIT_STROKE)),
+    "2": union(arc(80, 72, 40, 165, -35, DIGIT_STROKE), segment(112.8, 95, 42, 168, DIGIT_STROKE),
+               segment(42, 168, 122, 168, DIGIT_STROKE)),
+    "3": union(arc(78, 64, 34, 155, -90, DIGIT_STROKE), arc(78, 132, 38, 90, -155, DIGIT_STROKE)),
+}
+
+
 def premultiplied_over(*layers):
     def px(x, y):
         r = g = b = a = 0.0
@@ -155,6 +194,9 @@ def sprites():
     out["panel"] = (256, 256, fill(rounded_rect(256, 256, 36), WHITE))
     out["white"] = (8, 8, lambda x, y: WHITE)
     out["circle"] = (128, 128, fill(circle(64, 64, 62), WHITE))
+    # The ball's shadow: black, dense in the middle and fading out to the rim.
+    out["shadow_blob"] = (64, 64, lambda x, y: (
+        0, 0, 0, max(0.0, 1 - (math.hypot(x - 32, y - 32) / 31) ** 2) ** 1.5))
     out["ring"] = (128, 128, fill(lambda x, y: abs(math.hypot(x - 64, y - 64) - 54) - 8, WHITE))
     # The controls read over any scene: a dark see-through disc under a white ring, each edged
     # in the other colour, so they show on a white hull and on dark water alike.
@@ -200,8 +242,8 @@ def sprites():
         out[name + "_off"] = (96, 96, premultiplied_over(
             fill(shape, (1, 1, 1, 0.45)), fill(lambda x, y: slash(x, y), CORAL)))
     for n in ("3", "2", "1"):
-        out["count_" + n] = (160, 200, premultiplied_over(
-            fill(text_sdf(n, 30 + 15 * (n == "1"), 14, 24), WHITE),))
+        # White on a dark rim, so it reads over a bright sky and a dark sea alike.
+        out["count_" + n] = (160, 200, fill(DIGITS[n], WHITE, NAVY, 6))
     out["count_go"] = (320, 200, fill(text_sdf("GO!", 20, 14, 24), GOLD))
     out["logo"] = (512, 256, premultiplied_over(
         fill(rounded_rect(512, 256, 60), SEA),

@@ -60,6 +60,7 @@ def start(number, title, intro):
     # Every course starts on the same deck round the origin, with a checkpoint under the ball.
     c.pos = [0.0, 0.0, -6.0]
     c.slab("Start", c.pos, 8.0, 6.0)
+    c.start_gate(8.0, 6.0)
     c.advance(3.0)
     c.checkpoint(6.0)
     c.advance(5.0)

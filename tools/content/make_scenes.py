@@ -43,22 +43,26 @@ MATERIALS = {
     "wood": {"color": [0.62, 0.42, 0.25, 1]},
     "stone": {"color": [0.6, 0.62, 0.66, 1]},
     "grass": {"color": [0.42, 0.72, 0.35, 1]},
-    "moving": {"color": [1.0, 0.82, 0.2, 1]},
+    "moving": {"color": [0.97, 0.95, 0.9, 1]},
     "blade": {"color": [0.85, 0.2, 0.2, 1], "smoothness": 0.8},
     "metal": {"color": [0.7, 0.72, 0.75, 1], "smoothness": 0.8},
     "flag": {"color": [0.2, 0.8, 0.4, 1]},
     "flag_pole": {"color": [0.95, 0.95, 0.95, 1]},
     "hull": {"color": [0.95, 0.95, 0.97, 1]},
-    "hull_stripe": {"color": [0.1, 0.35, 0.7, 1]},
+    "hull_stripe": {"color": [0.04, 0.2, 0.45, 1]},
     "sail": {"color": [0.98, 0.96, 0.9, 1]},
     "water": {"color": [0.1, 0.45, 0.7, 0.9], "shader": "water", "smoothness": 0.9},
     "palm": {"color": [0.2, 0.6, 0.25, 1]},
     "trunk": {"color": [0.5, 0.35, 0.2, 1]},
+    # Faded by the shadow itself with the ball's height; blended, as its alpha is below 1.
+    "ground_shadow": {"color": [0, 0, 0, 0.5], "shader": "unlit", "texture": "sprites/shadow_blob.png"},
     "sky_day": {"shader": "skybox", "color": [0.35, 0.6, 0.95, 1], "colorBottom": [0.85, 0.92, 1, 1]},
     "sky_dawn": {"shader": "skybox", "color": [0.45, 0.45, 0.8, 1], "colorBottom": [1.0, 0.75, 0.6, 1]},
     "sky_dusk": {"shader": "skybox", "color": [0.2, 0.25, 0.55, 1], "colorBottom": [0.95, 0.55, 0.45, 1]},
     "sky_haze": {"shader": "skybox", "color": [0.55, 0.7, 0.85, 1], "colorBottom": [0.9, 0.9, 0.85, 1]},
 }
+# The chase view of the courses: metres behind and above the ball, and how far ahead it looks.
+CHASE = {"distance": 8.5, "height": 2.5, "lookAhead": 3}
 SKIES = ["materials/sky_day", "materials/sky_dawn", "materials/sky_dusk", "materials/sky_haze"]
 THEMES = ["sand", "wood", "stone", "grass"]
 
@@ -262,6 +266,9 @@ def gameplay_scene():
         m["active"] = False
     ui = canvas([
         obj("Panel_GamePlay", [rect(**STRETCH)], children=[
+            # Under every button and the controls: a drag over the open screen looks about.
+            obj("CameraDrag", [rect(**STRETCH), image("white", (0, 0, 0, 0)),
+                               {"type": "CameraDragArea", "chaseCamera": "CameraRig"}]),
             portrait(obj("LevelFrame", [rect((0.5, 1), pos=(0, -50), size=(300, 70)),
                                         image("button", (0.05, 0.2, 0.35, 0.75), raycast=False)],
                          children=[label("LevelNo_Display", "Lv. 1", 34, (1, 1, 1, 1), **STRETCH)],
@@ -392,6 +399,11 @@ def gameplay_scene():
          "BallParts": {"prefab": "prefabs/ball_parts.json"}, "checkPointControl": "CheckPoints"},
         {"type": "BallUserControl1"},
     ], tag="Player", position=[0, 0.6, -2])
+    # Laid on whatever lies under the ball, so its height over a deck can be read.
+    shadow = obj("BallShadow", [
+        {"type": "MeshRenderer", "mesh": "plane", "materials": ["materials/ground_shadow"],
+         "castShadows": False},
+        {"type": "BallShadow", "target": "Ball", "radius": 0.75, "opacity": 0.6, "maxHeight": 6}])
     controller = {
         "type": "LevelManager", "IsGamePlay": True, "CalculateStars": True,
         "skyboxes": SKIES, "LevelStart_Sfx": "Audio/LevelStart",
@@ -426,7 +438,8 @@ def gameplay_scene():
         "TimedRecords": "Canvas/Panel_LevelComplete/Body/TimedRecords",
         "CurrentTime": "Canvas/Panel_LevelComplete/Body/TimedRecords/CurrentTime",
         "TotalTime": "Canvas/Panel_LevelComplete/Body/TimedRecords/TotalTime",
-        "Celebration": "Main Camera/Celebration", "Boat": "Boat",
+        "Celebration": "CameraRig/Pivot/Main Camera/Celebration", "Boat": "Boat",
+        "FollowCamera": "CameraRig",
         "Alert_Sfx": "Audio/Alert", "Complete_Sfx": "Audio/Complete", "Fail_Sfx": "Audio/Fail",
         "Checkpoint_Sfx": "Audio/Checkpoint", "Click_Sfx": "Audio/Click", "BG_Music": "Audio/Music",
         "Loading_Bar": "Canvas/Panel_Loading/Loading_Bar", "Loading_Spin": "Canvas/Panel_Loading/Loading_Spin",
@@ -434,10 +447,20 @@ def gameplay_scene():
         "loading_Percentage_Display": "Canvas/Panel_Loading/Percentage",
     }
     controller.update(SETTINGS_REFS)
-    cam = camera(position=(0, 4.5, -10), rotation=(22, 0, 0), components=[
-        {"type": "SmoothFollow_Custom", "target": "Ball", "distance": 8, "height": 4.5,
-         "rotationDamping": 0, "heightDamping": 3}])
+    # The chase view turns with the ball's travel and looks ahead of it, so the way on stays in
+    # sight round a bend; the right stick or a drag over the open screen looks about, and it pulls
+    # in rather than stand behind a post or a wall.
+    cam = camera(position=(0, 0, 0), rotation=(0, 0, 0))
     cam["children"] = [celebration]
+    rig = obj("CameraRig", [{
+        "type": "ChaseCamera", "playerCar": "Ball", "pivot": "CameraRig/Pivot",
+        "TPSDistance": CHASE["distance"], "TPSHeight": CHASE["height"], "TPSHeightDamping": 3,
+        "TPSMinimumFOV": 55, "TPSMaximumFOV": 60, "maximumTilt": 0,
+        "followTravel": True, "travelMinSpeed": 1.5, "lookAhead": CHASE["lookAhead"],
+        "orbitInThirdPerson": True, "orbitSettleDelay": 1.5, "orbitSettleRate": 2.5,
+        "avoidObstruction": True, "obstructionRadius": 0.35, "minimumDistance": 1.5,
+        "useHoodCameraMode": False, "useWheelCameraMode": False, "useFixedCameraMode": False,
+    }], children=[obj("Pivot", children=[cam])], position=(0, 3.5, -7))
     return {
         "name": "GamePlay",
         "renderSettings": {"skybox": SKIES[0], "fog": True, "fogColor": [0.75, 0.85, 0.95, 1],
@@ -445,7 +468,7 @@ def gameplay_scene():
         "objects": [
             obj("Controller", [controller]),
             obj("CheckPoints", [{"type": "CheckPointController"}]),
-            cam, light(), ball, ferry,
+            rig, light(), ball, shadow, ferry,
             obj("Levels_Container", children=levels),
             obj("Environment_Container", children=envs),
             obj("Audio", children=[
