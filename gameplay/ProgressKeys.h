@@ -88,6 +88,8 @@ inline constexpr IntKey HowToPlay{"HowToPlay"};            // 1 once the tutoria
 inline constexpr IntKey LevelTray_index{"LevelTray_index"};
 inline constexpr IndexedIntKey Unlocked_Level{"Unlocked_Level"};
 inline constexpr IndexedIntKey Star{"Star"};
+// Seconds of the fastest finished run; written only through CourseRecords::offerRunTime.
+inline constexpr IndexedFloatKey BestTime{"BestTime"};
 inline constexpr IndexedFloatKey Minutes{"Minutes"};
 inline constexpr IndexedFloatKey Seconds{"Seconds"};
 

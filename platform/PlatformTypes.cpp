@@ -6,6 +6,7 @@
 #include "platform/games/GamesServiceScreen.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
+#include "platform/ui/BackKey.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/Ui.h"
 
@@ -28,6 +29,7 @@ void registerPlatformTypes() {
   registerComponent<Image>("Image");
   registerComponent<Text>("Text");
   registerComponent<Button>("Button");
+  registerComponent<BackKey>("BackKey");
   registerComponent<Dialog>("Dialog");
   registerComponent<PortraitRect>("PortraitRect");
   registerComponent<GamesServiceScreen>("GamesServiceScreen");

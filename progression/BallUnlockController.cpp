@@ -28,10 +28,18 @@ void BallUnlockController::onStart() {
   }
   selectRandom = progress::selectRandom.get(store) != 0;
   setShown(selectRandomTick, selectRandom);
+  showHint();
   invoke("UpdateBalls", 0.2f);
 }
 
+void BallUnlockController::showHint() {
+  if (Hint) Hint->text = selectRandom ? kRandomHint : kSingleHint;
+}
+
 void BallUnlockController::UpdateBalls() {
+  // A tap before the deferred call has sorted them already; sorting twice would list tiles twice.
+  if (m_sorted) return;
+  m_sorted = true;
   for (const auto& tile : allBalls) {
     BallUnlockScript* b = tile.get();
     if (!b) continue;
@@ -41,6 +49,7 @@ void BallUnlockController::UpdateBalls() {
 
 template <class Mark>
 void BallUnlockController::rebuild(Mark mark) {
+  m_sorted = true;
   lockedBalls.clear();
   unLockedBalls.clear();
   int owned = 0;
@@ -63,6 +72,7 @@ void BallUnlockController::SelectAllRandom() {
     setShown(selectRandomTick, false);
     progress::selectRandom.set(store, 0);
     selectRandom = false;
+    showHint();
     // Single mode keeps the first owned skin.
     rebuild([](BallUnlockScript& b, int order) {
       if (order == 0) {
@@ -75,12 +85,14 @@ void BallUnlockController::SelectAllRandom() {
     setShown(selectRandomTick, true);
     progress::selectRandom.set(store, 1);
     selectRandom = true;
+    showHint();
     rebuild([](BallUnlockScript& b, int) { b.SelectedBall(); });
   }
   clickFeedback();
 }
 
 void BallUnlockController::ClickedButton(engine::GameObject* button) {
+  UpdateBalls();
   BallUnlockScript* picked = button ? button->getComponent<BallUnlockScript>() : nullptr;
   if (progress::selectRandom.get(engine().store()) == 0 && picked && !picked->locked) {
     for (const auto& tile : unLockedBalls) {
@@ -98,6 +110,8 @@ void BallUnlockController::ClickedButton(engine::GameObject* button) {
 
 void BallUnlockController::UnlockBall(engine::GameObject* button) {
   setShown(videoPopUpPanel, true);
+  // A badge tapped as the screen opens still names its own ball.
+  UpdateBalls();
   BallUnlockScript* tile = button ? button->getComponentInParent<BallUnlockScript>() : nullptr;
   if (!tile) return;
   for (size_t i = 0; i < lockedBalls.size(); ++i) {
@@ -182,6 +196,7 @@ void BallUnlockController::CloseInternetMessage() {
 
 void BallUnlockController::NextButtonClick() {
   auto& store = engine().store();
+  UpdateBalls();
   auto& materials = GameManager::Instance().materialsToApply;
   materials.clear();
   const int random = progress::selectRandom.get(store);
@@ -220,6 +235,7 @@ void BallUnlockController::bindType([[maybe_unused]] engine::TypeBuilder<BallUnl
   t.field("selectRandomTick", &C::selectRandomTick);
   t.field("videoPopUpPanel", &C::videoPopUpPanel);
   t.field("NoInternetAvailable", &C::NoInternetAvailable);
+  t.field("Hint", &C::Hint);
   t.op("UpdateBalls", &C::UpdateBalls);
   t.op("SelectAllRandom", &C::SelectAllRandom);
   t.op<engine::GameObject*>("ClickedButton", &C::ClickedButton);

@@ -3,6 +3,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Routine.h"
+#include "platform/ui/Ui.h"
 
 #include <vector>
 
@@ -20,16 +21,24 @@ class BallUnlockController : public engine::Component {
   using TileList = std::vector<engine::Ref<BallUnlockScript>>;
 
   TileList allBalls;
-  TileList lockedBalls;    // filled 0.2 s after the screen starts
+  // Filled 0.2 s after the screen starts, or at the first tap that needs them if that is sooner.
+  TileList lockedBalls;
   TileList unLockedBalls;  // a skin unlocked here is appended at the end
   bool selectRandom = true;
   ObjRef selectRandomTick;
   ObjRef videoPopUpPanel;
   ObjRef NoInternetAvailable;
+  // The line that says what a tap does; it follows the mode.
+  engine::Ref<engine::Text> Hint;
+  static constexpr const char* kRandomHint =
+      "Random ball: each course picks one of yours. Untick it to choose.";
+  static constexpr const char* kSingleHint =
+      "Tap a ball to roll with it; watch a video to unlock a new one.";
 
   // Mode start-up; the tiles are sorted once every tile has started.
   void onStart() override;
 
+  // Sorts the tiles into the two lists once; later calls leave them as they are.
   void UpdateBalls();
   void SelectAllRandom();
   void ClickedButton(engine::GameObject* button);
@@ -52,6 +61,8 @@ class BallUnlockController : public engine::Component {
   // them.
   template <class Mark>
   void rebuild(Mark mark);
+  void showHint();
 
   int unlockBallNo = 0;
+  bool m_sorted = false;
 };

@@ -9,6 +9,7 @@
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/UiSystem.h"
 #include "services/AnalyticsReporter.h"
 #include "shell/LevelManagerInternal.h"
 
@@ -75,6 +76,7 @@ void LevelManager::onUpdate() {
   }
   showBalance();
   if (LevelSettings && LevelSettings->is_TimeBased) TimeDown_Calculation();
+  if (IsGamePlay) RunClock();
   if (IsGamePlay && Is_CounterStarted) {
     if (Counter_Image) EnableObject(&Counter_Image->gameObject());
     Counter();
@@ -119,6 +121,7 @@ void LevelManager::EnableLevelSelection() {
                       LevelsToUnlock);
   progress::Unlocked_Level.set(store, 0, 1);
   UnlockStatus(LevelButton, MySelected_Level);
+  showCourseRecords();
   LevelTray_index = progress::LevelTray_index.get(store);
   showTray(LevelTray_index);
 }
@@ -138,11 +141,13 @@ void LevelManager::EnableGamePlay() {
   DisableObject(Panel_Menu);
   EnableObject(Panel_GamePlay);
   Set_GamePlay();
+  // The course's own line, over the start countdown.
+  if (!Game_Manager::Instance().Instructions.empty()) Show_Instructions();
   if (progress::HowToPlay.get(store) != 1) {
     if (LevelNo_Display) LevelNo_Display->text = "How To Play";
     invoke("ChearHowToplay", 7);
   } else if (LevelNo_Display) {
-    LevelNo_Display->text = "Lv. " + std::to_string(Endless ? LevelDisplayNo + 1 : LevelDisplayNo);
+    LevelNo_Display->text = levelLabel();
   }
   if (LevelNo_Display) {
     if (engine::Transform* parent = LevelNo_Display->transform().parent()) {
@@ -191,7 +196,11 @@ void LevelManager::EnableInventory() {
 }
 
 void LevelManager::EscapeHandler() {
-  if (engine().input().getKey(engine::Key::Escape) && Panel_Exit && !isExit) {
+  // A press that closed a dialog (its marked back button took it) is spent, and a scene on its
+  // way in leaves nothing to leave.
+  const bool loading = Panel_Loading && Panel_Loading->activeInHierarchy();
+  if (engine().input().getKey(engine::Key::Escape) && !engine().ui().backKeyTaken() && Panel_Exit &&
+      !isExit && !loading) {
     isExit = true;
     Ad_Handler("HideBanner");
     EnableObject(Panel_Exit);
@@ -227,6 +236,10 @@ engine::Routine LevelManager::PlayLevelStartSound() {
 }
 
 void LevelManager::ChearHowToplay() { progress::HowToPlay.set(engine().store(), 1); }
+
+std::string LevelManager::levelLabel() const {
+  return "Lv. " + std::to_string(Endless ? LevelDisplayNo + 1 : LevelDisplayNo);
+}
 
 // ---- registration ----
 
@@ -325,6 +338,10 @@ void LevelManager::bindType([[maybe_unused]] engine::TypeBuilder<LevelManager>& 
   t.field("star3", &LM::star3);
   t.field("Complete_Sfx", &LM::Complete_Sfx);
   t.field("Fail_Sfx", &LM::Fail_Sfx);
+  t.field("RunTime_Display", &LM::RunTime_Display);
+  t.field("BestRunTime_Display", &LM::BestRunTime_Display);
+  t.field("NewBest", &LM::NewBest);
+  t.field("TimedRecords", &LM::TimedRecords);
   t.field("Checkpoint_Sfx", &LM::Checkpoint_Sfx);
   // level selection and item shop
   t.field("LevelButton", &LM::LevelButton);
@@ -429,6 +446,7 @@ void LevelManager::bindType([[maybe_unused]] engine::TypeBuilder<LevelManager>& 
   t.op("TimeMode", &LM::TimeMode);
   t.op("TimeDown_Calculation", &LM::TimeDown_Calculation);
   t.op("GetSetLevelCompleteionTime", &LM::GetSetLevelCompleteionTime);
+  t.op("RunClock", &LM::RunClock);
   // outcomes
   t.op<float>("GameOver", &LM::GameOver);
   t.op("GameOver", static_cast<void (LM::*)()>(&LM::GameOver));

@@ -145,6 +145,15 @@ class LevelManager : public engine::Component, public LevelPlay {
   engine::Ref<engine::AudioSource> Complete_Sfx;
   engine::Ref<engine::AudioSource> Fail_Sfx;
 
+  // ---- the run's own time on the completion panel ----
+  // Seconds played in this run, from the first start of play to the finish; the time under a
+  // panel or a pause does not count.
+  float RunTime = 0;
+  engine::Ref<engine::Text> RunTime_Display;
+  engine::Ref<engine::Text> BestRunTime_Display;
+  ObjRef NewBest;       // shown when the run is the course's fastest
+  ObjRef TimedRecords;  // the time left and the limit: shown for a course against the clock only
+
   // ---- level selection ----
   std::vector<engine::Ref<engine::Button>> LevelButton;
   std::vector<ObjRef> Level_Tray;
@@ -285,6 +294,8 @@ class LevelManager : public engine::Component, public LevelPlay {
   std::string ReadBestTime();
   std::string ReadCurrentTIme();
   std::string ReadTotalTime();
+  // Advances RunTime by the frame while the run is under way; called by the frame step.
+  void RunClock();
 
   // ---- outcomes ----
   void GameOver(float Delay) override;
@@ -346,6 +357,10 @@ class LevelManager : public engine::Component, public LevelPlay {
   bool unlockDraw();
   void itemMarkers(engine::Button& button, bool owned, bool isSelection);
   void showTray(int index);
+  // "Lv. " and the level number the gameplay label shows once the tutorial is over.
+  std::string levelLabel() const;
+  // After a panel opened from the menu closes: the menu is the screen again.
+  void backToMenuScreen();
   void namedLoadStep();
   // The loading panel's percentage, bar and indicator at `shown` (0 to 1) of a scene load.
   void showLoadProgress(double shown);
@@ -355,10 +370,16 @@ class LevelManager : public engine::Component, public LevelPlay {
   int clampedLevel(size_t count, const char* what) const;
   // Level the time and star records belong to: the one just played while a completion runs.
   int recordLevel() const;
+  // The run's time against the course's best on the completion panel; keeps a new best.
+  void showRunRecords(int level);
+  // Stars and best time on every level button.
+  void showCourseRecords();
   // Refreshes MyBalance and its label when the stored balance may have changed since last shown.
   void showBalance();
 
   int m_recordLevel = -1;
+  bool m_runStarted = false;
+  bool m_runFinished = false;
   // The wallet's revision the label shows; none yet, so the first frame draws it.
   std::optional<std::uint64_t> m_shownBalance;
 };

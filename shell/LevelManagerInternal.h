@@ -29,6 +29,9 @@ inline engine::GameObject* buttonChild(engine::Button& button, size_t index) {
 // Minutes as plain decimal text (no fraction when whole), seconds rounded down; each padded to two.
 std::string timeText(float minutes, float seconds);
 
+// A run's time to the tenth of a second, rounded down: 42.37 s reads 00:42.3, 75 s 01:15.0.
+std::string runTimeText(float seconds);
+
 // Rounds to the nearest integer, halves to even.
 inline long roundHalfEven(double v) { return std::lrint(v); }
 

@@ -114,6 +114,8 @@ void LevelManager::Tutorial_Ok() {
   play_ClickSound();
   DisableObject(Panel_Tutorial);
   Game_Manager::Instance().IsPopup = false;
+  // The tutorial is over: the course is a numbered one like the rest.
+  if (IsGamePlay && LevelNo_Display) LevelNo_Display->text = levelLabel();
 }
 
 void LevelManager::Show_Story() {

@@ -58,6 +58,8 @@ void LevelManager::Set_GamePlay() {
       if (auto* settings = levelObject->getComponent<Level_Settings>()) LevelSettings = settings;
     }
   }
+  // Each course brings its own instruction line.
+  Game_Manager::Instance().Instructions = LevelSettings ? LevelSettings->Level_Instructions : "";
   if (LevelSettings && Ball) {
     if (LevelSettings->BallPosition) {
       Ball->transform().setPosition(LevelSettings->BallPosition->position());
@@ -111,6 +113,7 @@ void LevelManager::StartCounter() { Is_CounterStarted = true; }
 
 void LevelManager::Start_Game() {
   Is_GameStarted = true;
+  m_runStarted = true;
   AttemptStatus();
   DisableObject(BlockControls);
   if (StartGame) DisableObject(&StartGame->gameObject());
@@ -119,6 +122,15 @@ void LevelManager::Start_Game() {
   } else {
     EnableObject(Panel_Tutorial);
     Game_Manager::Instance().IsPopup = true;
+  }
+  // The instruction line stays a moment into play, then gives the view back; a clock that
+  // appears takes its place at once.
+  if (Panel_Instructions && Panel_Instructions->activeSelf()) {
+    if (TimeDown && TimeDown->activeSelf()) {
+      DisableObject(Panel_Instructions);
+    } else {
+      DisableObject_Delay(Panel_Instructions.get());
+    }
   }
 }
 

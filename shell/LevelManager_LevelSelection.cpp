@@ -6,7 +6,18 @@
 #include "shell/LevelManager.h"
 #include "shell/LevelManagerInternal.h"
 
+#include <string_view>
+
 using shell_detail::buttonChild;
+
+namespace {
+engine::GameObject* childNamed(const engine::GameObject& parent, std::string_view name) {
+  for (engine::Transform* t : parent.transform().children()) {
+    if (t->gameObject().name == name) return &t->gameObject();
+  }
+  return nullptr;
+}
+}  // namespace
 
 std::string LevelManager::unlockKey(const engine::Button& button, size_t i) {
   return progress::ButtonUnlocked.name(button.gameObject().name, i);
@@ -134,5 +145,43 @@ void LevelManager::Previous(std::string SceneName) {
   if (SceneName == "Inventory") {
     --MySelected_Item;
     if (MySelected_Item < 0) MySelected_Item = static_cast<int>(Inventory_Tray.size()) - 1;
+  }
+}
+
+void LevelManager::showCourseRecords() {
+  auto& store = engine().store();
+  for (size_t i = 0; i < LevelButton.size(); ++i) {
+    const engine::Button* button = LevelButton[i].get();
+    if (!button) continue;
+    const int level = static_cast<int>(i);
+    // A button without these children simply shows no records.
+    const int stars = progress::Star.get(store, level);
+    if (engine::GameObject* row = childNamed(button->gameObject(), "Stars")) {
+      if (stars > 0) {
+        EnableObject(row);
+        for (size_t k = 0; k < row->transform().childCount(); ++k) {
+          engine::GameObject& star = row->transform().child(k)->gameObject();
+          engine::GameObject* full = childNamed(star, "Full");
+          if (static_cast<int>(k) < stars) {
+            EnableObject(full);
+          } else {
+            DisableObject(full);
+          }
+        }
+      } else {
+        DisableObject(row);
+      }
+    }
+    const float best = progress::BestTime.get(store, level);
+    if (engine::GameObject* label = childNamed(button->gameObject(), "Best")) {
+      if (best > 0) {
+        EnableObject(label);
+        if (auto* text = label->getComponent<engine::Text>()) {
+          text->text = shell_detail::runTimeText(best);
+        }
+      } else {
+        DisableObject(label);
+      }
+    }
   }
 }

@@ -116,6 +116,7 @@ void LevelManager::LevelSelectionClose() {
   isExit = false;
   play_ClickSound();
   DisableObject(Panel_LevelSelection);
+  backToMenuScreen();
 }
 
 void LevelManager::Play_Inventory() {
@@ -128,6 +129,15 @@ void LevelManager::InventoryClose() {
   isExit = false;
   play_ClickSound();
   DisableObject(Panel_Inventory);
+  backToMenuScreen();
+}
+
+void LevelManager::backToMenuScreen() {
+  // The panels' screens are entered over the menu; closing them must give the menu (and its back
+  // key) back. The menu's own entry steps are not run again: it never went away.
+  if (IsGamePlay) return;
+  IsMenu = true;
+  IsLevelSelection = IsInventory = false;
 }
 
 void LevelManager::IncreaseLevel() {

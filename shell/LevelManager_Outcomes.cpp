@@ -40,6 +40,8 @@ void LevelManager::GameOver() {
 }
 
 void LevelManager::LevelComplete(float Delay) {
+  // The run's clock stops at the finish, not when the panel opens.
+  m_runFinished = true;
   startRoutine(LevelComplete_Delay(Delay), "LevelComplete_Delay");
 }
 
@@ -93,6 +95,7 @@ void LevelManager::LevelComplete() {
       break;
   }
   GetSetLevelCompleteionTime();
+  showRunRecords(played);
   if (PreviousTime) PreviousTime->text = ReadBestTime();
   if (CurrentTime) CurrentTime->text = ReadCurrentTIme();
   if (TotalTime) TotalTime->text = ReadTotalTime();

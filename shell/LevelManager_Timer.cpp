@@ -4,12 +4,14 @@
 #include "gameplay/ProgressKeys.h"
 #include "platform/core/Numbers.h"
 #include "platform/store/KeyValueStore.h"
+#include "shell/CourseRecords.h"
 #include "shell/LevelManager.h"
 #include "shell/LevelManagerInternal.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace shell_detail {
@@ -23,6 +25,17 @@ std::string timeText(float minutes, float seconds) {
   if (wholeSeconds < 10) text += "0";
   text += std::to_string(wholeSeconds);
   return text;
+}
+
+std::string runTimeText(float seconds) {
+  // The small allowance keeps a time stored as 42.299999 reading 42.3.
+  const long tenths = std::max(0L, static_cast<long>(std::floor(seconds * 10.0 + 1e-3)));
+  const long minutes = tenths / 600;
+  const long secondTenths = tenths % 600;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02ld:%02ld.%ld", minutes, secondTenths / 10,
+                secondTenths % 10);
+  return buffer;
 }
 
 }  // namespace shell_detail
@@ -83,6 +96,32 @@ std::string LevelManager::ReadBestTime() {
   auto& store = engine().store();
   const int L = recordLevel();
   return shell_detail::timeText(progress::Minutes.get(store, L), progress::Seconds.get(store, L));
+}
+
+void LevelManager::RunClock() {
+  if (!m_runStarted || m_runFinished || IsTimeOver || Game_Manager::Instance().IsPopup) return;
+  RunTime += engine().time().deltaTime();
+}
+
+void LevelManager::showRunRecords(int level) {
+  auto& store = engine().store();
+  const bool newBest = CourseRecords::offerRunTime(store, level, RunTime);
+  if (RunTime_Display) RunTime_Display->text = shell_detail::runTimeText(RunTime);
+  if (BestRunTime_Display) {
+    BestRunTime_Display->text = shell_detail::runTimeText(progress::BestTime.get(store, level));
+  }
+  if (newBest) {
+    EnableObject(NewBest);
+  } else {
+    DisableObject(NewBest);
+  }
+  // A course played without a clock has no time left and no limit to show. Time trial makes a
+  // course timed when play starts, but not on the tutorial's first play.
+  if (LevelSettings && LevelSettings->is_TimeBased) {
+    EnableObject(TimedRecords);
+  } else {
+    DisableObject(TimedRecords);
+  }
 }
 
 std::string LevelManager::ReadCurrentTIme() { return shell_detail::timeText(minutes, seconds); }

@@ -4,6 +4,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/games/LocalGamesService.h"
 #include "platform/scene/Assets.h"
+#include "platform/ui/BackKey.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiBuild.h"
 
@@ -38,8 +39,8 @@ GameObject& label(Engine& e, const std::string& name, GameObject& parent, const 
   return g;
 }
 
-void button(Engine& e, const std::string& name, GameObject& parent, GameObject& root,
-            const std::string& caption, const char* operation, Vec2 pos, Color color) {
+GameObject& button(Engine& e, const std::string& name, GameObject& parent, GameObject& root,
+                   const std::string& caption, const char* operation, Vec2 pos, Color color) {
   GameObject& g = node(e, name, &parent, pos, {260, 84});
   ui::fill(g, color).sprite = picture(e, "sprites/button.png");
   ui::clicks(g, root, "GamesServiceScreen", operation);
@@ -47,6 +48,7 @@ void button(Engine& e, const std::string& name, GameObject& parent, GameObject& 
       label(e, "Label", g, caption, {0, 0}, {0, 0}, 35, kWhite).getComponent<RectTransform>();
   text->anchorMin = {0, 0};
   text->anchorMax = {1, 1};
+  return g;
 }
 
 // A full-screen canvas above the game with a dimmed backdrop that takes every press, and a body:
@@ -76,7 +78,9 @@ GameObject& GamesServiceScreen::buildSignIn(Engine& e, LocalGamesService& servic
   label(e, "Question", *body, "Sign in to put your scores on the leaderboard?", {0, 30}, {640, 50},
         28);
   button(e, "SignIn", *body, root, "Sign in", "SignIn", {-140, -100}, {0.2f, 0.65f, 0.35f, 1});
-  button(e, "NotNow", *body, root, "Not now", "NotNow", {140, -100}, {0.55f, 0.6f, 0.65f, 1});
+  // Back declines, as the service's own screens do.
+  button(e, "NotNow", *body, root, "Not now", "NotNow", {140, -100}, {0.55f, 0.6f, 0.65f, 1})
+      .addComponent<BackKey>();
   return root;
 }
 
@@ -98,7 +102,8 @@ GameObject& GamesServiceScreen::buildLeaderboard(Engine& e, LocalGamesService& s
     label(e, "Score", row, std::to_string(scores[k]), {220, 0}, {160, 38}, 28, kInk,
           Text::Alignment::Right);
   }
-  button(e, "Close", *body, root, "Close", "Close", {0, -260}, {0.1f, 0.55f, 0.8f, 1});
+  button(e, "Close", *body, root, "Close", "Close", {0, -260}, {0.1f, 0.55f, 0.8f, 1})
+      .addComponent<BackKey>();
   return root;
 }
 

@@ -246,6 +246,18 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
       c.text = std::string(rest);
       return true;
     }
+    if (what == "pattern") {
+      c.op = Op::ExpectPattern;
+      if (!objectPath()) return false;
+      c.text = std::string(rest);
+      if (c.text.empty()) return problem = "expected a regular expression", false;
+      try {
+        c.pattern = std::make_shared<const std::regex>(c.text, std::regex::ECMAScript);
+      } catch (const std::regex_error&) {
+        return problem = "expected a regular expression, found \"" + c.text + "\"", false;
+      }
+      return true;
+    }
     if (what == "near") {
       c.op = Op::ExpectNear;
       c.path = std::string(word(rest));
@@ -255,7 +267,7 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
         return problem = "expected a distance in metres", false;
       return noMore();
     }
-    problem = "expected shown, hidden, layout, key, text or near after expect";
+    problem = "expected shown, hidden, layout, key, text, pattern or near after expect";
     return false;
   }
   if (cmd == "report") {
@@ -334,11 +346,14 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
 
     case Op::Press: {
       const KeyName* k = keyByName(c.path);
-      bool down = m_phase == 0;
-      input.setKey(k->key, down);
-      if (k->axis) input.setAxis(k->axis, down ? k->axisValue : 0.0f);
-      if (k->button) input.setButton(k->button, down);
-      return m_phase++ > 0;
+      // Held for one frame, then let go for one, so two presses in a row are two presses.
+      if (m_phase < 2) {
+        bool down = m_phase == 0;
+        input.setKey(k->key, down);
+        if (k->axis) input.setAxis(k->axis, down ? k->axisValue : 0.0f);
+        if (k->button) input.setButton(k->button, down);
+      }
+      return m_phase++ > 1;
     }
 
     case Op::Click: {
@@ -446,13 +461,16 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
       return true;
     }
 
-    case Op::ExpectText: {
+    case Op::ExpectText:
+    case Op::ExpectPattern: {
       GameObject* o = findAny(engine, c.path);
       if (!o) return fail(c, "no object " + c.path), true;
       Text* t = o->getComponent<Text>();
       if (!t) t = o->getComponentInChildren<Text>();
       if (!t) return fail(c, c.path + " has no Text"), true;
-      if (t->text != c.text) fail(c, "text is \"" + t->text + "\"");
+      const bool ok =
+          c.op == Op::ExpectText ? t->text == c.text : std::regex_match(t->text, *c.pattern);
+      if (!ok) fail(c, "text is \"" + t->text + "\"");
       return true;
     }
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +80,7 @@ class ScriptRunner {
     Hide,
     ExpectKey,
     ExpectText,
+    ExpectPattern,
     ExpectNear,
     Screenshot,
     Log
@@ -91,7 +94,8 @@ class ScriptRunner {
     float number = 0;    // seconds, axis value
     float timeout = 0;
     bool wantShown = true;
-    bool optional = false;  // click only what is shown
+    std::shared_ptr<const std::regex> pattern;  // expect pattern: compiled once, at load
+    bool optional = false;                      // click only what is shown
   };
 
   bool parseLine(std::string_view line, int number, Command& out, std::string& problem) const;

@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/ui/BackKey.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/Ui.h"
 
@@ -42,6 +43,7 @@ void UiSystem::dispatch() {
   layout();
   routeTouches();
   routeMouse();
+  routeBackKey();
 }
 
 void UiSystem::layout() {
@@ -226,6 +228,31 @@ bool UiSystem::overButton(const Press& p, Vec2 screen) {
   Button* b = nullptr;
   handlerFor(*w, b);
   return b && b == p.button.get();
+}
+
+void UiSystem::routeBackKey() {
+  const Input& input = m_engine.input();
+  if (!input.getKey(Key::Escape)) m_backTaken = false;
+  if (!input.getKeyDown(Key::Escape)) return;
+  ensureLayout();
+  const Rect screen{0, 0, static_cast<float>(input.screenWidth()),
+                    static_cast<float>(input.screenHeight())};
+  // Top first; the press goes where a finger on that button would go.
+  for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it) {
+    GameObject& o = *it->object;
+    if (!hasEnabled<BackKey>(o)) continue;
+    Button* marked = o.getComponent<Button>();
+    if (!marked || !marked->enabled() || !marked->interactable) continue;
+    const Vec2 centre{it->rect.x + it->rect.width * 0.5f, it->rect.y + it->rect.height * 0.5f};
+    if (!screen.contains(centre)) continue;
+    GameObject* hit = hitTest(centre);
+    Button* under = nullptr;
+    if (!hit || !handlerFor(*hit, under) || under != marked) continue;
+    m_backTaken = true;
+    marked->click();
+    m_layoutDirty = true;
+    return;
+  }
 }
 
 void UiSystem::send(GameObject& handler, void (Component::*hook)(const PointerEvent&),

@@ -25,7 +25,7 @@ class UiSystem {
  public:
   explicit UiSystem(Engine& engine) : m_engine(engine) {}
 
-  // Layout, then pointer routing for the mouse and touches of this frame.
+  // Layout, then pointer routing for the mouse and touches of this frame, then the back key.
   void dispatch();
 
   // Computes every active RectTransform's screen rectangle from the current screen size. The
@@ -39,6 +39,9 @@ class UiSystem {
   // dialog waiting under another still counts as shown).
   bool isShownOnScreen(const GameObject& object);
 
+  // The back key's press was taken by a marked button (BackKey): true from that frame until the key
+  // is let go, so the game's own back step leaves the spent press alone.
+  bool backKeyTaken() const { return m_backTaken; }
   // One laid-out object in draw order, bottom first.
   struct Node {
     GameObject* object;
@@ -84,6 +87,7 @@ class UiSystem {
 
   void routeMouse();
   void routeTouches();
+  void routeBackKey();
 
   Engine& m_engine;
   std::vector<Node> m_nodes;
@@ -94,6 +98,7 @@ class UiSystem {
   std::map<int, Press> m_touches;
   std::set<int> m_seenTouches;  // touch ids present last frame
   bool m_mouseHeld = false;
+  bool m_backTaken = false;
 };
 
 }  // namespace engine

@@ -89,6 +89,7 @@ click Canvas/Open
 until Canvas/Panel shown 1
 expect shown Canvas/Panel/Title
 expect text Canvas/Panel/Title Hello there
+expect pattern Canvas/Panel/Title Hel+o \w+
 )");
   EXPECT_TRUE(r.ok) << r.failure;
   EXPECT_EQ(ctx->component<PanelSwitch>("Canvas")->shows, 1);
@@ -113,6 +114,8 @@ TEST(Script, FailuresNameFileLineCommandAndWhatWasFound) {
        "script t.script:1: until Canvas/Panel shown 0.5: Canvas/Panel is hidden after 0.5 s"},
       {"expect text Canvas/Open/Label Close\n",
        "script t.script:1: expect text Canvas/Open/Label Close: text is \"Open\""},
+      {"expect pattern Canvas/Open/Label Op\n",
+       "script t.script:1: expect pattern Canvas/Open/Label Op: text is \"Open\""},
       {"expect key Coins 5\n", "script t.script:1: expect key Coins 5: Coins is not set"},
       {"expect key Speed 1.5\n", "script t.script:1: expect key Speed 1.5: Speed is 0.25"},
   };
@@ -183,8 +186,25 @@ TEST(Script, WaitHoldAndPressTakeTheirTime) {
   EXPECT_FALSE(s.failed()) << s.failure();
   EXPECT_EQ(heldFrames, 30);
   EXPECT_EQ(jumpFrames, 1);
-  EXPECT_EQ(frames, 30 + 1 + 60);
+  // A press holds for one frame and lets go for the next.
+  EXPECT_EQ(frames, 30 + 2 + 60);
   EXPECT_EQ(in.getAxis("Horizontal"), 0);
+}
+
+TEST(Script, TwoPressesInARowAreTwoPresses) {
+  auto ctx = clickScene();
+  ASSERT_TRUE(ctx);
+  Input& in = ctx->engine().input();
+  ScriptRunner s;
+  ASSERT_TRUE(s.loadText("press escape\npress escape\n", "t.script").ok());
+  int downs = 0;
+  for (int frame = 0; frame < 10 && !s.finished(); ++frame) {
+    s.frame(ctx->engine());
+    ctx->engine().step(1.0f / 60.0f);
+    if (in.getKeyDown(Key::Escape)) ++downs;
+  }
+  EXPECT_TRUE(s.finished());
+  EXPECT_EQ(downs, 2);
 }
 
 TEST(Script, WaitRunsThroughAPause) {
@@ -201,6 +221,8 @@ TEST(Script, BadLinesAreRefusedWhenLoading) {
       {"wait soon", "script t.script:1: wait soon: expected seconds, found \"soon\""},
       {"\n\njump", "script t.script:3: jump: unknown command"},
       {"press hyperspace", "script t.script:1: press hyperspace: unknown key \"hyperspace\""},
+      {"expect pattern A [0-9",
+       "script t.script:1: expect pattern A [0-9: expected a regular expression, found \"[0-9\""},
       {"until A visible 2",
        "script t.script:1: until A visible 2: expected shown or hidden, found \"visible\""},
       {"expect key Coins many",

@@ -1,12 +1,14 @@
 #include "platform/core/GameObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/ui/BackKey.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -299,6 +301,85 @@ TEST_F(UiTest, TopmostWidgetTakesThePress) {
   EXPECT_EQ(clicks->clicks, 0);
 }
 
+// ---- back key ----
+
+// A screen's back button under a dialog with a backdrop and its own back button; each case changes
+// one thing and names the button the back key presses ("" for none).
+TEST_F(UiTest, BackKeyPressesTheTopmostMarkedButtonAFingerCouldPress) {
+  struct Case {
+    const char* name;
+    std::function<void(Button& screenBack, GameObject& dialog, Button& dialogBack)> change;
+    const char* pressed;
+  };
+  const Case cases[] = {
+      {"dialog on top", [](Button&, GameObject&, Button&) {}, "DialogBack"},
+      {"dialog hidden", [](Button&, GameObject& d, Button&) { d.setActive(false); }, "ScreenBack"},
+      {"dialog's button not interactable",
+       [](Button&, GameObject&, Button& b) { b.interactable = false; }, ""},
+      {"dialog's button unmarked",
+       [](Button&, GameObject&, Button& b) {
+         b.gameObject().getComponent<BackKey>()->setEnabled(false);
+       },
+       ""},
+      {"dialog's button off screen",
+       [](Button&, GameObject&, Button& b) {
+         b.gameObject().getComponent<RectTransform>()->anchoredPosition = Vec2(-400, 300);
+       },
+       ""},
+      {"backdrop lets presses through, button unmarked",
+       [](Button&, GameObject& d, Button& b) {
+         d.getComponent<Image>()->raycastTarget = false;
+         b.gameObject().getComponent<BackKey>()->setEnabled(false);
+       },
+       "ScreenBack"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine e;
+    e.input().setScreen(1280, 720);
+    GameObject& root = e.createObject("Canvas");
+    root.addComponent<Canvas>().referenceResolution = Vec2(1280, 720);
+    root.addComponent<RectTransform>();
+    std::string pressed;
+    auto backButton = [&](const std::string& name, GameObject& parent, Vec2 at) -> Button& {
+      GameObject& o = e.createObject(name, &parent.transform());
+      auto& rt = o.addComponent<RectTransform>();
+      rt.anchorMin = rt.anchorMax = Vec2(0);
+      rt.anchoredPosition = at;
+      rt.sizeDelta = Vec2(100, 60);
+      o.addComponent<Image>();
+      auto& b = o.addComponent<Button>();
+      auto& counter = e.createObject(name + "Clicks").addComponent<UiTestClicks>();
+      b.onClick.push_back({Ref<GameObject>(counter.gameObject()), "UiTestClicks", "Count", {}});
+      o.addComponent<BackKey>();
+      return b;
+    };
+    Button& screenBack = backButton("ScreenBack", root, Vec2(100, 650));
+    GameObject& dialog = e.createObject("Dialog", &root.transform());
+    auto& cover = dialog.addComponent<RectTransform>();
+    cover.anchorMin = Vec2(0);
+    cover.anchorMax = Vec2(1);
+    dialog.addComponent<Image>();
+    Button& dialogBack = backButton("DialogBack", dialog, Vec2(640, 200));
+    c.change(screenBack, dialog, dialogBack);
+
+    e.step(kFrame);
+    e.input().setKey(Key::Escape, true);
+    for (int frame = 0; frame < 5; ++frame) {
+      e.step(kFrame);
+      EXPECT_EQ(e.ui().backKeyTaken(), *c.pressed != 0) << "while held, frame " << frame;
+    }
+    e.input().setKey(Key::Escape, false);
+    e.step(kFrame);
+    EXPECT_FALSE(e.ui().backKeyTaken()) << "let go";
+    for (const char* name : {"ScreenBack", "DialogBack"}) {
+      const int clicks = e.find(std::string(name) + "Clicks")->getComponent<UiTestClicks>()->clicks;
+      EXPECT_EQ(clicks, std::string(name) == c.pressed ? 1 : 0)
+          << name << ", once however long held";
+    }
+  }
+}
+
 TEST_F(UiTest, HigherSortingOrderCanvasIsOnTopWhateverTheCreationOrder) {
   canvas->sortingOrder = 5;
   Button& onTop = button("OnTop", *canvasObject, Vec2(200, 200));
@@ -563,6 +644,7 @@ TEST(UiRegistration, EveryUiFieldIsRegistered) {
       {"Button", {"interactable", "onClick", "normalColor", "pressedColor", "disabledColor"}},
       {"Joystick", {"handleRange", "deadZone", "horizontalAxis", "verticalAxis", "handle"}},
       {"JoystickButton", {"buttonName"}},
+      {"BackKey", {}},
   };
   for (const auto& [type, fields] : expected) {
     const TypeInfo* info = TypeInfo::find(type);

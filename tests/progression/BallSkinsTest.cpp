@@ -38,7 +38,9 @@ struct SkinScreen {
   ScriptedVideo video;
   BallUnlockController* screen = nullptr;
 
-  explicit SkinScreen(const std::function<void(engine::KeyValueStore&)>& stored = {}) {
+  // settle: let the screen's deferred sorting run first, as a player who looks before tapping.
+  explicit SkinScreen(const std::function<void(engine::KeyValueStore&)>& stored = {},
+                      bool settle = true) {
     if (stored) stored(w.eng().store());
     std::string tiles, refs;
     for (const Tile& t : {Tile{"A", false, "ball_blue"}, Tile{"B", false, "ball_green"},
@@ -50,7 +52,8 @@ struct SkinScreen {
       {"name": "Controller", "components": [{"type": "LevelManager"}]},
       {"name": "Screen", "components": [{"type": "BallUnlockController", "allBalls": [)" +
                                refs + R"(], "selectRandomTick": "RandomTick",
-        "videoPopUpPanel": "VideoPopUp", "NoInternetAvailable": "NoInternet"}]},
+        "videoPopUpPanel": "VideoPopUp", "NoInternetAvailable": "NoInternet", "Hint": "Hint"}]},
+      {"name": "Hint", "components": [{"type": "Text"}]},
       {"name": "RandomTick", "active": false},
       {"name": "VideoPopUp", "active": false},
       {"name": "NoInternet", "active": false},
@@ -58,8 +61,13 @@ struct SkinScreen {
                                tiles + R"(]}]})"));
     screen = w.ctx.component<BallUnlockController>("Screen");
     AdCommands::setRewardedVideoProvider(&video);
-    w.stepSeconds(0.3f);  // the tiles start, then the screen sorts them
+    if (settle) {
+      w.stepSeconds(0.3f);  // the tiles start, then the screen sorts them
+    } else {
+      w.step();  // the tiles and the screen have started; the sorting is still to come
+    }
   }
+  std::string hint() { return w.ctx.component<engine::Text>("Hint")->text; }
   engine::KeyValueStore& store() { return w.eng().store(); }
   BallUnlockScript& tile(const char* n) {
     return *w.ctx.component<BallUnlockScript>(std::string("Tiles/") + n);
@@ -250,4 +258,45 @@ TEST(BallSkins, NextHandsTheChosenMaterialsToGameplayAndLoadsIt) {
     EXPECT_EQ(tiderun::test::analyticsReports().back().event, "BallSelected");
     EXPECT_EQ(tiderun::test::analyticsReports().back().value, "0");
   }
+}
+
+TEST(BallSkins, TheHintSaysWhatATapDoesInEachMode) {
+  for (bool storedSingle : {false, true}) {
+    SkinScreen s([&](engine::KeyValueStore& store) {
+      if (storedSingle) store.setInt("selectRandom", 0);
+    });
+    const std::string random = BallUnlockController::kRandomHint;
+    const std::string single = BallUnlockController::kSingleHint;
+    EXPECT_NE(random, single);
+    EXPECT_EQ(s.hint(), storedSingle ? single : random) << "as the screen opens";
+    s.screen->SelectAllRandom();
+    EXPECT_EQ(s.hint(), storedSingle ? random : single);
+    s.screen->SelectAllRandom();
+    EXPECT_EQ(s.hint(), storedSingle ? single : random);
+  }
+}
+
+// Before the screen's deferred sorting has run, a badge still unlocks its own ball, a tap in
+// single mode still picks, and the sorting that follows lists no tile twice.
+TEST(BallSkins, ABadgeTappedAsTheScreenOpensPaysItsOwnBall) {
+  SkinScreen s({}, false);
+  s.screen->UnlockBall(s.w.at("Tiles/D/Video"));
+  EXPECT_EQ(s.screen->unlockBallNoForTests(), 1) << "D is the second locked skin";
+  s.screen->ShowVideoAdNow();
+  s.video.succeed();
+  s.w.step();
+  EXPECT_EQ(s.store().getInt("BallD"), 1);
+  EXPECT_EQ(s.store().getInt("BallC"), 0);
+  EXPECT_EQ(s.ticks(), "TTvT");
+  s.w.stepSeconds(0.3f);
+  EXPECT_EQ(s.screen->lockedBalls.size(), 1u);
+  EXPECT_EQ(s.screen->unLockedBalls.size(), 3u);
+}
+
+TEST(BallSkins, ATapInSingleModeAsTheScreenOpensPicksTheBall) {
+  SkinScreen s([](engine::KeyValueStore& store) { store.setInt("selectRandom", 0); }, false);
+  s.screen->ClickedButton(s.object("B"));
+  EXPECT_EQ(s.ticks(), "oTvv");
+  s.screen->NextButtonClick();
+  EXPECT_EQ(s.materials(), (std::vector<std::string>{"ball_green"}));
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 using namespace shell_test;
 using engine::Button;
 using engine::GameObject;
@@ -16,8 +19,12 @@ struct SelectionScreen {
   std::vector<Ref<Button>> buttons;
   Ref<GameObject> left, right;
 
-  explicit SelectionScreen(int selected = 0) {
+  // stored: keys to write before the screen opens. With records, each button also has a row of
+  // three stars (each with its filled picture "Full") and a best-time label, as the shipped ones.
+  explicit SelectionScreen(int selected = 0, bool records = false,
+                           const std::function<void(engine::KeyValueStore&)>& stored = {}) {
     w.store().setInt("MySelected_Level", selected);
+    if (stored) stored(w.store());
     for (int t = 0; t < 4; ++t) {
       GameObject& tray = w.add("Tray" + std::to_string(t));
       trays.emplace_back(&tray);
@@ -25,6 +32,13 @@ struct SelectionScreen {
         GameObject& b = w.add("Level", &tray.transform());
         w.add("Lock", &b.transform());
         w.hidden("Selected", &b.transform());
+        if (records) {
+          GameObject& row = w.hidden("Stars", &b.transform());
+          for (int n = 0; n < 3; ++n) {
+            w.add("Full", &w.add("Star" + std::to_string(n), &row.transform()).transform());
+          }
+          w.hidden("Best", &b.transform()).addComponent<engine::Text>();
+        }
         buttons.emplace_back(&b.addComponent<Button>());
       }
     }
@@ -38,6 +52,27 @@ struct SelectionScreen {
       lm.RightBtn = right;
     });
     w.step();
+  }
+  GameObject* child(int i, const char* name) const {
+    for (engine::Transform* c : buttons[i]->transform().children()) {
+      if (c->gameObject().name == name) return &c->gameObject();
+    }
+    return nullptr;
+  }
+  // "" while the button shows no stars, else one letter a star: '*' filled, '.' empty.
+  std::string stars(int i) const {
+    GameObject* row = child(i, "Stars");
+    if (!row || !row->activeSelf()) return "";
+    std::string s;
+    for (engine::Transform* star : row->transform().children()) {
+      s += star->child(0)->gameObject().activeSelf() ? '*' : '.';
+    }
+    return s;
+  }
+  // "" while the button shows no best time.
+  std::string best(int i) const {
+    GameObject* label = child(i, "Best");
+    return label && label->activeSelf() ? label->getComponent<engine::Text>()->text : "";
   }
   bool locked(int i) const { return buttons[i]->transform().child(0)->gameObject().activeSelf(); }
   bool marked(int i) const { return buttons[i]->transform().child(1)->gameObject().activeSelf(); }
@@ -154,4 +189,25 @@ TEST(LevelSelection, TheUnlockSwitchesCanBeSetInAScene) {
   EXPECT_TRUE(lm->LockAll_Levels);
   EXPECT_TRUE(lm->Unlock_LimitedLevels);
   EXPECT_EQ(lm->LevelsToUnlock, 7);
+}
+
+TEST(LevelSelection, FinishedCoursesShowTheirStarsAndBestTime) {
+  SelectionScreen s(0, true, [](engine::KeyValueStore& store) {
+    store.setInt("Unlocked_Level1", 1);
+    store.setInt("Unlocked_Level2", 1);
+    store.setInt("Unlocked_Level3", 1);
+    store.setInt("Star0", 3);
+    store.setFloat("BestTime0", 42.37f);
+    // Finished before best times were kept: stars alone.
+    store.setInt("Star1", 1);
+    // A best time on the second tray.
+    store.setInt("Star3", 2);
+    store.setFloat("BestTime3", 75);
+  });
+  const std::pair<std::string, std::string> expected[] = {
+      {"***", "00:42.3"}, {"*..", ""}, {"", ""}, {"**.", "01:15.0"}, {"", ""}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(s.stars(i), expected[i].first) << i;
+    EXPECT_EQ(s.best(i), expected[i].second) << i;
+  }
 }

@@ -334,24 +334,86 @@ TEST(BackKey, OpensTheExitQuestionOnceWhileHeldAndAgainAfterNo) {
   EXPECT_EQ(ShellContext::recorded("HideBanner"), 2u);
 }
 
-TEST(BackKey, DoesNothingWhileSettingsOpenOrAfterLevelSelection) {
+TEST(BackKey, DoesNothingWhileSettingsOpenOrASceneLoads) {
+  for (bool loading : {false, true}) {
+    ShellContext w;
+    auto& exitPanel = w.hidden("Exit");
+    auto& loadingPanel = w.hidden("Loading");
+    auto& lm = w.controller([&](LevelManager& m) {
+      m.IsMenu = true;
+      m.Panel_Exit = &exitPanel;
+      m.Panel_Loading = &loadingPanel;
+    });
+    w.step();
+    if (loading) {
+      loadingPanel.setActive(true);
+    } else {
+      lm.Setting();
+    }
+    w.input().setKey(engine::Key::Escape, true);
+    w.step(2);
+    EXPECT_FALSE(exitPanel.activeSelf()) << (loading ? "loading" : "settings");
+  }
+}
+
+// The course list and the shop are entered as screens of their own over the menu; once closed the
+// menu is the screen again, and its back key opens the exit question.
+TEST(BackKey, OpensTheExitQuestionAfterTheCourseListOrTheShopWasClosed) {
+  for (bool shop : {false, true}) {
+    SCOPED_TRACE(shop ? "shop" : "course list");
+    ShellContext w;
+    auto& exitPanel = w.hidden("Exit");
+    auto& list = w.hidden("LevelSelection");
+    auto& inventory = w.hidden("Inventory");
+    auto& lm = w.controller([&](LevelManager& m) {
+      m.IsMenu = true;
+      m.Panel_Exit = &exitPanel;
+      m.Panel_LevelSelection = &list;
+      m.Panel_Inventory = &inventory;
+    });
+    w.step();
+    if (shop) {
+      lm.Play_Inventory();
+      lm.EnableInventory();
+    } else {
+      lm.Play_LevelSelection();
+    }
+    w.input().setKey(engine::Key::Escape, true);
+    w.step(2);
+    EXPECT_FALSE(exitPanel.activeSelf()) << "the panel is open";
+    w.input().setKey(engine::Key::Escape, false);
+    if (shop) {
+      lm.InventoryClose();
+    } else {
+      lm.LevelSelectionClose();
+    }
+    EXPECT_TRUE(lm.IsMenu);
+    EXPECT_FALSE(lm.IsLevelSelection || lm.IsInventory || lm.IsGamePlay);
+    w.step();
+    w.input().setKey(engine::Key::Escape, true);
+    w.step();
+    EXPECT_TRUE(exitPanel.activeSelf());
+  }
+}
+
+// The shipped menu: a long press of the back key opens the exit question once, the next one
+// closes it through its Stay button, and holding that press on does not open it again.
+TEST(BackKey, HeldOnTheShippedMenuOpensAndThenClosesTheExitQuestion) {
   ShellContext w;
-  auto& exitPanel = w.hidden("Exit");
-  auto& lm = w.controller([&](LevelManager& m) {
-    m.IsMenu = true;
-    m.Panel_Exit = &exitPanel;
-  });
+  w.input().setScreen(1280, 720);
+  w.store().setInt("PolicyAccept", 1);
+  ASSERT_TRUE(w.loadFile("scenes/menu.json"));
   w.step();
-  lm.Setting();
-  w.input().setKey(engine::Key::Escape, true);
-  w.step(2);
-  EXPECT_FALSE(exitPanel.activeSelf());
-  lm.SettingClose();
-  lm.Play_LevelSelection();
-  lm.LevelSelectionClose();
-  EXPECT_TRUE(lm.IsLevelSelection);
-  w.step(2);
-  EXPECT_FALSE(exitPanel.activeSelf());
+  engine::GameObject* exitPanel = w.object("Canvas/Panel_Exit");
+  ASSERT_NE(exitPanel, nullptr);
+  const bool expected[] = {true, false, true};
+  for (bool shown : expected) {
+    w.input().setKey(engine::Key::Escape, true);
+    w.step(10);
+    EXPECT_EQ(exitPanel->activeSelf(), shown);
+    w.input().setKey(engine::Key::Escape, false);
+    w.step();
+  }
 }
 
 // ---- pause ----

@@ -132,15 +132,19 @@ def label(name, value, font=32, color=(0.1, 0.15, 0.25, 1), **r):
 
 def button(name, caption, actions, pos=(0, 0), size=(260, 84), anchor=(0.5, 0.5),
            color=(0.1, 0.55, 0.8, 1), text_color=(1, 1, 1, 1), sprite="button", icon=None,
-           children=None):
+           children=None, back=False):
+    """back: the back key presses this button while a finger could (BackKey)."""
     kids = list(children or [])
     if icon:
         kids.append(obj("Icon", [rect(size=(size[1] * 0.7, size[1] * 0.7)),
                                  image(icon, raycast=False)]))
     if caption:
         kids.append(label("Label", caption, int(size[1] * 0.42), text_color, **STRETCH))
-    return obj(name, [rect(anchor, pos=pos, size=size), image(sprite, color),
-                      {"type": "Button", "onClick": actions}], children=kids)
+    comps = [rect(anchor, pos=pos, size=size), image(sprite, color),
+             {"type": "Button", "onClick": actions}]
+    if back:
+        comps.append({"type": "BackKey"})
+    return obj(name, comps, children=kids)
 
 
 DIM = (0.02, 0.05, 0.12, 0.6)
@@ -204,7 +208,7 @@ def settings_panel():
         label("MusicLabel", "Music", 26, pos=(-200, -75), size=(180, 40)),
         label("SoundLabel", "Sound", 26, pos=(0, -75), size=(180, 40)),
         label("VibrationLabel", "Vibration", 26, pos=(200, -75), size=(180, 40)),
-        button("Close", "Close", [act("SettingClose")], pos=(0, -190)),
+        button("Close", "Close", [act("SettingClose")], pos=(0, -190), back=True),
     ])
 
 
@@ -275,13 +279,19 @@ def gameplay_scene():
                 label("MyBalance_Display", "0", 32, (1, 1, 1, 1), pos=(24, 0), size=(150, 50)),
             ]),
             button("Pause", None, [act("Pause")], anchor=(0, 1), pos=(60, -60), size=(84, 84),
-                   sprite="circle", color=(0.05, 0.2, 0.35, 0.8), icon="pause"),
+                   sprite="circle", color=(0.05, 0.2, 0.35, 0.8), icon="pause", back=True),
             obj("Attempts", [rect(**STRETCH)], children=hearts),
             portrait(obj("TimeDown", [rect((0.5, 1), pos=(0, -125), size=(220, 60)),
                                       image("button", (0.9, 0.3, 0.25, 0.85), raycast=False)],
                          children=[label("TimeDown_Display", "00:59", 34, (1, 1, 1, 1), **STRETCH)],
                          active=False), anchor_min=(0.5, 1), pos=(0, -215), size=(220, 60)),
             obj("Msgs", [rect(**STRETCH)], children=msgs),
+            # The course's instruction line as it starts; presses go through to the play field.
+            portrait(obj("Panel_Instructions", [rect((0.5, 1), pos=(0, -148), size=(1100, 76)),
+                                                image("button", (0.05, 0.2, 0.35, 0.75),
+                                                      raycast=False)],
+                         children=[label("Instructions_Display", "", 21, (1, 1, 1, 1), **STRETCH)],
+                         active=False), anchor_min=(0.5, 1), pos=(0, -230), size=(680, 110)),
             obj("Counter_Image", [rect(pos=(0, 60), size=(160, 200)),
                                   image("count_3", raycast=False)], active=False),
         ]),
@@ -298,7 +308,7 @@ def gameplay_scene():
         obj("BlockControls", [rect(**STRETCH), image("white", (0, 0, 0, 0))]),
         panel("Panel_Pause", [
             label("Title", "Paused", 52, pos=(0, 190), size=(600, 70)),
-            button("Resume", "Resume", [act("Pause_Resume")], pos=(0, 80)),
+            button("Continue", "Continue", [act("Pause_Resume")], pos=(0, 80), back=True),
             button("Restart", "Restart", [act("LoadScene", 1)], pos=(0, -20)),
             button("Settings", "Settings", [act("Setting")], pos=(0, -120)),
             button("Menu", "Menu", [act("LoadScene", 0)], pos=(0, -220), color=(0.55, 0.6, 0.65, 1)),
@@ -309,7 +319,8 @@ def gameplay_scene():
             obj("Body", [rect(size=(700, 520)), image("panel")], children=[
                 label("Title", "Level failed", 56, (0.8, 0.2, 0.15, 1), pos=(0, 180), size=(640, 80)),
                 button("Retry", "Try again", [act("LoadScene", 1)], pos=(-150, -170)),
-                button("Menu", "Menu", [act("LoadScene", 0)], pos=(150, -170), color=(0.55, 0.6, 0.65, 1)),
+                button("Menu", "Menu", [act("LoadScene", 0)], pos=(150, -170), color=(0.55, 0.6, 0.65, 1),
+                       back=True),
                 obj("WatchAd", [rect(pos=(0, 20), size=(620, 200)),
                                 image("button", (0.95, 0.95, 1, 1), raycast=False)], children=[
                     label("Offer", "Out of tries! Watch a video to keep going?", 28,
@@ -322,24 +333,32 @@ def gameplay_scene():
         panel("Panel_NoAd_Available", [
             label("Title", "No video available right now.", 34, pos=(0, 60), size=(560, 80)),
             button("Ok", "OK", [act("DisableObject", {"object": "Canvas/Panel_NoAd_Available"})],
-                   pos=(0, -90)),
+                   pos=(0, -90), back=True),
         ], size=(620, 340)),
         panel("Panel_LevelComplete", stars + [
             label("Title", "Level complete!", 56, (0.1, 0.5, 0.2, 1), pos=(0, 220), size=(700, 80)),
             label("Reward", "+25 coins", 34, (0.75, 0.5, 0.05, 1), pos=(0, 35), size=(400, 50)),
-            label("BestCaption", "Best", 24, pos=(-200, -30), size=(180, 36)),
-            label("NowCaption", "Left", 24, pos=(0, -30), size=(180, 36)),
-            label("TotalCaption", "Limit", 24, pos=(200, -30), size=(180, 36)),
-            label("PreviousTime", "00:00", 34, pos=(-200, -70), size=(180, 44)),
-            label("CurrentTime", "00:00", 34, pos=(0, -70), size=(180, 44)),
-            label("TotalTime", "00:00", 34, pos=(200, -70), size=(180, 44)),
-            button("Next", "Next level", [act("PlayNext")], pos=(-150, -200)),
-            button("Menu", "Menu", [act("LoadScene", 0)], pos=(150, -200), color=(0.55, 0.6, 0.65, 1)),
+            # This run against the course's best; the clock's part only on a course against it.
+            label("TimeCaption", "Time", 24, pos=(-130, -5), size=(180, 36)),
+            label("BestCaption", "Best", 24, pos=(130, -5), size=(180, 36)),
+            label("RunTime", "00:00.0", 34, pos=(-130, -42), size=(200, 44)),
+            label("BestRunTime", "00:00.0", 34, pos=(130, -42), size=(200, 44)),
+            label("NewBest", "New best!", 24, (0.95, 0.5, 0.05, 1), pos=(130, -78),
+                  size=(200, 30)),
+            obj("TimedRecords", [rect(pos=(0, -125), size=(560, 70))], children=[
+                label("NowCaption", "Left", 22, pos=(-130, 15), size=(180, 30)),
+                label("TotalCaption", "Limit", 22, pos=(130, 15), size=(180, 30)),
+                label("CurrentTime", "00:00", 28, pos=(-130, -17), size=(180, 36)),
+                label("TotalTime", "00:00", 28, pos=(130, -17), size=(180, 36)),
+            ], active=False),
+            button("Next", "Next level", [act("PlayNext")], pos=(-150, -215)),
+            button("Menu", "Menu", [act("LoadScene", 0)], pos=(150, -215), color=(0.55, 0.6, 0.65, 1),
+                   back=True),
         ], size=(760, 600)),
         panel("Panel_GameComplete", [
             label("Title", "Every course cleared!", 52, (0.1, 0.5, 0.2, 1), pos=(0, 130), size=(700, 80)),
             label("Body", "You reached the last boat. More tides soon.", 30, pos=(0, 30), size=(660, 60)),
-            button("Menu", "Menu", [act("LoadScene", 0)], pos=(0, -150)),
+            button("Menu", "Menu", [act("LoadScene", 0)], pos=(0, -150), back=True),
         ], size=(760, 460)),
         upright(panel("Panel_Tutorial", [
             label("Title", "How to play", 52, pos=(0, 190), size=(640, 70)),
@@ -348,7 +367,7 @@ def gameplay_scene():
             label("Line3", "Water and blades send you back to the last flag.", 28, pos=(0, -10),
                   size=(680, 44)),
             label("Line4", "Roll into the boat to finish.", 28, pos=(0, -60), size=(680, 44)),
-            button("Ok", "Let's go", [act("Tutorial_Ok")], pos=(0, -180)),
+            button("Ok", "Let's go", [act("Tutorial_Ok")], pos=(0, -180), back=True),
         ]), (640, 800), {
             # Upright the lines get room for two rows each rather than shrinking.
             "Title": dict(pos=(0, 310), size=(600, 70)),
@@ -408,12 +427,17 @@ def gameplay_scene():
         "Panel_LevelComplete": "Canvas/Panel_LevelComplete",
         "Panel_GameComplete": "Canvas/Panel_GameComplete",
         "Panel_Tutorial": "Canvas/Panel_Tutorial",
+        "Panel_Instructions": "Canvas/Panel_GamePlay/Panel_Instructions",
+        "Instructions_Display": "Canvas/Panel_GamePlay/Panel_Instructions/Instructions_Display",
         "star1": "Canvas/Panel_LevelComplete/Body/star1",
         "star2": "Canvas/Panel_LevelComplete/Body/star2",
         "star3": "Canvas/Panel_LevelComplete/Body/star3",
-        "PreviousTime": "Canvas/Panel_LevelComplete/Body/PreviousTime",
-        "CurrentTime": "Canvas/Panel_LevelComplete/Body/CurrentTime",
-        "TotalTime": "Canvas/Panel_LevelComplete/Body/TotalTime",
+        "RunTime_Display": "Canvas/Panel_LevelComplete/Body/RunTime",
+        "BestRunTime_Display": "Canvas/Panel_LevelComplete/Body/BestRunTime",
+        "NewBest": "Canvas/Panel_LevelComplete/Body/NewBest",
+        "TimedRecords": "Canvas/Panel_LevelComplete/Body/TimedRecords",
+        "CurrentTime": "Canvas/Panel_LevelComplete/Body/TimedRecords/CurrentTime",
+        "TotalTime": "Canvas/Panel_LevelComplete/Body/TimedRecords/TotalTime",
         "Celebration": "CameraRig/Pivot/Main Camera/Celebration", "Boat": "Boat",
         "FollowCamera": "CameraRig",
         "Alert_Sfx": "Audio/Alert", "Complete_Sfx": "Audio/Complete", "Fail_Sfx": "Audio/Fail",
@@ -468,7 +492,15 @@ def level_button(i):
                    obj("Lock", [rect(pos=(38, -38), size=(56, 56)), image("lock", raycast=False)]),
                    obj("Selected", [rect(size=(150, 150)), image("ring", (1, 0.8, 0.2, 1),
                                                                   raycast=False)], active=False),
-                   label("Number", str(i + 1), 44, (1, 1, 1, 1), **STRETCH),
+                   label("Number", str(i + 1), 44, (1, 1, 1, 1), pos=(0, 10), size=(120, 60)),
+                   # A finished course's stars and best time, filled in by the screen.
+                   obj("Stars", [rect(pos=(0, -68), size=(96, 30))], children=[
+                       obj("Star%d" % k, [rect(pos=(-32 + 32 * k, 0), size=(30, 30)),
+                                          image("star_empty", raycast=False)],
+                           children=[obj("Full", [rect(**STRETCH), image("star", raycast=False)])])
+                       for k in range(3)], active=False),
+                   obj("Best", [rect(pos=(0, -28), size=(110, 26)),
+                                text("00:00.0", 20, (1, 1, 1, 1))], active=False),
                ])
     # Upright: four rows of two.
     k = i % PER_TRAY
@@ -524,7 +556,7 @@ def menu_scene():
                    sprite="circle", icon="arrow_right"),
             button("PlayLevel", "Play", [act("Play")], pos=(120, -190), color=(0.95, 0.6, 0.1, 1)),
             button("Close", "Back", [act("LevelSelectionClose")], pos=(-180, -190),
-                   color=(0.55, 0.6, 0.65, 1)),
+                   color=(0.55, 0.6, 0.65, 1), back=True),
         ], size=(960, 560)), (640, 940), {
             "Title": dict(pos=(0, 400), size=(600, 70)),
             "Left": dict(pos=(-255, 0), size=(90, 90)), "Right": dict(pos=(255, 0), size=(90, 90)),
@@ -533,13 +565,13 @@ def menu_scene():
         panel("Panel_Inventory", [
             label("Title", "Shop", 48, pos=(0, 190), size=(600, 70)),
             label("Body", "New balls and boats are on their way.", 30, pos=(0, 40), size=(680, 50)),
-            button("Close", "Back", [act("InventoryClose")], pos=(0, -180)),
+            button("Close", "Back", [act("InventoryClose")], pos=(0, -180), back=True),
         ]),
         settings_panel(),
         panel("Panel_Exit", [
             label("Title", "Leave the game?", 48, pos=(0, 90), size=(600, 70)),
             button("Yes", "Quit", [act("ExitYes")], pos=(-150, -80), color=(0.8, 0.3, 0.25, 1)),
-            button("No", "Stay", [act("ExitNo")], pos=(150, -80)),
+            button("No", "Stay", [act("ExitNo")], pos=(150, -80), back=True),
         ], size=(640, 380)),
         loading_panel(active=False),
         # Shown by the game itself when the progress store can only be read.
@@ -633,7 +665,8 @@ def skins_scene():
         portrait(label("Title", "Choose your ball", 60, (1, 1, 1, 1), anchor_min=(0.5, 1),
                        pos=(0, -90), size=(640, 90)),
                  anchor_min=(0.5, 1), pos=(0, -170), size=(680, 80)),
-        portrait(label("Hint", "Tap a ball to roll with it; watch a video to unlock a new one.", 28,
+        # The screen rewrites it to suit the mode; random is the first.
+        portrait(label("Hint", "Random ball: each course picks one of yours. Untick it to choose.", 26,
                        (0.85, 0.93, 1, 1), anchor_min=(0.5, 1), pos=(0, -160), size=(1000, 44)),
                  anchor_min=(0.5, 1), pos=(0, -255), size=(680, 90)),
         obj("Tiles", [rect(**STRETCH)], children=[skin_tile(k, *s) for k, s in enumerate(SKINS)]),
@@ -649,25 +682,26 @@ def skins_scene():
                         size=(300, 100), color=(0.95, 0.6, 0.1, 1)),
                  pos=(190, -400), size=(300, 100)),
         button("Back", "Back", [skin_action("BackButtonCalled")], anchor=(0, 1), pos=(120, -70),
-               size=(180, 72), color=(0.55, 0.6, 0.65, 1)),
+               size=(180, 72), color=(0.55, 0.6, 0.65, 1), back=True),
         panel("Panel_Video", [
             label("Title", "Unlock this ball?", 44, pos=(0, 100), size=(600, 70)),
             label("Body", "Watch a short video to make it yours.", 28, pos=(0, 30), size=(600, 44)),
             button("Watch", "Watch video", [skin_action("ShowVideoAdNow")], pos=(-150, -90),
                    size=(280, 84), color=(0.95, 0.6, 0.1, 1)),
             button("Close", "Not now", [skin_action("VideoAdPopUpClose")], pos=(150, -90),
-                   size=(280, 84), color=(0.55, 0.6, 0.65, 1)),
+                   size=(280, 84), color=(0.55, 0.6, 0.65, 1), back=True),
         ], size=(680, 340)),
         panel("Panel_NoVideo", [
             label("Title", "No video available right now.", 34, pos=(0, 40), size=(560, 70)),
-            button("Ok", "OK", [skin_action("CloseInternetMessage")], pos=(0, -70)),
+            button("Ok", "OK", [skin_action("CloseInternetMessage")], pos=(0, -70), back=True),
         ], size=(620, 300)),
         loading_panel(active=False),
     ])
     screen = {"type": "BallUnlockController",
               "allBalls": ["Canvas/Tiles/" + s[0] for s in SKINS],
               "selectRandomTick": "Canvas/Random/Box/RandomTick",
-              "videoPopUpPanel": "Canvas/Panel_Video", "NoInternetAvailable": "Canvas/Panel_NoVideo"}
+              "videoPopUpPanel": "Canvas/Panel_Video", "NoInternetAvailable": "Canvas/Panel_NoVideo",
+              "Hint": "Canvas/Hint"}
     controller = {
         "type": "LevelManager",
         "Panel_Loading": "Canvas/Panel_Loading", "Click_Sfx": "Audio/Click", "BG_Music": "Audio/Music",
@@ -737,7 +771,7 @@ def shop_panel():
                                    image("circle", (0.98, 0.42, 0.33, 1), raycast=False)],
                        children=[label("Mark", "!", 30, (1, 1, 1, 1), **STRETCH)], active=False)]),
         button("Close", "Back", [act("InventoryClose")], pos=(350, -205), size=(180, 84),
-               color=(0.55, 0.6, 0.65, 1)),
+               color=(0.55, 0.6, 0.65, 1), back=True),
     ], size=(960, 600))
     # Upright: the finds in two rows of three, the buttons below.
     places = {"Title": dict(pos=(0, 400), size=(600, 64)),
@@ -771,7 +805,7 @@ def item_unlocked_popup():
         label("Title", "New find!", 48, pos=(0, 140), size=(500, 64)),
         obj("Picture", [rect(pos=(0, 20), size=(150, 150)), image("item_shell", raycast=False)]),
         button("Ok", "Great", [act("DisableObject", {"object": "Canvas/Panel_ItemUnlocked"})],
-               pos=(0, -130)),
+               pos=(0, -130), back=True),
     ], size=(560, 420))
 
 
@@ -812,7 +846,7 @@ def modes_panel():
         portrait(button("Play", "Play", [mode_action("LoadScene")], pos=(120, -190),
                         color=(0.95, 0.6, 0.1, 1)), pos=(140, -330), size=(260, 84)),
         portrait(button("Close", "Back", [act("DisableObject", {"object": "Canvas/Panel_Modes"})],
-                        pos=(-180, -190), color=(0.55, 0.6, 0.65, 1)),
+                        pos=(-180, -190), color=(0.55, 0.6, 0.65, 1), back=True),
                  pos=(-140, -330), size=(260, 84)),
     ], size=(900, 560))
     portrait(find(p, "Body"), size=(620, 820))
@@ -986,7 +1020,7 @@ def more_games_panel():
         button("All", "All our games", [act("MoreGames")], pos=(-160, -235), size=(300, 72),
                color=(0.55, 0.6, 0.65, 1)),
         button("Close", "Back", [act("play_ClickSound"), promo("CancelMoreGames")], pos=(160, -235),
-               size=(220, 72)),
+               size=(220, 72), back=True),
     ], size=(820, 600))
 
 
@@ -1014,7 +1048,7 @@ def ad_test_panel():
         label("FailLabel", "Failed", 28, pos=(90, -140), size=(200, 44)),
         label("failCOunt", "0", 36, pos=(220, -140), size=(100, 44)),
         button("Close", "Back", [act("DisableObject", me, arg_type="object")], pos=(0, -235),
-               size=(220, 72), color=grey),
+               size=(220, 72), color=grey, back=True),
     ], size=(820, 600))
     p["components"] += [
         {"type": "AdsCallingScript", "successCount": me + "/Body/successCount",
