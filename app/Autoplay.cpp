@@ -1,6 +1,7 @@
 #include "app/Autoplay.h"
 
-#include "platform/core/Engine.h"
+#include "gameplay/ProgressKeys.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 
@@ -26,10 +27,10 @@ void say(const std::string& line) {
 Autoplay::Autoplay(engine::Engine& engine, int level)
     : m_engine(engine), m_bot(engine, say), m_level(level) {
   engine::KeyValueStore& store = engine.store();
-  store.setInt("PolicyAccept", 1);
-  store.setInt("HowToPlay", 1);
-  store.setInt("MySelected_Level", level - 1);
-  for (int i = 0; i < level; ++i) store.setInt("Unlocked_Level" + std::to_string(i), 1);
+  progress::PolicyAccept.set(store, 1);
+  progress::HowToPlay.set(store, 1);
+  progress::MySelected_Level.set(store, level - 1);
+  for (int i = 0; i < level; ++i) progress::Unlocked_Level.set(store, i, 1);
 }
 
 bool Autoplay::frame() {

@@ -1,8 +1,8 @@
 #include "app/FocusPause.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/scene/TypeInfo.h"
+#include "platform/core/TypeInfo.h"
+#include "platform/engine/Engine.h"
 #include "shell/LevelManager.h"
 
 void pauseIfPlaying(engine::Engine& engine) {
@@ -16,7 +16,7 @@ void pauseIfPlaying(engine::Engine& engine) {
     engine::Component* c = object->getComponent(*type);
     if (!c || !c->enabled()) continue;
     if (!static_cast<LevelManager*>(c)->IsGamePlay) return;
-    engine::Log::write("focus lost: pausing");
+    engine::Log::info("focus lost: pausing");
     pause->call(*c, {});
     return;
   }

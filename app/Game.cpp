@@ -2,6 +2,7 @@
 
 #include "app/Autoplay.h"
 #include "app/FocusPause.h"
+#include "gameplay/GameSettings.h"
 #include "platform/ads/AdNetworkSettings.h"
 #include "platform/ads/SimulatedAdSdk.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
@@ -9,13 +10,14 @@
 #include "platform/backend/MixerAudio.h"
 #include "platform/backend/SdlInput.h"
 #include "platform/backend/SdlWindow.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/Result.h"
 #include "platform/core/Transform.h"
 #include "platform/device/Browser.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/games/LocalGamesService.h"
 #include "platform/input/Input.h"
 #include "platform/playback/Replay.h"
@@ -24,7 +26,6 @@
 #include "platform/render/RenderBackend.h"
 #include "platform/store/FolderLock.h"
 #include "platform/store/KeyValueStore.h"
-#include "shell/GameSettings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -61,23 +62,24 @@ fs::path contentDir() {
   return fs::path(TIDERUN_SOURCE_DIR) / "content";
 }
 
-bool readBuildList(const fs::path& content, std::vector<std::string>& out, std::string& error) {
+engine::Result<std::vector<std::string>> readBuildList(const fs::path& content) {
+  using Failure = engine::Result<std::vector<std::string>>;
   fs::path file = content / "build.json";
+  std::vector<std::string> out;
   std::ifstream in(file);
-  if (!in) return true;  // no build list: only --scene-file runs
+  if (!in) return out;  // no build list: only --scene-file runs
   nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
   if (j.is_discarded() || !j.is_array()) {
-    error = file.string() + ": expected an array of scene files";
-    return false;
+    return Failure::failure(file.string() + ": expected an array of scene files");
   }
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_string()) {
-      error = file.string() + ": [" + std::to_string(i) + "]: expected a scene file name";
-      return false;
+      return Failure::failure(file.string() + ": [" + std::to_string(i) +
+                              "]: expected a scene file name");
     }
     out.push_back(j[i].get<std::string>());
   }
-  return true;
+  return out;
 }
 
 std::string readBytes(const fs::path& file) {
@@ -132,6 +134,7 @@ engine::AdNetworkSettings adNetworkSettings(const fs::path& content, const Optio
   if (o.adLoadFailure) s.loadFailureRate = *o.adLoadFailure;
   if (o.adShowFailure) s.showFailureRate = *o.adShowFailure;
   if (o.adOffline || o.offline) s.offline = true;
+  if (o.adCap) s.interstitialCap = {o.adCap->first, o.adCap->second};
   return s;
 }
 
@@ -192,12 +195,102 @@ int fail(const std::string& message, int code = kExitBadInput) {
 
 }  // namespace
 
-int runGame(const Options& o) {
+struct Game::State {
+  explicit State(Options options) : o(std::move(options)) {}
+  ~State() = default;
+
+  const Options o;
   std::error_code ec;
-  fs::path data = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
+  fs::path data;
+  engine::FolderLock folderLock;
+  fs::path progressFile;
+
+  // ---- what to start from ----
+  engine::Replay replay;
+  bool replaying = false;
+  engine::ReplayHeader header;
+  int firstScene = 0;
+  fs::path storeFile;
+  engine::EngineOptions eo;
+  std::unique_ptr<engine::Engine> engine;
+
+  // The phone's services, each a stand-in; they go before the engine does.
+  std::unique_ptr<engine::SimulatedAdSdk> ads;
+  std::unique_ptr<engine::JsonLinesAnalytics> analytics;
+  struct Uninstall {
+    bool armed = false;
+    ~Uninstall() {
+      if (armed) engine::Analytics::install(nullptr);
+    }
+  } uninstall;
+  std::unique_ptr<Autoplay> autoplay;
+  engine::ScriptRunner script;
+  bool scripted = false;
+
+  // ---- backends ----
+  bool windowed = false;
+  std::unique_ptr<engine::SdlWindow> window;
+  std::unique_ptr<engine::SdlInput> sdlInput;
+  std::unique_ptr<engine::MixerAudio> audio;
+  std::unique_ptr<engine::RenderBackend> renderer;
+  engine::ReplayInput replayInput{replay};
+  // The backends go before the engine does; the scene's teardown must not reach them.
+  struct Detach {
+    engine::Engine* e = nullptr;
+    ~Detach() {
+      if (!e) return;
+      e->audio().setBackend(nullptr);
+      e->setRenderBackend(nullptr);
+      e->input().setSource(nullptr);
+    }
+  } detach;
+
+  bool focusLost = false;
+  std::vector<fs::path> pendingShots;
+  engine::Ref<engine::GameObject> notice;
+  std::vector<std::unique_ptr<engine::ReplayWriter>> writers;
+
+  // ---- the frame loop ----
+  int64_t frame = 0;
+  bool finishShot = false;
+  bool firstDrawn = false;
+  bool over = false;
+  Clock::time_point last;
+
+  int setup();
+  bool step();
+  int finish();
+  void takeShots();
+  void showReadOnlyNotice();
+};
+
+void Game::State::takeShots() {
+  for (const fs::path& p : pendingShots) {
+    if (renderer->screenshot(p)) {
+      engine::Log::info("screenshot saved: " + p.string());
+    } else {
+      engine::Log::error(p.string() + ": cannot save the screenshot");
+    }
+  }
+  pendingShots.clear();
+}
+
+// Saved progress that cannot be written is shown, and the menu says it will not be saved: its
+// scene holds the hidden notice, and every scene load brings a new one.
+void Game::State::showReadOnlyNotice() {
+  if (!engine->store().readOnly() || notice) return;
+  for (const auto& object : engine->objects()) {
+    if (object->name != "Notice_ReadOnly") continue;
+    object->setActive(true);
+    notice = object.get();
+    return;
+  }
+}
+
+int Game::State::setup() {
+  data = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
   fs::create_directories(data, ec);
   if (ec || !fs::is_directory(data)) return fail(data.string() + ": cannot create the data folder");
-  engine::FolderLock folderLock;
   std::string lockError;
   switch (folderLock.lock(data, &lockError)) {
     case engine::FolderLock::Result::Locked:
@@ -207,11 +300,11 @@ int runGame(const Options& o) {
                   ": the game is already running with this data folder (--data-dir DIR starts "
                   "another game with its own progress)");
     case engine::FolderLock::Result::Failed:
-      engine::Log::write(data.string() + ": cannot lock the data folder (" + lockError +
-                         "); another game on the same folder would not be noticed");
+      engine::Log::warning(data.string() + ": cannot lock the data folder (" + lockError +
+                           "); another game on the same folder would not be noticed");
       break;
   }
-  const fs::path progressFile = data / "progress.db";
+  progressFile = data / "progress.db";
   for (const fs::path* output : {&o.record, &o.screenshot}) {
     if (!output->empty() && overwritesStore(*output, progressFile)) {
       return fail(output->string() + ": refusing to write over the progress store " +
@@ -220,15 +313,17 @@ int runGame(const Options& o) {
   }
 
   // ---- what to start from ----
-  engine::Replay replay;
-  bool replaying = !o.replay.empty();
+  replaying = !o.replay.empty();
   std::string error;
-  if (replaying && !engine::readReplay(o.replay, replay, &error)) return fail(error);
+  if (replaying) {
+    engine::Result<engine::Replay> read = engine::readReplay(o.replay);
+    if (!read) return fail(read.error());
+    replay = std::move(read).value();
+  }
 
-  engine::ReplayHeader header;
   // The bot plays from the courses scene; the store it is given there says which course.
-  const int firstScene = o.autoplay ? 1 : o.scene;
-  fs::path storeFile = progressFile;
+  firstScene = o.autoplay ? 1 : o.scene;
+  storeFile = progressFile;
   if (o.autoplay) storeFile.clear();  // the bot's coins and unlocks are not the player's
   if (replaying) {
     header = replay.header;
@@ -265,62 +360,49 @@ int runGame(const Options& o) {
   }
   engine::Random::seed(header.seed);
 
-  engine::EngineOptions eo;
   eo.contentDir = contentDir();
   eo.storeFile = storeFile;
-  if (!readBuildList(eo.contentDir, eo.buildList, error)) return fail(error);
-  engine::Engine engine(eo);
-  if (o.offline) engine.device().setReachability(engine::Device::Reachability::NotReachable);
+  engine::Result<std::vector<std::string>> buildList = readBuildList(eo.contentDir);
+  if (!buildList) return fail(buildList.error());
+  eo.buildList = std::move(buildList).value();
+  engine = std::make_unique<engine::Engine>(eo);
+  engine::Engine& e = *engine;
+  if (o.offline) e.device().setReachability(engine::Device::Reachability::NotReachable);
   const AppSettings app = appSettings(eo.contentDir);
-  if (!app.packageId.empty()) engine.device().packageId = app.packageId;
-  if (!o.crossPromotionUrl.empty()) {
+  if (!app.packageId.empty()) e.device().packageId = app.packageId;
+  if (!o.crossPromotionUrl.empty() || o.developer) {
     GameSettings settings = GameSettings::current();
-    settings.crossPromotionUrl = o.crossPromotionUrl;
+    if (!o.crossPromotionUrl.empty()) settings.crossPromotionUrl = o.crossPromotionUrl;
+    settings.developer = settings.developer || o.developer;
     GameSettings::setCurrent(std::move(settings));
   }
 
-  // The phone's services, each a stand-in; they go before the engine does.
-  engine::SimulatedAdSdk ads(engine, adNetworkSettings(eo.contentDir, o), header.seed);
-  engine::AdSdk::install(&ads);
+  ads =
+      std::make_unique<engine::SimulatedAdSdk>(e, adNetworkSettings(eo.contentDir, o), header.seed);
+  engine::AdSdk::install(ads.get());
   // Neither a replay nor the bot adds to the player's analytics.
-  std::unique_ptr<engine::JsonLinesAnalytics> analytics;
   if (!replaying && !o.autoplay) {
     analytics = std::make_unique<engine::JsonLinesAnalytics>(data / "analytics.jsonl",
                                                              app.analyticsOnStartup);
   }
   engine::Analytics::install(analytics.get());
-  struct Uninstall {
-    ~Uninstall() { engine::Analytics::install(nullptr); }
-  } uninstall;
+  uninstall.armed = true;
 
   engine::LocalGamesSettings games =
       engine::LocalGamesSettings::load(eo.contentDir / "settings.json");
   if (auto answer = engine::LocalGamesSettings::signInNamed(o.signIn)) games.signIn = *answer;
-  engine.setGames(std::make_unique<engine::LocalGamesService>(engine, games));
+  e.setGames(std::make_unique<engine::LocalGamesService>(e, games));
 
-  std::unique_ptr<Autoplay> autoplay;
-  if (o.autoplay) autoplay = std::make_unique<Autoplay>(engine, o.level);
+  if (o.autoplay) autoplay = std::make_unique<Autoplay>(e, o.level);
 
-  engine::ScriptRunner script;
-  bool scripted = !o.script.empty();
-  if (scripted && !script.load(o.script, &error)) return fail(error);
+  scripted = !o.script.empty();
+  if (scripted) {
+    if (engine::Result<void> read = script.load(o.script); !read) return fail(read.error());
+  }
 
   // ---- backends ----
-  bool windowed = !o.headless;
-  std::unique_ptr<engine::SdlWindow> window;
-  std::unique_ptr<engine::SdlInput> sdlInput;
-  std::unique_ptr<engine::MixerAudio> audio;
-  std::unique_ptr<engine::RenderBackend> renderer;
-  engine::ReplayInput replayInput(replay);
-  // The backends go before the engine does; the scene's teardown must not reach them.
-  struct Detach {
-    engine::Engine& e;
-    ~Detach() {
-      e.audio().setBackend(nullptr);
-      e.setRenderBackend(nullptr);
-      e.input().setSource(nullptr);
-    }
-  } detach{engine};
+  windowed = !o.headless;
+  detach.e = &e;
   if (windowed) {
     window = std::make_unique<engine::SdlWindow>();
     engine::SdlWindow::Options wo;
@@ -331,52 +413,38 @@ int runGame(const Options& o) {
       return fail(error + " (try --headless, or SDL_VIDEODRIVER=offscreen)", kExitNoWindow);
     if (!replaying && !scripted && !autoplay) {
       // Links open in the desktop's browser only when a person plays.
-      engine.device().onOpenUrl = [](const std::string& url) { engine::openInBrowser(url); };
+      e.device().onOpenUrl = [](const std::string& url) { engine::openInBrowser(url); };
       sdlInput = std::make_unique<engine::SdlInput>();
-      sdlInput->attach(engine.device());
-      engine.input().setSource(sdlInput.get());
+      sdlInput->attach(e.device());
+      e.input().setSource(sdlInput.get());
     }
-    audio = std::make_unique<engine::MixerAudio>(engine.contentDir());
-    if (audio->open()) engine.audio().setBackend(audio.get());
-    renderer = std::make_unique<engine::GlRenderer>(engine.contentDir());
-    window->pumpEvents(engine.input(), sdlInput.get());
+    audio = std::make_unique<engine::MixerAudio>(e.contentDir());
+    if (audio->open()) e.audio().setBackend(audio.get());
+    renderer = std::make_unique<engine::GlRenderer>(e.contentDir());
+    window->pumpEvents(e.input(), sdlInput.get());
   } else {
     renderer = std::make_unique<engine::NullRenderBackend>();
-    engine.input().setScreen(o.width, o.height);
+    e.input().setScreen(o.width, o.height);
   }
-  engine.setRenderBackend(renderer.get());
-  if (o.notch > 0) engine.input().setSafeAreaInsets({static_cast<float>(o.notch), 0, 0, 0});
-  if (replaying) engine.input().setSource(&replayInput);
+  e.setRenderBackend(renderer.get());
+  if (o.notch > 0) e.input().setSafeAreaInsets({static_cast<float>(o.notch), 0, 0, 0});
+  if (replaying) e.input().setSource(&replayInput);
 
-  bool focusLost = false;
   if (window) {
-    window->onFocusLost = [&] {
+    window->onFocusLost = [this] {
       // A replay or a script must not depend on where the player's mouse went.
       if (replaying || scripted || autoplay) return;
       focusLost = true;
-      pauseIfPlaying(engine);
+      pauseIfPlaying(*engine);
     };
-  }
-  std::vector<fs::path> pendingShots;
-  auto takeShots = [&] {
-    for (const fs::path& p : pendingShots) {
-      if (renderer->screenshot(p)) {
-        engine::Log::write("screenshot saved: " + p.string());
-      } else {
-        engine::Log::write(p.string() + ": cannot save the screenshot");
-      }
-    }
-    pendingShots.clear();
-  };
-  if (window) {
-    window->onScreenshotKey = [&] {
+    window->onScreenshotKey = [this] {
       fs::path dir = data / "screenshots";
       fs::create_directories(dir, ec);
       pendingShots.push_back(dir / ("tiderun-" + timestamp() + "-" +
-                                    std::to_string(engine.time().frameCount()) + ".png"));
+                                    std::to_string(engine->time().frameCount()) + ".png"));
     };
   }
-  script.setHooks({[&](const fs::path& file, std::string& why) {
+  script.setHooks({[this](const fs::path& file, std::string& why) {
     if (overwritesStore(file, progressFile)) {
       why = "it would write over the progress store";
       return false;
@@ -391,37 +459,23 @@ int runGame(const Options& o) {
   int index = o.sceneFile.empty() ? firstScene : -1;
   if (replaying) index = header.sceneIndex();
   if (replaying && !header.sceneText.empty()) {
-    loaded = engine.loadSceneText(header.sceneText, header.scene, &error);
+    loaded = e.loadSceneText(header.sceneText, header.scene, &error);
   } else if (replaying && index < 0) {
-    loaded = engine.loadSceneFile(header.scene, &error);  // checked to lie under content/
+    loaded = e.loadSceneFile(header.scene, &error);  // checked to lie under content/
   } else if (!o.sceneFile.empty() && !replaying) {
-    loaded = engine.loadSceneFile(fs::absolute(o.sceneFile), &error);
+    loaded = e.loadSceneFile(fs::absolute(o.sceneFile), &error);
   } else {
-    if (index < 0 || static_cast<size_t>(index) >= engine.buildList().size()) {
+    if (index < 0 || static_cast<size_t>(index) >= e.buildList().size()) {
       return fail("no scene " + std::to_string(index) + " in " +
                   (eo.contentDir / "build.json").string() + " (" +
-                  std::to_string(engine.buildList().size()) + " scenes)");
+                  std::to_string(e.buildList().size()) + " scenes)");
     }
-    loaded = engine.loadSceneFile(engine.buildList()[static_cast<size_t>(index)], &error, index);
+    loaded = e.loadSceneFile(e.buildList()[static_cast<size_t>(index)], &error, index);
   }
   if (!loaded) return fail(error);
-
-  // Saved progress that cannot be written is shown, and the menu says it will not be saved: its
-  // scene holds the hidden notice, and every scene load brings a new one.
-  engine::Ref<engine::GameObject> notice;
-  auto showReadOnlyNotice = [&] {
-    if (!engine.store().readOnly() || notice) return;
-    for (const auto& object : engine.objects()) {
-      if (object->name != "Notice_ReadOnly") continue;
-      object->setActive(true);
-      notice = object.get();
-      return;
-    }
-  };
   showReadOnlyNotice();
 
   // ---- recording: the requested file and always the last run ----
-  std::vector<std::unique_ptr<engine::ReplayWriter>> writers;
   std::vector<fs::path> recordFiles;
   if (!o.record.empty()) recordFiles.push_back(o.record);
   fs::path lastRun = data / "last-run.replay";
@@ -432,115 +486,119 @@ int runGame(const Options& o) {
     auto w = std::make_unique<engine::ReplayWriter>();
     if (!w->open(f, header, &error)) {
       if (f == o.record) return fail(error);
-      engine::Log::write(error);  // the automatic copy is a convenience, not a reason to stop
+      engine::Log::warning(error);  // the automatic copy is a convenience, not a reason to stop
       continue;
     }
     writers.push_back(std::move(w));
   }
+  last = Clock::now();
+  return kExitOk;
+}
 
-  // ---- the frame loop ----
-  int64_t frame = 0;
-  bool finishShot = false;
-  bool firstDrawn = false;
-  Clock::time_point last = Clock::now();
-  while (true) {
-    if (o.frames >= 0 && frame >= o.frames) break;
-    if (replaying && replayInput.finished()) break;
-    if (window) {
-      window->pumpEvents(engine.input(), sdlInput.get());
-      if (window->closeRequested()) break;
-    }
-    if (engine.device().quitRequested()) break;
+bool Game::State::step() {
+  if (over) return false;
+  over = true;
+  if (o.frames >= 0 && frame >= o.frames) return false;
+  if (replaying && replayInput.finished()) return false;
+  engine::Engine& e = *engine;
+  if (window) {
+    window->pumpEvents(e.input(), sdlInput.get());
+    if (window->closeRequested()) return false;
+  }
+  if (e.device().quitRequested()) return false;
 
-    float dt;
-    Clock::time_point now = Clock::now();
-    if (replaying) {
-      dt = replayInput.nextDt();
-      const engine::ReplayFrame& f = replay.frames[replayInput.position()];
-      engine.input().setScreen(f.screenWidth, f.screenHeight, f.dpi);
-      if (f.focusLost) pauseIfPlaying(engine);
-    } else if (windowed && !autoplay) {
-      dt = std::chrono::duration<float>(now - last).count();
-    } else {
-      dt = o.frameTime;
-    }
-    last = now;
+  float dt;
+  Clock::time_point now = Clock::now();
+  if (replaying) {
+    dt = replayInput.nextDt();
+    const engine::ReplayFrame& f = replay.frames[replayInput.position()];
+    e.input().setScreen(f.screenWidth, f.screenHeight, f.dpi);
+    if (f.focusLost) pauseIfPlaying(e);
+  } else if (windowed && !autoplay) {
+    dt = std::chrono::duration<float>(now - last).count();
+  } else {
+    dt = o.frameTime;
+  }
+  last = now;
 
-    // A script looks at the game once it has run its first frame, as a person would.
-    if (scripted && frame > 0) {
-      if (!script.finished()) script.frame(engine);
-      // A screenshot asked for by the last line is taken when the next frame is drawn.
-      if (script.finished() && pendingShots.empty()) break;
-    }
+  // A script looks at the game once it has run its first frame, as a person would.
+  if (scripted && frame > 0) {
+    if (!script.finished()) script.frame(e);
+    // A screenshot asked for by the last line is taken when the next frame is drawn.
+    if (script.finished() && pendingShots.empty()) return false;
+  }
 
-    if (autoplay) {
-      if (!autoplay->frame()) break;
-      // The picture of an autoplay run is the ball in the boat.
-      if (std::string why;
-          autoplay->finishedThisFrame() && !o.screenshot.empty() && renderer->canScreenshot(why)) {
-        pendingShots.push_back(o.screenshot);
-        finishShot = true;
-      }
-    }
-
-    engine::ReplayFrame record;
-    record.dt = dt;
-    record.screenWidth = engine.input().screenWidth();
-    record.screenHeight = engine.input().screenHeight();
-    record.dpi = engine.input().dpi();
-    record.focusLost = focusLost;
-    focusLost = false;
-
-    engine.step(dt);
-    ++frame;
-    showReadOnlyNotice();
-
-    record.input = engine.input().state();
-    for (auto& w : writers) w->add(record);
-
-    if (window) {
-      takeShots();
-      window->swap();
-      if (!firstDrawn) {
-        firstDrawn = true;
-        double ms =
-            std::chrono::duration<double, std::milli>(Clock::now() - g_processStart).count();
-        char line[160];
-        std::snprintf(line, sizeof line,
-                      "first frame drawn %.1f ms after start (%s driver, vsync %s)", ms,
-                      window->videoDriver().c_str(), window->vsync().c_str());
-        engine::Log::write(line);
-      }
-      // The bot steps at the fixed frame time whatever the display does, so the window shows the
-      // very run the headless check plays; paced to it unless a frame time was asked for.
-      if (autoplay && !o.frameTimeGiven) {
-        std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(
-                                                std::chrono::duration<double>(o.frameTime)));
-      }
+  if (autoplay) {
+    if (!autoplay->frame()) return false;
+    // The picture of an autoplay run is the ball in the boat.
+    if (std::string why;
+        autoplay->finishedThisFrame() && !o.screenshot.empty() && renderer->canScreenshot(why)) {
+      pendingShots.push_back(o.screenshot);
+      finishShot = true;
     }
   }
-  if (scripted && !script.failed()) script.frame(engine);  // judge the last step
+
+  engine::ReplayFrame record;
+  record.dt = dt;
+  record.screenWidth = e.input().screenWidth();
+  record.screenHeight = e.input().screenHeight();
+  record.dpi = e.input().dpi();
+  record.focusLost = focusLost;
+  focusLost = false;
+
+  e.step(dt);
+  ++frame;
+  showReadOnlyNotice();
+
+  record.input = e.input().state();
+  for (auto& w : writers) w->add(record);
+
+  if (window) {
+    takeShots();
+    window->swap();
+    if (!firstDrawn) {
+      firstDrawn = true;
+      double ms = std::chrono::duration<double, std::milli>(Clock::now() - g_processStart).count();
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "first frame drawn %.1f ms after start (%s driver, vsync %s)", ms,
+                    window->videoDriver().c_str(), window->vsync().c_str());
+      engine::Log::info(line);
+    }
+    // The bot steps at the fixed frame time whatever the display does, so the window shows the
+    // very run the headless check plays; paced to it unless a frame time was asked for.
+    if (autoplay && !o.frameTimeGiven) {
+      std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(o.frameTime)));
+    }
+  }
+  over = false;
+  return true;
+}
+
+int Game::State::finish() {
+  engine::Engine& e = *engine;
+  if (scripted && !script.failed()) script.frame(e);  // judge the last step
 
   // A bot run that never reached the boat is pictured where it stopped.
   if (!o.screenshot.empty() && !finishShot) {
     if (std::string why; renderer->canScreenshot(why)) {
-      renderer->draw(engine);
+      renderer->draw(e);
       pendingShots.push_back(o.screenshot);
       takeShots();
     } else {
-      engine::Log::write(o.screenshot.string() + ": screenshot skipped: " + why);
+      engine::Log::warning(o.screenshot.string() + ": screenshot skipped: " + why);
     }
   }
   for (auto& w : writers) {
-    if (!w->close()) engine::Log::write("cannot finish writing a replay file");
+    if (!w->close()) engine::Log::error("cannot finish writing a replay file");
   }
 
   char summary[256];
-  std::snprintf(summary, sizeof summary,
-                "tiderun: %lld frames, scene %s, %.3f s, seed %llu, state %016llx",
-                static_cast<long long>(frame), engine.activeSceneName().c_str(),
-                engine.time().realtimeSinceStartup(), static_cast<unsigned long long>(header.seed),
-                static_cast<unsigned long long>(stateHash(engine)));
+  std::snprintf(
+      summary, sizeof summary, "tiderun: %lld frames, scene %s, %.3f s, seed %llu, state %016llx",
+      static_cast<long long>(frame), e.activeSceneName().c_str(), e.time().realtimeSinceStartup(),
+      static_cast<unsigned long long>(header.seed), static_cast<unsigned long long>(stateHash(e)));
   std::printf("%s\n", summary);
   std::fflush(stdout);
 
@@ -553,4 +611,37 @@ int runGame(const Options& o) {
     }
   }
   return kExitOk;
+}
+
+Game::Game(Options options) : m_state(std::make_unique<State>(std::move(options))) {}
+
+Game::~Game() = default;
+
+int Game::setup() {
+  if (!m_state || m_ready) return kExitBadInput;
+  int code = m_state->setup();
+  if (code != kExitOk) {
+    m_state.reset();
+    return code;
+  }
+  m_ready = true;
+  return kExitOk;
+}
+
+bool Game::frame() { return m_ready && m_state->step(); }
+
+int Game::teardown() {
+  if (!m_ready) return kExitBadInput;
+  int code = m_state->finish();
+  m_ready = false;
+  m_state.reset();
+  return code;
+}
+
+int runGame(const Options& options) {
+  Game game(options);
+  if (int code = game.setup(); code != kExitOk) return code;
+  while (game.frame()) {
+  }
+  return game.teardown();
 }

@@ -20,6 +20,9 @@ std::string usageText() {
 
   --help                 show this text and exit
   --version              show the version and exit
+  --verbose              show every log line on the terminal (by default only warnings and
+                         errors)
+  --developer            show the developer tools: the ad test panel in the menu's settings
   --data-dir DIR         progress, replays and screenshots (default $XDG_DATA_HOME/tiderun
                          or ~/.local/share/tiderun)
   --scene N|FILE         start with scene N of content/build.json (default 0), or a scene file
@@ -38,6 +41,9 @@ std::string usageText() {
                          (adNetwork.loadFailure)
   --ad-show-failure R    share of ad shows that fail, 0 to 1 (adNetwork.showFailure)
   --ad-offline           the ad servers cannot be reached; everything else stays online
+  --ad-cap NEW,SPACING   no interstitial in a new player's first NEW seconds of play, then at
+                         least SPACING seconds of play between two of one unit; 0,0 turns the
+                         cap off (adNetwork.interstitialCap)
   --cross-promotion-url URL
                          fetch the more-games list from URL (http or https) instead of
                          content/settings.json's crossPromotionUrl
@@ -86,6 +92,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
+    } else if (a == "--developer") {
+      o.developer = true;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
     } else if (a == "--headless") {
@@ -116,6 +126,18 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
        : a == "--ad-load-failure" ? o.adLoadFailure
        : a == "--ad-show-failure" ? o.adShowFailure
                                   : o.adLatency) = f;
+    } else if (a == "--ad-cap") {
+      if (!value(v)) return false;
+      const size_t comma = v.find(',');
+      float first = 0, spacing = 0;
+      auto inRange = [](float f) { return std::isfinite(f) && f >= 0 && f <= 86400; };
+      if (comma == std::string::npos || !parseNumber(v.substr(0, comma), first) ||
+          !parseNumber(v.substr(comma + 1), spacing) || !inRange(first) || !inRange(spacing)) {
+        error = a + ": expected NEW,SPACING in seconds from 0 to 86400 such as 180,120, found \"" +
+                v + "\"";
+        return false;
+      }
+      o.adCap = std::make_pair(first, spacing);
     } else if (a == "--data-dir") {
       if (!value(v)) return false;
       o.dataDir = v;

@@ -4,12 +4,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What the command line asked for.
 struct Options {
   bool help = false;
   bool version = false;
+  bool verbose = false;
+  bool developer = false;  // the developer tools in the player's screens (the ad test panel) //
+                           // every log line on the terminal, not only warnings and errors
   std::filesystem::path dataDir;  // empty: the default under the user's data folder
   int scene = 0;
   bool sceneGiven = false;
@@ -31,6 +35,8 @@ struct Options {
   std::optional<float> adLoadFailure;
   std::optional<float> adShowFailure;
   bool adOffline = false;
+  // The interstitial frequency cap: seconds of play before the first, and between two of one unit.
+  std::optional<std::pair<float, float>> adCap;
   std::string crossPromotionUrl;  // empty: the address of content/settings.json
   std::filesystem::path screenshot;
   std::filesystem::path record;

@@ -3,7 +3,11 @@
 // Runs the registered benchmarks and keeps each one's times, so a program can print the ratio of
 // two benchmarks measured in the same run.
 
-#include "shell/GameTypes.h"
+#include "gameplay/GameplayTypes.h"
+#include "platform/PlatformTypes.h"
+#include "progression/ProgressionTypes.h"
+#include "services/ServicesTypes.h"
+#include "shell/ShellTypes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +59,11 @@ class TimesReporter : public benchmark::ConsoleReporter {
 
 // Initialises the library, runs every registered benchmark and returns their times.
 inline TimesReporter runAll(int argc, char** argv) {
-  registerGameTypes();
+  engine::registerPlatformTypes();
+  registerGameplayTypes();
+  registerServicesTypes();
+  registerProgressionTypes();
+  registerShellTypes();
   benchmark::Initialize(&argc, argv);
   TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,8 +1,8 @@
 // One drawn frame of 300 lit meshes, water, particles and a full interface at 1280x720 on the
 // software rasteriser, against a frame that only clears and swaps, measured in the same run.
 #include "platform/backend/GlRenderer.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/render/Rendering.h"
 #include "platform/scene/Assets.h"
@@ -38,7 +38,7 @@ std::shared_ptr<Material> mat(Color c, const char* shader = "lit", const char* t
 }
 
 std::shared_ptr<Sprite> sprite(const char* path) {
-  return std::static_pointer_cast<Sprite>(Assets::load(kContent, path, AssetKind::Sprite).asset);
+  return std::static_pointer_cast<Sprite>(Assets::load(kContent, path, AssetKind::Sprite)->asset);
 }
 
 GameObject& widget(Engine& e, Transform& parent, Vec2 anchor, Vec2 pos, Vec2 size) {

@@ -1,7 +1,7 @@
 // One headless frame of 500 objects carrying 1,000 components with trivial frame steps, against a
 // plain loop making the same 1,000 virtual calls.
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 
 #include "bench/BenchReport.h"
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // against the same world built and stepped with Bullet directly in the same run.
 #include "platform/physics/Physics.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 
 #include "bench/BenchReport.h"
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>

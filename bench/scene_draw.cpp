@@ -3,10 +3,11 @@
 // and swaps and a frame of one lit surface covering the screen, all in the same run. The frame's
 // cost above clearing, over the lit surface's, reads as shaded layers per pixel.
 // `--picture=FILE` also writes the course frame as a PNG.
+#include "gameplay/ProgressKeys.h"
 #include "platform/backend/GlRenderer.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/render/Rendering.h"
 #include "platform/store/KeyValueStore.h"
@@ -63,8 +64,8 @@ Camera& addCamera(Engine& e) {
 bool buildCourse(Engine& e, std::string& error) {
   Random::seed(7);
   e.input().setScreen(kWidth, kHeight);
-  e.store().setInt("PolicyAccept", 1);
-  e.store().setInt("HowToPlay", 1);
+  progress::PolicyAccept.set(e.store(), 1);
+  progress::HowToPlay.set(e.store(), 1);
   if (e.buildList().size() < 2) {
     error = "no gameplay scene in content/build.json";
     return false;
@@ -153,7 +154,11 @@ void runFrames(benchmark::State& state, Kind kind) {
 
 int countFrames(int n) {
   Log::setEcho(false);
-  registerGameTypes();
+  engine::registerPlatformTypes();
+  registerGameplayTypes();
+  registerServicesTypes();
+  registerProgressionTypes();
+  registerShellTypes();
   if (!gl().context) {
     std::fprintf(stderr, "no GL 3.3 core context\n");
     return 1;

@@ -1,5 +1,6 @@
 // Key-value store: cost of the per-frame cached read against a plain hash map lookup, and the rate
 // of write-through writes to a file in /tmp with the store's sync setting against the earlier one.
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -29,12 +30,17 @@ const fs::path& benchDir() {
 
 // Roughly what a player's store holds after a while.
 std::vector<std::string> gameKeys() {
-  std::vector<std::string> keys = {"MyBalance", "MySelected_Level", "Music",          "Sound",
-                                   "Vibration", "HowToPlay",        "LevelTray_index"};
+  std::vector<std::string> keys;
+  for (const progress::IntKey& key :
+       {progress::MyBalance, progress::MySelected_Level, progress::Music, progress::Sound,
+        progress::Vibration, progress::HowToPlay, progress::LevelTray_index}) {
+    keys.emplace_back(key.name);
+  }
   for (int i = 0; i < 60; ++i) {
-    for (const char* prefix : {"Unlocked_Level", "Star", "Minutes", "Seconds"}) {
-      keys.push_back(prefix + std::to_string(i));
-    }
+    keys.push_back(progress::Unlocked_Level.name(i));
+    keys.push_back(progress::Star.name(i));
+    keys.push_back(progress::Minutes.name(i));
+    keys.push_back(progress::Seconds.name(i));
   }
   return keys;
 }
@@ -43,7 +49,7 @@ void BM_CachedRead(benchmark::State& state) {
   engine::KeyValueStore store(benchDir() / "read.db");
   int n = 0;
   for (const std::string& key : gameKeys()) store.setInt(key, ++n);
-  std::string_view key = "MyBalance";
+  std::string_view key = progress::MyBalance.name;
   for (auto _ : state) {
     benchmark::DoNotOptimize(key);
     benchmark::DoNotOptimize(store.getInt(key));
@@ -55,7 +61,7 @@ void BM_UnorderedMapLookup(benchmark::State& state) {
   std::unordered_map<std::string, int> map;
   int n = 0;
   for (const std::string& key : gameKeys()) map.emplace(key, ++n);
-  const std::string key = "MyBalance";
+  const std::string key(progress::MyBalance.name);
   for (auto _ : state) {
     benchmark::DoNotOptimize(key);
     auto it = map.find(key);
@@ -72,7 +78,7 @@ void BM_SetIntToFile(benchmark::State& state) {
                               earlier ? engine::KeyValueStore::Durability::ProcessCrash
                                       : engine::KeyValueStore::Durability::PowerLoss);
   int value = 0;
-  for (auto _ : state) store.setInt("MyBalance", ++value);
+  for (auto _ : state) store.setInt(progress::MyBalance.name, ++value);
   state.counters["writes_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -3,9 +3,10 @@
 #include "gameplay/CheckPointController.h"
 #include "gameplay/Game_Manager.h"
 #include "gameplay/LevelPlay.h"
-#include "platform/core/Engine.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Rendering.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -23,7 +24,7 @@ std::string parentName(const engine::Transform& t) {
 LevelPlay* controller(const Ball1& ball) {
   LevelPlay* lm = LevelPlay::current();
   if (!lm)
-    engine::Log::write("Ball1 on " + ball.gameObject().name + ": no LevelManager in the scene");
+    engine::Log::warning("Ball1 on " + ball.gameObject().name + ": no LevelManager in the scene");
   return lm;
 }
 
@@ -38,7 +39,7 @@ void Ball1::onStart() {
     // At full spin the ball covers more than its radius per step; sweep it past thin platforms.
     rb->continuousCollision = true;
   } else {
-    engine::Log::write("Ball1 on " + gameObject().name + ": no Rigidbody; the ball cannot move");
+    engine::Log::warning("Ball1 on " + gameObject().name + ": no Rigidbody; the ball cannot move");
   }
   // A collider left at the engine's default surface gets one that grips for rolling by torque.
   if (auto* sphere = getComponent<engine::SphereCollider>()) {
@@ -63,9 +64,13 @@ void Ball1::Move(Vec3 moveDirection, bool jump) {
   }
   LevelPlay* lm = LevelPlay::current();
   if (!lm || lm->InAir || !jump) return;
-  rb->setConstraints(engine::kFreezeNone);
+  releaseHold();
   engine::Log::write("jump");
   rb->addForce(math::kUp * m_JumpPower * 0.75f, engine::ForceMode::Impulse);
+}
+
+void Ball1::releaseHold() {
+  if (engine::Rigidbody* rb = m_Rigidbody.get()) rb->setConstraints(engine::kFreezeNone);
 }
 
 void Ball1::fall(const engine::Collision& c, bool water) {
@@ -98,11 +103,11 @@ void Ball1::fall(const engine::Collision& c, bool water) {
     engine::GameObject& clone = engine().instantiate(*templ, point, rotation);
     (water ? lm->SplashClone : lm->PartsClone) = clone;
   } else {
-    engine::Log::write(std::string("Ball1 on ") + gameObject().name + ": no " +
-                       (water ? "WaterSplash" : "BallParts") + " template; effect skipped");
+    engine::Log::warning(std::string("Ball1 on ") + gameObject().name + ": no " +
+                         (water ? "WaterSplash" : "BallParts") + " template; effect skipped");
   }
 
-  if (engine().store().getInt("Vibration") == 0) engine().device().vibrate(kFallVibrationMs);
+  if (progress::Vibration.get(engine().store()) == 0) engine().device().vibrate(kFallVibrationMs);
 
   lm->Is_GameStarted = false;
   if (engine::Rigidbody* rb = m_Rigidbody.get()) {
@@ -116,7 +121,7 @@ void Ball1::onContactBegin(const engine::Collision& c) {
   if (isRespawning || !c.gameObject) return;
   LevelPlay* lm = controller(*this);
   if (!lm) return;
-  lm->InAir = false;
+  lm->ballTouches(true);
   const engine::GameObject& other = *c.gameObject;
 
   // A run that reached the boat is won: the ball may still roll on into water or a blade, and
@@ -146,7 +151,7 @@ void Ball1::onContactStay(const engine::Collision& c) {
   if (isRespawning || !c.gameObject) return;
   LevelPlay* lm = LevelPlay::current();
   if (!lm) return;
-  lm->InAir = false;
+  lm->ballTouches(true);
   if (c.gameObject->compareTag("Moveable")) {
     lm->ReSpawnPosition = c.gameObject->transform();
     transform().setParent(&c.gameObject->transform(), true);
@@ -157,7 +162,7 @@ void Ball1::onContactEnd(const engine::Collision& c) {
   if (isRespawning || !c.gameObject) return;
   LevelPlay* lm = LevelPlay::current();
   if (!lm) return;
-  lm->InAir = true;
+  lm->ballTouches(false);
   if (c.gameObject->compareTag("Moveable")) transform().setParent(nullptr, true);
 }
 
@@ -168,9 +173,9 @@ void Ball1::onTriggerEnter(engine::Collider& other) {
   if (!lm) return;
   // Time ran out first: the failure is already under way.
   if (lm->IsTimeOver) return;
-  int level = engine().store().getInt("MySelected_Level");
+  int level = progress::MySelected_Level.get(engine().store());
   lm->LevelComplete(2.0f);
-  if (level < 25) {
+  if (level < LevelPlay::kFirstParticleFinishLevel) {
     lm->EnableObject(lm->Celebration);
     lm->Is_GameStarted = false;
     lm->DisableObject(lm->Panel_Controls);
@@ -183,12 +188,12 @@ void Ball1::onTriggerEnter(engine::Collider& other) {
         if (ps) {
           ps->play();
         } else {
-          engine::Log::write("Ball1: CelebrationParticles child " + std::to_string(i) +
-                             " has no particle system");
+          engine::Log::warning("Ball1: CelebrationParticles child " + std::to_string(i) +
+                               " has no particle system");
         }
       }
     } else {
-      engine::Log::write("Ball1: no scene object named CelebrationParticles");
+      engine::Log::warning("Ball1: no scene object named CelebrationParticles");
     }
     lm->Is_GameStarted = false;
     lm->EnableObject(lm->BlockControls);

@@ -42,6 +42,9 @@ class Ball1 : public engine::Component {
   // One physics step of movement: a torque (or force) along moveDirection, and a jump impulse when
   // asked for on the ground.
   void Move(engine::Vec3 moveDirection, bool jump);
+  // Frees the ball pinned on a platform after a respawn: the player moved the stick or jumped.
+  // The ball's constraints are written here and by its own contacts only.
+  void releaseHold();
 
  private:
   void fall(const engine::Collision& c, bool water);

@@ -1,16 +1,16 @@
 #include "gameplay/BallParticle.h"
 
 #include "gameplay/GameManager.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Rendering.h"
 
 void BallParticle::onStart() {
   const auto& materials = GameManager::Instance().materialsToApply;
   if (materials.empty()) {
-    engine::Log::write("BallParticle on " + gameObject().name +
-                       ": materialsToApply is empty; pieces keep their own material");
+    engine::Log::warning("BallParticle on " + gameObject().name +
+                         ": materialsToApply is empty; pieces keep their own material");
   } else {
     for (engine::Transform* child : transform().children()) {
       if (auto* r = child->gameObject().getComponent<engine::MeshRenderer>()) {

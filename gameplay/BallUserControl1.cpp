@@ -2,9 +2,9 @@
 
 #include "gameplay/Ball1.h"
 #include "gameplay/LevelPlay.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
@@ -17,7 +17,7 @@ void BallUserControl1::onCreate() {
   if (engine::Camera* main = engine::Camera::main(engine())) {
     cam = main->transform();
   } else {
-    engine::Log::write(
+    engine::Log::warning(
         "Warning: no main camera found. Ball needs a Camera tagged \"MainCamera\", for "
         "camera-relative controls.");
   }
@@ -36,7 +36,7 @@ void BallUserControl1::onUpdate() {
       rb->angularDrag = 25;  // the spin dies out quickly once the stick is let go
     } else {
       rb->angularDrag = 0;
-      rb->setConstraints(engine::kFreezeNone);
+      ball->releaseHold();
     }
   }
 
@@ -53,9 +53,7 @@ void BallUserControl1::onUpdate() {
 void BallUserControl1::onFixedUpdate() {
   LevelPlay* lm = LevelPlay::current();
   if (!lm || !lm->Is_GameStarted || !ball) return;
-  if (jump) {
-    if (engine::Rigidbody* rb = ball->m_Rigidbody.get()) rb->setConstraints(engine::kFreezeNone);
-  }
+  if (jump) ball->releaseHold();
   ball->Move(move, jump);
   jump = false;
 }

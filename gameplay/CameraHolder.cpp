@@ -1,8 +1,8 @@
 #include "gameplay/CameraHolder.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 
 #include <algorithm>
@@ -25,8 +25,8 @@ void CameraHolder::onStart() {
 void CameraHolder::place() {
   if (!Holder) {
     if (!m_warnedNoHolder) {
-      engine::Log::write("CameraHolder on " + gameObject().name +
-                         ": no Holder assigned; camera stays");
+      engine::Log::warning("CameraHolder on " + gameObject().name +
+                           ": no Holder assigned; camera stays");
       m_warnedNoHolder = true;
     }
     return;

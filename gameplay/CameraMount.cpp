@@ -1,7 +1,7 @@
 #include "gameplay/CameraMount.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
+#include "platform/engine/Engine.h"
 
 engine::Routine settleMounts(engine::Component& rig, const float& seconds) {
   for (float t = 0; t < seconds; t += rig.engine().time().deltaTime()) {

@@ -7,8 +7,8 @@
 #include "gameplay/LevelPlay.h"
 #include "gameplay/Level_Settings.h"
 #include "gameplay/WheelCameraRig.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 
 #include <algorithm>
@@ -144,7 +144,7 @@ void ChaseCamera::thirdPersonStep(float dt) {
     pt.setLocalPosition(math::lerp(pt.localPosition(), collisionPos, dt * 5.0f));
     pt.setLocalRotation(blend(pt.localRotation(), collisionRot, dt * 5.0f));
   } else if (!m_warnedNoPivot) {
-    engine::Log::write("ChaseCamera on " + gameObject().name + ": no pivot assigned");
+    engine::Log::warning("ChaseCamera on " + gameObject().name + ": no pivot assigned");
     m_warnedNoPivot = true;
   }
 }
@@ -171,7 +171,7 @@ void ChaseCamera::orbitStep(float dt) {
   if (lm && lm->LevelSettings && lm->LevelSettings->BallPosition) {
     heading = lm->LevelSettings->BallPosition->eulerAngles().y;
   } else if (!m_warnedNoStart) {
-    engine::Log::write(
+    engine::Log::warning(
         "ChaseCamera on " + gameObject().name +
         ": orbit view has no level ball start (LevelManager.LevelSettings.BallPosition); "
         "using heading 0");
@@ -224,7 +224,7 @@ void ChaseCamera::topStep(float dt) {
   if (engine::GameObject* p = pivot.get()) {
     p->transform().setLocalPosition(Vec3(0, 0, -topCameraDistance));
   } else if (!m_warnedNoPivot) {
-    engine::Log::write("ChaseCamera on " + gameObject().name + ": no pivot assigned");
+    engine::Log::warning("ChaseCamera on " + gameObject().name + ": no pivot assigned");
     m_warnedNoPivot = true;
   }
 }

@@ -2,8 +2,8 @@
 
 #include "gameplay/LevelPlay.h"
 #include "platform/audio/Audio.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 
 void CheckPoint::onTriggerEnter(engine::Collider& other) {
@@ -15,7 +15,7 @@ void CheckPoint::onTriggerEnter(engine::Collider& other) {
 
   CheckPointController* control = checkPointControl.get();
   if (!control) {
-    engine::Log::write("CheckPoint " + gameObject().name + ": no checkPointControl assigned");
+    engine::Log::warning("CheckPoint " + gameObject().name + ": no checkPointControl assigned");
     return;
   }
   // The first checkpoint of a level passes silently.

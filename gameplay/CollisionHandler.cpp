@@ -2,8 +2,8 @@
 
 #include "gameplay/ChaseCamera.h"
 #include "gameplay/LevelPlay.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 
 namespace math = engine::math;
@@ -11,7 +11,7 @@ namespace math = engine::math;
 void CollisionHandler::onContactBegin(const engine::Collision& c) {
   LevelPlay* lm = LevelPlay::current();
   if (!lm || !c.gameObject) return;
-  lm->InAir = false;
+  lm->ballTouches(true);
   engine::GameObject& other = *c.gameObject;
 
   auto stopPlay = [lm] {
@@ -34,8 +34,8 @@ void CollisionHandler::onContactBegin(const engine::Collision& c) {
       }
       engine().instantiate(*splash, point, rotation);
     } else {
-      engine::Log::write("CollisionHandler on " + gameObject().name +
-                         ": no WaterSplash template; effect skipped");
+      engine::Log::warning("CollisionHandler on " + gameObject().name +
+                           ": no WaterSplash template; effect skipped");
     }
     stopPlay();
     if (other.compareTag("Water")) {
@@ -49,11 +49,11 @@ void CollisionHandler::onContactBegin(const engine::Collision& c) {
 }
 
 void CollisionHandler::onContactStay(const engine::Collision&) {
-  if (LevelPlay* lm = LevelPlay::current()) lm->InAir = false;
+  if (LevelPlay* lm = LevelPlay::current()) lm->ballTouches(true);
 }
 
 void CollisionHandler::onContactEnd(const engine::Collision&) {
-  if (LevelPlay* lm = LevelPlay::current()) lm->InAir = true;
+  if (LevelPlay* lm = LevelPlay::current()) lm->ballTouches(false);
 }
 
 void CollisionHandler::bindType([[maybe_unused]] engine::TypeBuilder<CollisionHandler>& t) {

@@ -1,6 +1,11 @@
 #include "gameplay/GameManager.h"
 
+#include "platform/core/ProcessRecords.h"
+
 GameManager& GameManager::Instance() {
-  static GameManager* instance = new GameManager();
+  static GameManager* instance = [] {
+    engine::ProcessRecords::add("GameManager", [] { Instance().materialsToApply.clear(); });
+    return new GameManager();
+  }();
   return *instance;
 }

@@ -28,7 +28,8 @@ class LevelPlay {
   // The player controls the ball: set when the start countdown ends, cleared by a fall or the
   // finish.
   bool Is_GameStarted = false;
-  // The ball touches nothing, so a jump is refused; follows the ball's contacts alone.
+  // The ball touches nothing, so a jump is refused; follows the ball's contacts alone, through
+  // ballTouches().
   bool InAir = false;
   // The ball has just been put back after a fall; its next landing on a moving platform pins it.
   bool ReSpawn = false;
@@ -52,6 +53,14 @@ class LevelPlay {
   engine::Ref<engine::AudioSource> Checkpoint_Sfx;
   engine::Ref<ChaseCamera> FollowCamera;
 
+  // The one writer of InAir: a contact of the ball beginning or persisting (true) puts it on the
+  // ground, one ending (false) in the air.
+  void ballTouches(bool touching) { InAir = !touching; }
+
+  // From this level index on the boat is hidden and the finish plays the six particle systems of
+  // "CelebrationParticles" instead of showing Celebration.
+  static constexpr int kFirstParticleFinishLevel = 25;
+
   // ---- controller steps ----
   // Each is called from a gameplay component's hook. None destroys the controller or loads a
   // scene at once; what must wait runs later as the controller's own timed routine.
@@ -73,6 +82,9 @@ class LevelPlay {
   void DisableObject(const ObjRef& Obj) { DisableObject(Obj.get()); }
   // Plays `Clip` when sound is switched on; skips a missing one.
   virtual void Play_Audio(engine::AudioSource* Clip) = 0;
+  // A button's click and buzz, as the sound and vibration switches allow; for the screens above
+  // gameplay that have no controller header of their own to reach.
+  virtual void play_ClickSound() = 0;
 
  protected:
   LevelPlay() = default;

@@ -1,8 +1,14 @@
 #include "gameplay/MaterialList.h"
 
+#include "platform/core/ProcessRecords.h"
+
 namespace {
 engine::Ref<MaterialList> g_materialList;
 bool g_materialListRegistered = false;
+const bool kRecord = engine::ProcessRecords::add("MaterialList", [] {
+  g_materialList.reset();
+  g_materialListRegistered = false;
+});
 }  // namespace
 
 MaterialList* MaterialList::Instance() { return g_materialList.get(); }

@@ -1,15 +1,14 @@
 #include "gameplay/ObstacleController.h"
 
 #include "gameplay/Game_Manager.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 
 using engine::Vec3;
 
 void ObstacleController::onStart() {
   m_LastRealTime = static_cast<float>(engine().time().realtimeSinceStartup());
-  (void)T_Mx, (void)T_My, (void)T_Mz, (void)T_Rx, (void)T_Ry, (void)T_Rz;
 }
 
 void ObstacleController::stroke(float p, int axis) {
@@ -44,8 +43,8 @@ void ObstacleController::onUpdate() {
   // A back-and-forth mode reads its transform's position; without one the piece cannot move.
   auto missing = [this](const char* what) {
     if (!m_warnedMissing) {
-      engine::Log::write("ObstacleController on " + gameObject().name + ": " + what +
-                         " is not assigned; the piece stays still");
+      engine::Log::warning("ObstacleController on " + gameObject().name + ": " + what +
+                           " is not assigned; the piece stays still");
       m_warnedMissing = true;
     }
   };

@@ -37,11 +37,6 @@ class ObstacleController : public engine::Component {
   bool Rz = false;
   bool Toggle = false;   // true: heading for -Max
   bool ToggleR = false;  // true: turning negative
-
- private:
-  bool T_Mx = false, T_My = false, T_Mz = false, T_Rx = false, T_Ry = false, T_Rz = false;
-
- public:
   float Max = 0;
   float Speed = 0;
 

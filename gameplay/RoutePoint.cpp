@@ -1,6 +1,6 @@
 #include "gameplay/RoutePoint.h"
 
-#include "platform/scene/TypeInfo.h"
+#include "platform/core/TypeInfo.h"
 
 void RoutePoint::bindType([[maybe_unused]] engine::TypeBuilder<RoutePoint>& t) {
   t.field("speed", &RoutePoint::speed);

@@ -1,6 +1,6 @@
 #include "gameplay/SmoothFollow_Custom.h"
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 using engine::Vec3;
 namespace math = engine::math;

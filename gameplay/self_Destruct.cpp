@@ -1,11 +1,12 @@
 #include "gameplay/self_Destruct.h"
 
-#include "platform/core/Engine.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
 
 void self_Destruct::ActiveFalse() {
-  if (engine().store().getInt("HowToPlay") == 1) {
+  if (progress::HowToPlay.get(engine().store()) == 1) {
     gameObject().setActive(false);
   } else {
     invoke("ActiveFalseDelay", 0.5f);

@@ -2,10 +2,10 @@
 
 #include "platform/ads/AdOverlay.h"
 #include "platform/audio/Audio.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/games/GamesServiceScreen.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
-#include "platform/scene/TypeInfo.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/Ui.h"
 

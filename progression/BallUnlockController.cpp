@@ -1,31 +1,32 @@
 #include "progression/BallUnlockController.h"
 
 #include "gameplay/GameManager.h"
-#include "platform/core/Engine.h"
+#include "gameplay/LevelPlay.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
 #include "progression/BallUnlockScript.h"
 #include "progression/Visibility.h"
 #include "services/AdCommands.h"
 #include "services/AnalyticsReporter.h"
-#include "shell/LevelManager.h"
 
 #include <string>
 
 using progression::setShown;
 
 void BallUnlockController::clickFeedback() {
-  if (LevelManager* lm = LevelManager::Instance()) lm->play_ClickSound();
+  if (LevelPlay* lm = LevelPlay::current()) lm->play_ClickSound();
 }
 
 void BallUnlockController::onStart() {
   auto& store = engine().store();
   unlockBallNo = 0;
-  if (!store.hasKey("selectRandom")) {
+  if (!progress::selectRandom.exists(store)) {
     selectRandom = true;
-    store.setInt("selectRandom", 1);
+    progress::selectRandom.set(store, 1);
   }
-  selectRandom = store.getInt("selectRandom") != 0;
+  selectRandom = progress::selectRandom.get(store) != 0;
   setShown(selectRandomTick, selectRandom);
   invoke("UpdateBalls", 0.2f);
 }
@@ -57,10 +58,10 @@ void BallUnlockController::rebuild(Mark mark) {
 
 void BallUnlockController::SelectAllRandom() {
   auto& store = engine().store();
-  if (store.getInt("selectRandom") == 1) {
+  if (progress::selectRandom.get(store) == 1) {
     engine::Log::write("Executing in Single");
     setShown(selectRandomTick, false);
-    store.setInt("selectRandom", 0);
+    progress::selectRandom.set(store, 0);
     selectRandom = false;
     // Single mode keeps the first owned skin.
     rebuild([](BallUnlockScript& b, int order) {
@@ -72,7 +73,7 @@ void BallUnlockController::SelectAllRandom() {
     });
   } else {
     setShown(selectRandomTick, true);
-    store.setInt("selectRandom", 1);
+    progress::selectRandom.set(store, 1);
     selectRandom = true;
     rebuild([](BallUnlockScript& b, int) { b.SelectedBall(); });
   }
@@ -81,7 +82,7 @@ void BallUnlockController::SelectAllRandom() {
 
 void BallUnlockController::ClickedButton(engine::GameObject* button) {
   BallUnlockScript* picked = button ? button->getComponent<BallUnlockScript>() : nullptr;
-  if (engine().store().getInt("selectRandom") == 0 && picked && !picked->locked) {
+  if (progress::selectRandom.get(engine().store()) == 0 && picked && !picked->locked) {
     for (const auto& tile : unLockedBalls) {
       BallUnlockScript* b = tile.get();
       if (!b) continue;
@@ -123,7 +124,7 @@ void BallUnlockController::ShowVideoAdNow() {
   RewardedVideoProvider* provider = AdCommands::rewardedVideoProvider();
   if (!provider) {
     // No ad manager in this build: no video can be shown, which the player must be told.
-    engine::Log::write("BallUnlockController: no rewarded video provider; no video to show");
+    engine::Log::warning("BallUnlockController: no rewarded video provider; no video to show");
     VideoAdFailed();
     return;
   }
@@ -148,8 +149,8 @@ void BallUnlockController::RewardNow() {
 engine::Routine BallUnlockController::UnlockRandomMethod() {
   co_await engine::endOfFrame();
   if (unlockBallNo < 0 || static_cast<size_t>(unlockBallNo) >= lockedBalls.size()) {
-    engine::Log::write("BallUnlockController: no locked skin " + std::to_string(unlockBallNo) +
-                       " to unlock");
+    engine::Log::warning("BallUnlockController: no locked skin " + std::to_string(unlockBallNo) +
+                         " to unlock");
     co_return;
   }
   engine::Ref<BallUnlockScript> tile = lockedBalls[static_cast<size_t>(unlockBallNo)];
@@ -183,8 +184,8 @@ void BallUnlockController::NextButtonClick() {
   auto& store = engine().store();
   auto& materials = GameManager::Instance().materialsToApply;
   materials.clear();
-  const int random = store.getInt("selectRandom");
-  engine::Log::write("selectRandom " + std::to_string(random));
+  const int random = progress::selectRandom.get(store);
+  engine::Log::write(std::string(progress::selectRandom.name) + " " + std::to_string(random));
   if (random == 1) {
     AnalyticsReporter::EventReport(analyticsScenes::BallSelection,
                                    analyticsGameEvents::RandomBallSelected);

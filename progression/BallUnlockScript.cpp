@@ -1,7 +1,8 @@
 #include "progression/BallUnlockScript.h"
 
-#include "platform/core/Engine.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
 #include "progression/Visibility.h"
 
@@ -10,23 +11,23 @@ using progression::setShown;
 void BallUnlockScript::onStart() {
   auto& store = engine().store();
   if (prefName.empty()) {
-    engine::Log::write("BallUnlockScript: tile " + gameObject().name + " has no prefName");
+    engine::Log::warning("BallUnlockScript: tile " + gameObject().name + " has no prefName");
   }
   if (!tickBox || !tick) {
-    engine::Log::write("BallUnlockScript: tile " + gameObject().name +
-                       " lacks its tickBox or tick");
+    engine::Log::warning("BallUnlockScript: tile " + gameObject().name +
+                         " lacks its tickBox or tick");
   }
-  if (!store.hasKey(prefName)) {
+  if (!progress::SkinUnlocked.exists(store, prefName)) {
     // A skin owned from the start is also selected from the start.
     const int value = locked ? 0 : 1;
-    store.setInt(prefName, value);
-    store.setInt(selectedKey(), value);
+    progress::SkinUnlocked.set(store, prefName, value);
+    progress::SkinSelected.set(store, prefName, value);
   }
-  if (store.getInt(prefName) != 0) {
+  if (progress::SkinUnlocked.get(store, prefName) != 0) {
     locked = false;
     setShown(videoAdsIcon, false);
     setShown(tickBox, true);
-    if (store.getInt(selectedKey()) == 1) {
+    if (progress::SkinSelected.get(store, prefName) == 1) {
       selected = true;
       setShown(tick, true);
     } else {
@@ -47,11 +48,11 @@ void BallUnlockScript::showOwned() {
 
 void BallUnlockScript::markOwned(bool isSelected) {
   auto& store = engine().store();
-  store.setInt(prefName, 1);
-  store.setInt(selectedKey(), isSelected ? 1 : 0);
+  progress::SkinUnlocked.set(store, prefName, 1);
+  progress::SkinSelected.set(store, prefName, isSelected ? 1 : 0);
   selected = isSelected;
   showOwned();
-  setShown(tick, store.getInt(selectedKey()) == 1);
+  setShown(tick, progress::SkinSelected.get(store, prefName) == 1);
 }
 
 void BallUnlockScript::SelectedBall() { markOwned(true); }
@@ -60,8 +61,8 @@ void BallUnlockScript::DeSelectedBall() { markOwned(false); }
 
 void BallUnlockScript::UnlockME() {
   auto& store = engine().store();
-  store.setInt(prefName, 1);
-  store.setInt(selectedKey(), 1);
+  progress::SkinUnlocked.set(store, prefName, 1);
+  progress::SkinSelected.set(store, prefName, 1);
   locked = false;
   showOwned();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/core/Asset.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
-#include "platform/scene/Asset.h"
 
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@ class BallUnlockScript : public engine::Component {
 
   using ObjRef = engine::Ref<engine::GameObject>;
 
-  std::string prefName;  // the tile's key; prefName + "Selected" is its selection key
+  std::string prefName;  // the tile's key (progress::SkinUnlocked, SkinSelected)
   bool locked = true;    // clear in the scene for skins owned from the start
   bool selected = false;
   ObjRef videoAdsIcon;  // optional
@@ -31,7 +31,6 @@ class BallUnlockScript : public engine::Component {
   void UnlockME();
 
  private:
-  std::string selectedKey() const { return prefName + "Selected"; }
   void showOwned();
   void markOwned(bool isSelected);
 };

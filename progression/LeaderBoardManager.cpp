@@ -1,12 +1,15 @@
 #include "progression/LeaderBoardManager.h"
 
-#include "platform/core/Engine.h"
+#include "gameplay/GameSettings.h"
+#include "gameplay/ProgressKeys.h"
+#include "gameplay/Wallet.h"
 #include "platform/core/Log.h"
+#include "platform/core/ProcessRecords.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/games/GamesService.h"
 #include "platform/store/KeyValueStore.h"
 #include "progression/Visibility.h"
-#include "shell/GameSettings.h"
 
 #include <charconv>
 #include <cmath>
@@ -19,6 +22,9 @@ using progression::setShown;
 bool LeaderBoardManager::IsLoginSucccessful = false;
 
 namespace {
+const bool kRecord = engine::ProcessRecords::add(
+    "LeaderBoardManager", [] { LeaderBoardManager::IsLoginSucccessful = false; });
+
 // The shortest text that reads back as the same float: 1234 reads "1234".
 std::string floatText(float value) {
   char buf[32];
@@ -76,7 +82,7 @@ void LeaderBoardManager::LoginGamesService(Callback successEvent, Callback failE
                       failEvent = std::move(failEvent)](bool success) {
     if (success) {
       IsLoginSucccessful = true;
-      eng->store().setInt("LoggedInToLeaderBoard", 1);
+      progress::LoggedInToLeaderBoard.set(eng->store(), 1);
       if (successEvent) successEvent();
     } else if (failEvent) {
       failEvent();
@@ -112,12 +118,13 @@ void LeaderBoardManager::ShowLeaderBoard_ButtonCall() {
 }
 
 void LeaderBoardManager::SubmitScoreToGamesService() {
-  SubmitScore(static_cast<float>(engine().store().getInt("MyBalance")),
+  SubmitScore(static_cast<float>(Wallet(engine().store()).balance()),
               GameSettings::current().leaderboardId, guarded(&LeaderBoardManager::ScoreAdded));
 }
 
 void LeaderBoardManager::ScoreAdded() {
-  engine::Log::write("MyBalance = " + std::to_string(engine().store().getInt("MyBalance")));
+  engine::Log::write(std::string(progress::MyBalance.name) + " = " +
+                     std::to_string(Wallet(engine().store()).balance()));
 }
 
 void LeaderBoardManager::ShowLeaderBoard(const std::string& lbId) {

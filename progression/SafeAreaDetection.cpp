@@ -1,12 +1,19 @@
 #include "progression/SafeAreaDetection.h"
 
-#include "platform/core/Engine.h"
+#include "platform/core/ProcessRecords.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 
 #include <utility>
 #include <vector>
 
 SafeAreaDetection::SafeAreaEvent SafeAreaDetection::OnSafeAreaChanged;
+
+namespace {
+const bool kRecord = engine::ProcessRecords::add("SafeAreaDetection", [] {
+  SafeAreaDetection::OnSafeAreaChanged = SafeAreaDetection::SafeAreaEvent();
+});
+}
 
 int SafeAreaDetection::SafeAreaEvent::add(SafeAreaChanged handler) {
   const int token = m_next++;

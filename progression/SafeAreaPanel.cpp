@@ -1,8 +1,8 @@
 #include "progression/SafeAreaPanel.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Ui.h"
 #include "progression/SafeAreaDetection.h"
@@ -10,7 +10,7 @@
 void SafeAreaPanel::onCreate() {
   _rectTransform = gameObject().getComponent<engine::RectTransform>();
   if (!_rectTransform) {
-    engine::Log::write("SafeAreaPanel: " + gameObject().name + " has no RectTransform to fit");
+    engine::Log::warning("SafeAreaPanel: " + gameObject().name + " has no RectTransform to fit");
     return;
   }
   RefreshPanel(engine().input().safeArea());

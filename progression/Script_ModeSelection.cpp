@@ -1,5 +1,6 @@
 #include "progression/Script_ModeSelection.h"
 
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 #include "platform/store/KeyValueStore.h"
@@ -11,8 +12,6 @@
 using progression::setShown;
 
 namespace {
-std::string modeKey(size_t i) { return "Unlocked_Mode" + std::to_string(i); }
-
 engine::GameObject* child(engine::Button& button, size_t index) {
   engine::Transform* c = button.transform().child(index);
   return c ? &c->gameObject() : nullptr;
@@ -29,31 +28,32 @@ void Script_ModeSelection::onStart() {
       UnLock_Limited_Modes(No_Of_Modes);
     }
   }
-  engine().store().setInt(modeKey(0), 1);
+  progress::Unlocked_Mode.set(engine().store(), 0, 1);
   ModeStatus();
   Selected_Status();
 }
 
 void Script_ModeSelection::Lock_All_Modes() {
-  for (size_t i = 0; i < Mode.size(); ++i) engine().store().setInt(modeKey(i), 0);
+  for (size_t i = 0; i < Mode.size(); ++i) progress::Unlocked_Mode.set(engine().store(), i, 0);
 }
 
 void Script_ModeSelection::Unlock_All_Modes() {
-  for (size_t i = 0; i < Mode.size(); ++i) engine().store().setInt(modeKey(i), 1);
+  for (size_t i = 0; i < Mode.size(); ++i) progress::Unlocked_Mode.set(engine().store(), i, 1);
 }
 
 void Script_ModeSelection::UnLock_Limited_Modes(int count) {
-  for (int i = 0; i < count; ++i) engine().store().setInt(modeKey(static_cast<size_t>(i)), 1);
+  for (int i = 0; i < count; ++i) progress::Unlocked_Mode.set(engine().store(), i, 1);
 }
 
 void Script_ModeSelection::ModeStatus() {
   for (size_t i = 0; i < Mode.size(); ++i) {
     engine::Button* button = Mode[i].get();
     if (!button) {
-      engine::Log::write("Script_ModeSelection: mode button " + std::to_string(i) + " is missing");
+      engine::Log::warning("Script_ModeSelection: mode button " + std::to_string(i) +
+                           " is missing");
       continue;
     }
-    const bool unlocked = engine().store().getInt(modeKey(i)) == 1;
+    const bool unlocked = progress::Unlocked_Mode.get(engine().store(), i) == 1;
     button->interactable = unlocked;
     setShown(child(*button, 0), !unlocked);
   }
@@ -64,10 +64,10 @@ void Script_ModeSelection::Selected_Status() {
   for (const auto& button : Mode) {
     if (button) setShown(child(*button, 1), false);
   }
-  const int selected = engine().store().getInt("MySelected_Mode");
+  const int selected = progress::MySelected_Mode.get(engine().store());
   if (selected < 0 || static_cast<size_t>(selected) >= Mode.size()) {
-    engine::Log::write("Script_ModeSelection: stored mode " + std::to_string(selected) +
-                       " has no button");
+    engine::Log::warning("Script_ModeSelection: stored mode " + std::to_string(selected) +
+                         " has no button");
     return;
   }
   if (engine::Button* button = Mode[static_cast<size_t>(selected)].get()) {
@@ -81,7 +81,7 @@ void Script_ModeSelection::play_ClickSound() {
 
 void Script_ModeSelection::Set_Mode(int Mode_Id) {
   play_ClickSound();
-  engine().store().setInt("MySelected_Mode", Mode_Id);
+  progress::MySelected_Mode.set(engine().store(), Mode_Id);
   Selected_Status();
 }
 
@@ -94,8 +94,8 @@ void Script_ModeSelection::LoadScene(int SceneId) {
 void Script_ModeSelection::LoadScene() {
   play_ClickSound();
   setShown(Loading, true);
-  if (engine().store().getInt("MySelected_Mode") == 0) startRoutine(Load(3), "Load");
-  if (engine().store().getInt("MySelected_Mode") == 1) startRoutine(Load(4), "Load");
+  if (progress::MySelected_Mode.get(engine().store()) == 0) startRoutine(Load(3), "Load");
+  if (progress::MySelected_Mode.get(engine().store()) == 1) startRoutine(Load(4), "Load");
 }
 
 engine::Routine Script_ModeSelection::Load(int SceneId) {

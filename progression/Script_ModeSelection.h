@@ -2,9 +2,9 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/core/Component.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Routine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Ui.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "progression/Vibration.h"
 
-#include "platform/core/Engine.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 
 void Vibration::Vibrate(int64_t milliseconds) {
   if (!engine::Engine::hasCurrent()) return;

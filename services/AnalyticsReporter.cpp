@@ -29,11 +29,6 @@ std::string_view lookup(const std::array<std::string_view, N>& names, int value)
                                                       : std::string_view("Unknown");
 }
 
-std::vector<AnalyticsReport>& sent() {
-  static std::vector<AnalyticsReport> reports;
-  return reports;
-}
-
 void startupLine() {
   engine::Analytics* service = engine::Analytics::installed();
   engine::Log::write(service && service->initializeOnStartup() ? "Initialize on Startup"
@@ -43,14 +38,9 @@ void startupLine() {
 // One custom event named after the scene, with the single parameter event -> value, sent at once.
 void send(std::string_view scene, std::string_view event, std::string value) {
   if (engine::Analytics* service = engine::Analytics::installed()) {
-    service->customEvent(std::string(scene), {{std::string(event), value}});
+    service->customEvent(std::string(scene), {{std::string(event), std::move(value)}});
     service->flush();
   }
-  // A long session keeps only the latest reports in memory.
-  constexpr size_t kKept = 1000;
-  auto& reports = sent();
-  if (reports.size() >= kKept) reports.erase(reports.begin(), reports.begin() + kKept / 2);
-  reports.push_back({std::string(scene), std::string(event), std::move(value)});
 }
 }  // namespace
 
@@ -78,7 +68,3 @@ void AnalyticsReporter::EventReportAds(analyticsScenes scene, analyticsAdsEvents
   startupLine();
   send(name(scene), name(eventType), "None");
 }
-
-const std::vector<AnalyticsReport>& AnalyticsReporter::reports() { return sent(); }
-
-void AnalyticsReporter::clearReports() { sent().clear(); }

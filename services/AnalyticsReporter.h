@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 // Where an event happened; its name is the custom event's name.
 enum class analyticsScenes : int {
@@ -46,13 +45,6 @@ enum class analyticsAdsEvents : int {
   RewardFail = 4,
 };
 
-// One report as sent: event name, parameter key and its text value.
-struct AnalyticsReport {
-  std::string scene;
-  std::string event;
-  std::string value;
-};
-
 // Turns a scene and an event into one custom event of the analytics service (if the run has one)
 // and flushes it at once. Game thread only.
 class AnalyticsReporter {
@@ -65,8 +57,4 @@ class AnalyticsReporter {
   static std::string_view name(analyticsScenes scene);
   static std::string_view name(analyticsGameEvents event);
   static std::string_view name(analyticsAdsEvents event);
-
-  // The reports sent in this run, oldest first (the latest thousand or so), for tests and scripts.
-  static const std::vector<AnalyticsReport>& reports();
-  static void clearReports();
 };

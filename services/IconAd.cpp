@@ -1,11 +1,11 @@
 #include "services/IconAd.h"
 
-#include "platform/core/Engine.h"
+#include "gameplay/GameSettings.h"
+#include "platform/core/Asset.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Texture2D.h"
-#include "platform/scene/Asset.h"
-#include "shell/GameSettings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -47,27 +47,23 @@ bool readRecord(const nlohmann::json& o, IconAd& ad, std::string& why) {
 
 }  // namespace
 
-std::optional<IconAd> IconAd::CreateIconFromJSON(const std::string& jsonString, std::string* why) {
+engine::Result<IconAd> IconAd::CreateIconFromJSON(const std::string& jsonString) {
   nlohmann::json o = nlohmann::json::parse(jsonString, nullptr, false);
   std::string reason = "not JSON";
   IconAd ad;
   if (!o.is_discarded() && readRecord(o, ad, reason)) return ad;
-  if (why) *why = reason;
-  return std::nullopt;
+  return engine::Result<IconAd>::failure(std::move(reason));
 }
 
-bool IconAd::ReadAnswer(const std::string& body, std::vector<std::shared_ptr<IconAd>>& out,
-                        std::string& why, std::vector<std::string>* skipped) {
-  out.clear();
+engine::Result<std::vector<std::shared_ptr<IconAd>>> IconAd::ReadAnswer(
+    const std::string& body, std::vector<std::string>* skipped) {
+  using Failure = engine::Result<std::vector<std::shared_ptr<IconAd>>>;
   nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
-  if (doc.is_discarded()) {
-    why = "not JSON";
-    return false;
-  }
+  if (doc.is_discarded()) return Failure::failure("not JSON");
   if (!doc.is_array()) {
-    why = std::string("a JSON ") + doc.type_name() + ", not an array of records";
-    return false;
+    return Failure::failure(std::string("a JSON ") + doc.type_name() + ", not an array of records");
   }
+  std::vector<std::shared_ptr<IconAd>> out;
   for (size_t i = 0; i < doc.size(); ++i) {
     auto ad = std::make_shared<IconAd>();
     std::string reason;
@@ -77,7 +73,7 @@ bool IconAd::ReadAnswer(const std::string& body, std::vector<std::shared_ptr<Ico
       skipped->push_back("[" + std::to_string(i) + "]: " + reason);
     }
   }
-  return true;
+  return out;
 }
 
 std::string IconAd::storePageUrl() const {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/core/Result.h"
+
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,13 @@ class IconAd {
   std::shared_ptr<engine::Sprite> spriteRunTime;
 
   // One record from the text of one JSON object; keys the record does not name are ignored and
-  // missing ones keep their defaults. Nothing (with `why` set) when the text is not such an object.
-  static std::optional<IconAd> CreateIconFromJSON(const std::string& jsonString,
-                                                  std::string* why = nullptr);
+  // missing ones keep their defaults. Fails when the text is not such an object.
+  static engine::Result<IconAd> CreateIconFromJSON(const std::string& jsonString);
 
-  // The server's whole answer: a JSON array of records, in order. False (with `why` set and no
-  // records) when the answer is not a JSON array; an entry that is not a record is left out and
-  // named in `skipped`.
-  static bool ReadAnswer(const std::string& body, std::vector<std::shared_ptr<IconAd>>& out,
-                         std::string& why, std::vector<std::string>* skipped = nullptr);
+  // The server's whole answer: a JSON array of records, in order. Fails when the answer is not a
+  // JSON array; an entry that is not a record is left out and named in `skipped`.
+  static engine::Result<std::vector<std::shared_ptr<IconAd>>> ReadAnswer(
+      const std::string& body, std::vector<std::string>* skipped = nullptr);
 
   // The promoted app's page on the store's web site; bundle_id is escaped for the query.
   std::string storePageUrl() const;

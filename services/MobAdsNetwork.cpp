@@ -1,11 +1,13 @@
 #include "services/MobAdsNetwork.h"
 
-#include "platform/core/Engine.h"
+#include "gameplay/GameSettings.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/ProcessRecords.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
-#include "shell/GameSettings.h"
 
 #include <algorithm>
 #include <utility>
@@ -17,6 +19,15 @@ engine::Ref<MobAdsNetwork> g_instance;
 std::shared_ptr<engine::BannerView> MobAdsNetwork::bannerView;
 std::shared_ptr<engine::InterstitialAd> MobAdsNetwork::interstitial;
 std::shared_ptr<engine::RewardedAd> MobAdsNetwork::rewardedAd;
+
+namespace {
+// The formats of a manager gone with an earlier test's engine.
+const bool kRecord = engine::ProcessRecords::add("MobAdsNetwork", [] {
+  MobAdsNetwork::bannerView.reset();
+  MobAdsNetwork::interstitial.reset();
+  MobAdsNetwork::rewardedAd.reset();
+});
+}  // namespace
 
 void MobAdsNetwork::bindType(engine::TypeBuilder<MobAdsNetwork>& t) {
   using M = MobAdsNetwork;
@@ -50,6 +61,7 @@ void MobAdsNetwork::onCreate() {
   if (!g_instance) {
     engine().dontDestroyOnLoad(gameObject());
     g_instance = this;
+    takeBuildIds();
     m_queue = std::make_shared<engine::MainThreadQueue>();
     AdCommands::setRewardedVideoProvider(this);
   } else if (g_instance.get() != this) {
@@ -57,11 +69,21 @@ void MobAdsNetwork::onCreate() {
   }
 }
 
+void MobAdsNetwork::takeBuildIds() {
+  const GameSettings& build = GameSettings::current();
+  if (BannerID == kSampleBannerId && !build.adBannerId.empty()) BannerID = build.adBannerId;
+  if (RewardedVideoId == kSampleRewardedId && !build.adRewardedId.empty())
+    RewardedVideoId = build.adRewardedId;
+  const bool sampleList =
+      InterstitialIds.size() == 1 && InterstitialIds[0] == kSampleInterstitialId;
+  if (sampleList && !build.adInterstitialIds.empty()) InterstitialIds = build.adInterstitialIds;
+}
+
 void MobAdsNetwork::onStart() {
   MobAdsNetwork* live = instance();
   if (live && live->initialized) return;
   if (PackageName.empty()) {
-    engine::Log::write("Enter a valid package name in inspector view!");
+    engine::Log::error("Enter a valid package name in inspector view!");
   } else {
     engine::Log::write("Package Name IS :" + PackageName);
   }
@@ -136,13 +158,13 @@ void MobAdsNetwork::InitializeAds() {
   }
   engine::AdSdk* sdk = engine::AdSdk::installed();
   if (!sdk) {
-    if (!m_noSdkLogged) engine::Log::write("MobAdsNetwork: this build has no ad SDK; no ads");
+    if (!m_noSdkLogged) engine::Log::info("MobAdsNetwork: this build has no ad SDK; no ads");
     m_noSdkLogged = true;
     return;
   }
   engine::KeyValueStore& store = engine().store();
-  if (store.hasKey("ConsentSet")) {
-    const bool consent = store.getInt("ConsentSet") == 1;
+  if (progress::ConsentSet.exists(store)) {
+    const bool consent = progress::ConsentSet.get(store) == 1;
     sdk->setRestrictDataCollection(consent);
     sdk->setHasUserConsent(consent);
     sdk->setConsentMetadata(consent);
@@ -178,7 +200,7 @@ void MobAdsNetwork::initializationComplete() {
 engine::AdRequest MobAdsNetwork::CreateAdRequest() {
   engine::AdRequestBuilder builder;
   builder.addKeyword("game");
-  if (engine().store().getInt("ConsentSet") != 1) builder.addExtra("npa", "1");
+  if (progress::ConsentSet.get(engine().store()) != 1) builder.addExtra("npa", "1");
   return builder.build();
 }
 

@@ -24,15 +24,17 @@ class MobAdsNetwork : public engine::Component, public RewardedVideoProvider {
   // Fields and operations a scene file reaches; listed in the layer's register function.
   static void bindType(engine::TypeBuilder<MobAdsNetwork>& t);
 
-  // Placeholders until the scene sets the build's own ids: the sample ids test ads are served on.
+  // The sample ids test ads are served on: placeholders that the build's own ids from
+  // content/settings.json replace at creation, unless the scene named ids of its own.
   static constexpr const char* kSampleBannerId = "sample-banner-unit";
   static constexpr const char* kSampleRewardedId = "sample-rewarded-unit";
+  static constexpr const char* kSampleInterstitialId = "sample-interstitial-unit";
 
   BannerStatus statusOfBanner = BannerStatus::Show;
   std::string BannerID = kSampleBannerId;
   std::string RewardedVideoId = kSampleRewardedId;
   std::string PackageName;
-  std::vector<std::string> InterstitialIds;
+  std::vector<std::string> InterstitialIds{kSampleInterstitialId};
   int interstitialCounter = -1;
   bool initialized = false;
   bool initializedCalled = false;
@@ -49,7 +51,8 @@ class MobAdsNetwork : public engine::Component, public RewardedVideoProvider {
   static std::shared_ptr<engine::InterstitialAd> interstitial;
   static std::shared_ptr<engine::RewardedAd> rewardedAd;
 
-  // The first manager stays for the whole process; a later one destroys its object at once.
+  // The first manager stays for the whole process and takes the build's ad units; a later one
+  // destroys its object at once.
   void onCreate() override;
   void onStart() override;
   // Runs the SDK's answers that have arrived.
@@ -107,6 +110,8 @@ class MobAdsNetwork : public engine::Component, public RewardedVideoProvider {
             void (MobAdsNetwork::*handler)(engine::AdObject&, const Args&));
   // Unhooks the handlers of `owner`, or all of them when it is nullptr.
   void unhook(std::vector<Hook>& hooks, const engine::AdObject* owner = nullptr);
+  // Puts the build's ad units in place of the sample placeholders.
+  void takeBuildIds();
   void initializationComplete();
   bool networkReachable() const;
   // Runs one of the stored actions once and forgets both: one outcome per request.

@@ -1,6 +1,7 @@
 #include "services/RewardedVideo.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/ProcessRecords.h"
 
 #include <atomic>
 
@@ -13,6 +14,8 @@ bool RewardedVideo::FirstTimeFlag = false;
 namespace {
 // The screen of the instance that made the video; read on the SDK's thread.
 std::atomic<int> g_creatorScene{-1};
+const bool kRecord =
+    engine::ProcessRecords::add("RewardedVideo", &RewardedVideo::ResetProcessState);
 }  // namespace
 
 void RewardedVideo::bindType(engine::TypeBuilder<RewardedVideo>& t) {

@@ -1,7 +1,7 @@
 #include "services/ScaleIcons.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Rendering.h"
 
 void ScaleIcons::bindType(engine::TypeBuilder<ScaleIcons>&) {}

@@ -1,16 +1,16 @@
 #include "services/ServerIconAD.h"
 
-#include "platform/core/Engine.h"
+#include "gameplay/GameSettings.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/net/HttpClient.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
 #include "platform/render/Texture2D.h"
 #include "platform/ui/Ui.h"
-#include "shell/GameSettings.h"
 
 #include <algorithm>
 #include <utility>
@@ -27,6 +27,7 @@ void ServerIconAD::bindType(engine::TypeBuilder<ServerIconAD>& t) {
   t.field("AdsPanel", &S::AdsPanel);
   t.field("iconsPlacements", &S::iconsPlacements);
   t.field("moreGamesButton", &S::moreGamesButton);
+  t.field("switchSceneOnBack", &S::switchSceneOnBack);
   t.field("maxListBytes", &S::maxListBytes);
   t.field("maxPictureBytes", &S::maxPictureBytes);
   t.field("requestTimeout", &S::requestTimeout);
@@ -42,16 +43,55 @@ ServerIconAD* ServerIconAD::serverAdInstance() { return g_instance.get(); }
 
 void ServerIconAD::onCreate() {
   if (g_instance && g_instance.get() != this) {
+    g_instance->adopt(*this);
     engine().destroy(gameObject());
     return;
   }
   g_instance = this;
   engine().dontDestroyOnLoad(gameObject());
+  hidePlacements();
+  if (fetchURL.empty()) fetchURL = GameSettings::current().crossPromotionUrl;
+  startRoutine(GetRequest(fetchURL), "GetRequest");
+}
+
+void ServerIconAD::adopt(ServerIconAD& later) {
+  // The copy's references are the scene's live ones; where it names none, ours stay.
+  if (later.AdsPanel) AdsPanel = later.AdsPanel;
+  if (!later.iconsPlacements.empty()) iconsPlacements = later.iconsPlacements;
+  if (later.moreGamesButton) moreGamesButton = later.moreGamesButton;
+  std::erase_if(attachedObjects, [](const ObjRef& o) { return !o; });
+  // Buttons of the scene that call the copy would call nothing once it is gone.
+  engine::GameObject& copy = later.gameObject();
+  auto retarget = [&](auto& self, engine::GameObject& o) -> void {
+    for (const auto& c : o.components()) {
+      if (auto* button = dynamic_cast<engine::Button*>(c.get())) {
+        for (engine::ButtonAction& a : button->onClick) {
+          if (a.target.get() == &copy) a.target = &gameObject();
+        }
+      }
+    }
+    for (engine::Transform* child : o.transform().children()) self(self, child->gameObject());
+  };
+  for (const ObjRef& root : {moreGamesButton, AdsPanel}) {
+    if (root) retarget(retarget, *root);
+  }
+  // The new places start as the first ones did, and show what the list already holds.
+  hidePlacements();
+  if (adsFetched) showPlacements();
+}
+
+void ServerIconAD::hidePlacements() {
   for (ObjRef& p : iconsPlacements) {
     if (p) p->setActive(false);
   }
-  if (fetchURL.empty()) fetchURL = GameSettings::current().crossPromotionUrl;
-  startRoutine(GetRequest(fetchURL), "GetRequest");
+}
+
+void ServerIconAD::showPlacements() {
+  const size_t shown = std::min(fetchedAds.size(), iconsPlacements.size());
+  for (size_t i = 0; i < shown; ++i) {
+    if (iconsPlacements[i]) iconsPlacements[i]->setActive(true);
+  }
+  if (fetchedAds.empty() && AdsPanel) AdsPanel->setActive(false);
 }
 
 void ServerIconAD::onStart() {
@@ -65,6 +105,7 @@ void ServerIconAD::onDestroy() {
 }
 
 void ServerIconAD::onUpdate() {
+  if (!switchSceneOnBack) return;
   const float now = static_cast<float>(engine().time().realtimeSinceStartup());
   if (engine().input().getKeyDown(engine::Key::Escape) && now - lastEscape > 1.0f) {
     lastEscape = now;
@@ -103,13 +144,15 @@ engine::Routine ServerIconAD::GetRequest(std::string uri) {
   engine::Log::write(body);
   std::vector<std::shared_ptr<IconAd>> records;
   std::vector<std::string> skipped;
-  std::string why;
-  if (!IconAd::ReadAnswer(body, records, why, &skipped)) {
-    engine::Log::write("ServerIconAD: " + uri + ": the answer is " + why + "; no records");
+  if (auto read = IconAd::ReadAnswer(body, &skipped)) {
+    records = std::move(read).value();
+  } else {
+    engine::Log::warning("ServerIconAD: " + uri + ": the answer is " + read.error() +
+                         "; no records");
   }
   engine::Log::write(std::to_string(records.size()));
   for (const std::string& s : skipped) {
-    engine::Log::write("ServerIconAD: " + uri + ": record " + s + "; left out");
+    engine::Log::warning("ServerIconAD: " + uri + ": record " + s + "; left out");
   }
   keep(std::move(records));
   for (size_t i = 0; i < fetchedAds.size(); ++i) {
@@ -118,11 +161,7 @@ engine::Routine ServerIconAD::GetRequest(std::string uri) {
   }
   engine::Log::write(body);
   adsFetched = true;
-  const size_t shown = std::min(fetchedAds.size(), iconsPlacements.size());
-  for (size_t i = 0; i < shown; ++i) {
-    if (iconsPlacements[i]) iconsPlacements[i]->setActive(true);
-  }
-  if (fetchedAds.empty() && AdsPanel) AdsPanel->setActive(false);
+  showPlacements();
 }
 
 void ServerIconAD::keep(std::vector<std::shared_ptr<IconAd>> records) {
@@ -145,7 +184,7 @@ engine::Routine ServerIconAD::GetTextureForAds(std::shared_ptr<IconAd> ad) {
     co_return;
   }
   if (answer.pictureError || answer.status != 200) {
-    engine::Log::write(
+    engine::Log::warning(
         "ServerIconAD: " + ad->image_link + ": " +
         (answer.error.empty() ? "HTTP status " + std::to_string(answer.status) : answer.error) +
         "; the icon stays hidden");

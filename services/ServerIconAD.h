@@ -15,7 +15,8 @@ class GameObject;
 
 // Fetches the cross-promotion list once per process, keeps the active records that promote other
 // apps, downloads their icons and keeps everything in memory. One instance lives for the whole
-// process; a later one destroys its object at once. Icons (TSIconAds) show its records.
+// process; a later one (the menu loaded again) hands its panel, icon places and button over to it
+// and destroys its object at once. Icons (TSIconAds) show its records.
 class ServerIconAD : public engine::Component {
  public:
   // Fields and operations a scene file reaches; listed in the layer's register function.
@@ -32,6 +33,9 @@ class ServerIconAD : public engine::Component {
   std::vector<ObjRef> attachedObjects;
   float lastEscape = 0;
   ObjRef moreGamesButton;
+  // The back key switches between scenes 0 and 1; a scene where back means something else (the
+  // menu's exit question) turns it off.
+  bool switchSceneOnBack = true;
   // Bounds of the downloads: a larger or slower answer counts as a failed one.
   int maxListBytes = 256 * 1024;
   int maxPictureBytes = 2 * 1024 * 1024;
@@ -59,5 +63,10 @@ class ServerIconAD : public engine::Component {
  private:
   // The wait before the next attempt: waitTime seconds, then one more, up to 10.
   engine::Routine retryAfterWait(std::string uri);
+  // Takes over the scene references of a later copy and points its buttons at this fetcher.
+  void adopt(ServerIconAD& later);
+  void hidePlacements();
+  // Shows one icon place per kept record; hides the panel when none was kept.
+  void showPlacements();
   void keep(std::vector<std::shared_ptr<IconAd>> records);
 };

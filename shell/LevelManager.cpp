@@ -3,6 +3,8 @@
 #include "gameplay/CheckPointController.h"
 #include "gameplay/Game_Manager.h"
 #include "gameplay/Level_Settings.h"
+#include "gameplay/ProgressKeys.h"
+#include "gameplay/Wallet.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
@@ -34,17 +36,18 @@ void LevelManager::onCreate() {
   e.audio().setVolume(1.0f);
   if (TestMode) {
     TestMode = false;
-    store.setInt("MySelected_Level", MySelected_Level);
-    store.setInt("MyBalance", MyBalance);
-    MyBalance = store.getInt("MyBalance");
+    progress::MySelected_Level.set(store, MySelected_Level);
+    Wallet wallet(store);
+    wallet.set(MyBalance);
+    MyBalance = wallet.balance();
   }
   if (ReSet_SavedKeys) {
     ReSet_SavedKeys = false;
     store.deleteAll();
   }
-  MySelected_Level = store.getInt("MySelected_Level");
+  MySelected_Level = progress::MySelected_Level.get(store);
   Upcominglevel = MySelected_Level + 1;
-  LevelDisplayNo = Endless ? store.getInt("LevelDisplayNo") : MySelected_Level + 1;
+  LevelDisplayNo = Endless ? progress::LevelDisplayNo.get(store) : MySelected_Level + 1;
 }
 
 void LevelManager::onStart() {
@@ -70,8 +73,7 @@ void LevelManager::onUpdate() {
     ReSet_SavedKeys = false;
     store.deleteAll();
   }
-  MyBalance = store.getInt("MyBalance");
-  if (MyBalance_Display) MyBalance_Display->text = std::to_string(MyBalance);
+  showBalance();
   if (LevelSettings && LevelSettings->is_TimeBased) TimeDown_Calculation();
   if (IsGamePlay && Is_CounterStarted) {
     if (Counter_Image) EnableObject(&Counter_Image->gameObject());
@@ -81,13 +83,21 @@ void LevelManager::onUpdate() {
 
 void LevelManager::onDestroy() { clearCurrent(*this); }
 
+void LevelManager::showBalance() {
+  const Wallet wallet(engine().store());
+  if (m_shownBalance == wallet.revision()) return;
+  m_shownBalance = wallet.revision();
+  MyBalance = wallet.balance();
+  if (MyBalance_Display) MyBalance_Display->text = std::to_string(MyBalance);
+}
+
 // ---- screens ----
 
 void LevelManager::EnableMainMenu() {
   IsMenu = true;
   IsLevelSelection = IsGamePlay = IsInventory = false;
   DisableObject(Panel_GamePlay);
-  if (engine().store().getInt("PolicyAccept") != 0) {
+  if (progress::PolicyAccept.get(engine().store()) != 0) {
     Ad_Handler("initialize");
     Ad_Handler("ShowBanner");
     DisableObject(Panel_PrivacyPolicy);
@@ -102,14 +112,14 @@ void LevelManager::EnableLevelSelection() {
   auto& store = engine().store();
   IsLevelSelection = true;
   IsMenu = IsGamePlay = IsInventory = false;
-  const int tray = store.getInt("LevelTray_index");
+  const int tray = progress::LevelTray_index.get(store);
   if (tray == 0) DisableObject(LeftBtn);
   if (tray == 3) DisableObject(RightBtn);
   applyUnlockSwitches(LevelButton, UnlockAll_Levels, LockAll_Levels, Unlock_LimitedLevels,
                       LevelsToUnlock);
-  store.setInt(shell_detail::key("Unlocked_Level", 0), 1);
+  progress::Unlocked_Level.set(store, 0, 1);
   UnlockStatus(LevelButton, MySelected_Level);
-  LevelTray_index = store.getInt("LevelTray_index");
+  LevelTray_index = progress::LevelTray_index.get(store);
   showTray(LevelTray_index);
 }
 
@@ -119,7 +129,7 @@ void LevelManager::EnableGamePlay() {
   if (static_cast<size_t>(randomSkybox) < skyboxes.size()) {
     engine().renderSettings().skybox = skyboxes[static_cast<size_t>(randomSkybox)];
   } else {
-    engine::Log::write("LevelManager: skyboxes has no entry " + std::to_string(randomSkybox));
+    engine::Log::warning("LevelManager: skyboxes has no entry " + std::to_string(randomSkybox));
   }
   IsGamePlay = true;
   IsMenu = IsLevelSelection = IsInventory = false;
@@ -128,7 +138,7 @@ void LevelManager::EnableGamePlay() {
   DisableObject(Panel_Menu);
   EnableObject(Panel_GamePlay);
   Set_GamePlay();
-  if (store.getInt("HowToPlay") != 1) {
+  if (progress::HowToPlay.get(store) != 1) {
     if (LevelNo_Display) LevelNo_Display->text = "How To Play";
     invoke("ChearHowToplay", 7);
   } else if (LevelNo_Display) {
@@ -139,17 +149,17 @@ void LevelManager::EnableGamePlay() {
       EnableObject(&parent->gameObject());
     }
   }
-  if (store.getInt("MySelected_Level") >= 25) {
+  if (progress::MySelected_Level.get(store) >= kFirstParticleFinishLevel) {
     DisableObject(Boat);
     GameObject* particles = engine().find("CelebrationParticles");
     if (!particles) {
-      engine::Log::write("LevelManager: no scene object named CelebrationParticles");
+      engine::Log::warning("LevelManager: no scene object named CelebrationParticles");
       return;
     }
     engine::Transform& t = particles->transform();
     for (size_t i = 0; i < 6; ++i) {
       if (i >= t.childCount()) {
-        engine::Log::write("LevelManager: CelebrationParticles has fewer than six children");
+        engine::Log::warning("LevelManager: CelebrationParticles has fewer than six children");
         break;
       }
       if (auto* ps = t.child(i)->gameObject().getComponent<engine::ParticleSystem>()) ps->stop();
@@ -168,14 +178,14 @@ void LevelManager::EnableInventory() {
     for (size_t i = 0; i < ItemButton.size(); ++i) {
       if (ItemButton[i] && store.getInt(unlockKey(*ItemButton[i], i)) == 1) ++owned;
     }
-    store.setInt("Total_UnlockedItems", owned);
+    progress::Total_UnlockedItems.set(store, owned);
   }
-  if (store.getInt("Total_UnlockedItems") <= 0) {
-    store.setInt(shell_detail::key("Unlocked_Item", 0), 1);
-    store.setInt("Total_UnlockedItems", 1);
+  if (progress::Total_UnlockedItems.get(store) <= 0) {
+    progress::Unlocked_Item.set(store, 0, 1);
+    progress::Total_UnlockedItems.set(store, 1);
   }
-  Total_UnlockedItems = store.getInt("Total_UnlockedItems");
-  MySelected_Item = store.getInt("MySelected_Item");
+  Total_UnlockedItems = progress::Total_UnlockedItems.get(store);
+  MySelected_Item = progress::MySelected_Item.get(store);
   UnlockStatus(ItemButton, MySelected_Item);
   UnlockButton_Status();
 }
@@ -216,7 +226,7 @@ engine::Routine LevelManager::PlayLevelStartSound() {
   Play_Audio(LevelStart_Sfx.get());
 }
 
-void LevelManager::ChearHowToplay() { engine().store().setInt("HowToPlay", 1); }
+void LevelManager::ChearHowToplay() { progress::HowToPlay.set(engine().store(), 1); }
 
 // ---- registration ----
 

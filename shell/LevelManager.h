@@ -2,17 +2,19 @@
 
 #include "gameplay/LevelPlay.h"
 #include "platform/audio/Audio.h"
+#include "platform/core/Asset.h"
 #include "platform/core/Component.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Transform.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
-#include "platform/scene/Asset.h"
 #include "platform/ui/Ui.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -217,7 +219,7 @@ class LevelManager : public engine::Component, public LevelPlay {
   void StopAllAudio();
   void Stop_Audio(engine::AudioSource* Clip);
   void Play_Audio(engine::AudioSource* Clip) override;
-  void play_ClickSound();
+  void play_ClickSound() override;
   void MusicHandler();
   void SoundHandler();
   void VibrationHandler();
@@ -327,7 +329,7 @@ class LevelManager : public engine::Component, public LevelPlay {
  private:
   using ButtonList = std::vector<engine::Ref<engine::Button>>;
   void UnlockStatus(const ButtonList& CheckList, int CheckId);
-  // The unlock key of button i of a list: "Unlocked_" + its object name + i.
+  // The unlock key of button i of a list (progress::ButtonUnlocked).
   static std::string unlockKey(const engine::Button& button, size_t i);
   void UnlockAll(const ButtonList& CheckList);
   void LockAll(const ButtonList& CheckList);
@@ -345,12 +347,16 @@ class LevelManager : public engine::Component, public LevelPlay {
   void itemMarkers(engine::Button& button, bool owned, bool isSelection);
   void showTray(int index);
   void namedLoadStep();
-  // Stored "MySelected_Level" (the index the records belong to).
+  // The stored selected level (the index the records belong to).
   int storedLevel() const;
   // Level index valid for `list`, logged when the stored one lies outside it; -1 for an empty list.
   int clampedLevel(size_t count, const char* what) const;
   // Level the time and star records belong to: the one just played while a completion runs.
   int recordLevel() const;
+  // Refreshes MyBalance and its label when the stored balance may have changed since last shown.
+  void showBalance();
 
   int m_recordLevel = -1;
+  // The wallet's revision the label shows; none yet, so the first frame draws it.
+  std::optional<std::uint64_t> m_shownBalance;
 };

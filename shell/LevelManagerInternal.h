@@ -19,8 +19,6 @@ inline int randomRange(int lo, int hi) {
   return engine::Random::range(lo, hi + 1);
 }
 
-inline std::string key(const char* prefix, int index) { return prefix + std::to_string(index); }
-
 // Child `index` of a button's object (0 lock badge, 1 selection marker, 2 owned marker), or
 // nullptr.
 inline engine::GameObject* buttonChild(engine::Button& button, size_t index) {

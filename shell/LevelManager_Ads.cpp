@@ -1,3 +1,4 @@
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "services/AdCommands.h"
@@ -7,9 +8,8 @@
 
 void LevelManager::Ad_Handler(std::string Call) {
   engine::Log::write("Ad command: " + Call);
-  AdCommands::record(Call);
   if (Call == "initialize") {
-    engine().store().setInt("ConsentSet", 1);
+    progress::ConsentSet.set(engine().store(), 1);
     if (MobAdsNetwork* ads = MobAdsNetwork::instance()) ads->InitializeAds();
   } else if (Call == "HideBanner") {
     // Gameplay, the settings, exit and privacy panels and the respawn all send this: the banner
@@ -49,11 +49,11 @@ void LevelManager::RewardSuccess() {
 void LevelManager::RewardFail() { EnableObject(Panel_NoAd_Available); }
 
 void LevelManager::Banner_Ad() {
-  AdCommands::record("Banner_Ad");
+  engine::Log::write("Ad action: Banner_Ad");
   if (MobAdsNetwork* ads = MobAdsNetwork::instance()) ads->showBanner();
 }
 
 void LevelManager::Interstitial_Ad() {
-  AdCommands::record("Interstitial_Ad");
+  engine::Log::write("Ad action: Interstitial_Ad");
   if (MobAdsNetwork* ads = MobAdsNetwork::instance()) ads->ShowInterstitial();
 }

@@ -1,10 +1,11 @@
 #include "gameplay/Game_Manager.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/store/KeyValueStore.h"
 #include "progression/Vibration.h"
 #include "shell/LevelManager.h"
 
 void LevelManager::playBGMusic() {
-  if (engine().store().getInt("Music") != 0) {
+  if (progress::Music.get(engine().store()) != 0) {
     StopAllAudio();
     return;
   }
@@ -26,18 +27,18 @@ void LevelManager::Stop_Audio(engine::AudioSource* Clip) {
 }
 
 void LevelManager::Play_Audio(engine::AudioSource* Clip) {
-  if (engine().store().getInt("Sound") == 0 && Clip) Clip->play();
+  if (progress::Sound.get(engine().store()) == 0 && Clip) Clip->play();
 }
 
 void LevelManager::play_ClickSound() {
   auto& store = engine().store();
-  if (store.getInt("Sound") == 0 && Click_Sfx) Click_Sfx->play();
-  if (store.getInt("Vibration") == 0) Vibration::Vibrate(30);
+  if (progress::Sound.get(store) == 0 && Click_Sfx) Click_Sfx->play();
+  if (progress::Vibration.get(store) == 0) Vibration::Vibrate(30);
 }
 
 namespace {
-void toggle(engine::KeyValueStore& store, const char* key) {
-  store.setInt(key, store.getInt(key) == 0 ? 1 : 0);
+void toggle(engine::KeyValueStore& store, const progress::IntKey& key) {
+  key.set(store, key.get(store) == 0 ? 1 : 0);
 }
 void showPicture(const engine::Ref<engine::Button>& button, bool off,
                  const std::shared_ptr<engine::Sprite>& offPicture,
@@ -51,27 +52,27 @@ void showPicture(const engine::Ref<engine::Button>& button, bool off,
 
 void LevelManager::MusicHandler() {
   play_ClickSound();
-  toggle(engine().store(), "Music");
+  toggle(engine().store(), progress::Music);
   SettingsStatus();
 }
 
 void LevelManager::SoundHandler() {
   play_ClickSound();
-  toggle(engine().store(), "Sound");
+  toggle(engine().store(), progress::Sound);
   SettingsStatus();
 }
 
 void LevelManager::VibrationHandler() {
   play_ClickSound();
-  toggle(engine().store(), "Vibration");
+  toggle(engine().store(), progress::Vibration);
   SettingsStatus();
 }
 
 void LevelManager::SettingsStatus() {
   auto& store = engine().store();
-  showPicture(Music_Menu, store.getInt("Music") != 0, M_OFF, M_ON);
-  showPicture(Sound_Menu, store.getInt("Sound") != 0, S_OFF, S_ON);
-  showPicture(Vibtate_Menu, store.getInt("Vibration") != 0, V_OFF, V_ON);
+  showPicture(Music_Menu, progress::Music.get(store) != 0, M_OFF, M_ON);
+  showPicture(Sound_Menu, progress::Sound.get(store) != 0, S_OFF, S_ON);
+  showPicture(Vibtate_Menu, progress::Vibration.get(store) != 0, V_OFF, V_ON);
 }
 
 void LevelManager::Setting() {

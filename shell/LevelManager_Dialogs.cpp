@@ -1,8 +1,9 @@
+#include "gameplay/GameSettings.h"
 #include "gameplay/Game_Manager.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/store/KeyValueStore.h"
-#include "shell/GameSettings.h"
 #include "shell/LevelManager.h"
 
 #include <string>
@@ -15,7 +16,7 @@ void LevelManager::PrivacyPolicy() {
   play_ClickSound();
   EnableObject(Panel_PrivacyPolicy);
   DisableObject(Panel_Menu);
-  engine().store().setInt("PolicyAccept", 0);
+  progress::PolicyAccept.set(engine().store(), 0);
 }
 
 void LevelManager::PolicyVisit() {
@@ -29,14 +30,14 @@ void LevelManager::PolicyAccept() {
   play_ClickSound();
   DisableObject(Panel_PrivacyPolicy);
   EnableObject(Panel_Menu);
-  engine().store().setInt("PolicyAccept", 1);
+  progress::PolicyAccept.set(engine().store(), 1);
 }
 
 void LevelManager::ConsentAccept() {
   play_ClickSound();
   DisableObject(Panel_AdConsent);
   EnableObject(Panel_Menu);
-  engine().store().setInt("ConsentAccept", 1);
+  progress::ConsentAccept.set(engine().store(), 1);
 }
 
 // ---- exit question ----
@@ -69,7 +70,7 @@ engine::Routine LevelManager::HitUrl(std::string Url) {
   play_ClickSound();
   co_await engine::waitSeconds(0.2f);
   if (!engine().device().openUrl(Url)) {
-    engine::Log::write("LevelManager: could not open the link " + Url);
+    engine::Log::warning("LevelManager: could not open the link " + Url);
   }
 }
 
@@ -140,7 +141,7 @@ void LevelManager::Story_Ok() {
 void LevelManager::Show_Message(int Index) {
   DisableObject(Msgs);
   if (Index < 0 || static_cast<size_t>(Index) >= Msgs.size()) {
-    engine::Log::write("LevelManager: Msgs has no message " + std::to_string(Index));
+    engine::Log::warning("LevelManager: Msgs has no message " + std::to_string(Index));
     return;
   }
   EnableObject(Msgs[static_cast<size_t>(Index)]);
@@ -170,12 +171,12 @@ void LevelManager::InteractableFalse() {
 
 void LevelManager::ToggleControls() {
   if (Control.empty()) {
-    engine::Log::write("LevelManager: ToggleControls with no control layouts");
+    engine::Log::warning("LevelManager: ToggleControls with no control layouts");
     return;
   }
   const int last = static_cast<int>(Control.size()) - 1;
   ControllerId = (ControllerId >= last || ControllerId < 0) ? 0 : ControllerId + 1;
   DisableObject(Control);
   EnableObject(Control[static_cast<size_t>(ControllerId)]);
-  engine().store().setInt("ControllerId", ControllerId);
+  progress::ControllerId.set(engine().store(), ControllerId);
 }

@@ -1,6 +1,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/Game_Manager.h"
 #include "gameplay/Level_Settings.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
@@ -9,23 +10,23 @@
 #include <algorithm>
 #include <string>
 
-int LevelManager::storedLevel() const { return engine().store().getInt("MySelected_Level"); }
+int LevelManager::storedLevel() const { return progress::MySelected_Level.get(engine().store()); }
 
 int LevelManager::clampedLevel(size_t count, const char* what) const {
   if (count == 0) return -1;
   const int last = static_cast<int>(count) - 1;
   const int used = std::clamp(MySelected_Level, 0, last);
   if (used != MySelected_Level) {
-    engine::Log::write("LevelManager: stored MySelected_Level " + std::to_string(MySelected_Level) +
-                       " is outside " + what + " (" + std::to_string(count) +
-                       " entries); using level " + std::to_string(used));
+    engine::Log::warning("LevelManager: stored MySelected_Level " +
+                         std::to_string(MySelected_Level) + " is outside " + what + " (" +
+                         std::to_string(count) + " entries); using level " + std::to_string(used));
   }
   return used;
 }
 
 void LevelManager::Set_GamePlay() {
   SetBallTexture();
-  ControllerId = engine().store().getInt("ControllerId");
+  ControllerId = progress::ControllerId.get(engine().store());
   if (!Ball) Ball = engine().findWithTag("Player");
   if (Environment_Container) {
     for (size_t i = 0; i < Environment_Container->childCount(); ++i) {
@@ -46,7 +47,7 @@ void LevelManager::Set_GamePlay() {
     MySelected_Level = level;
     Upcominglevel = level + 1;
     if (!Endless) LevelDisplayNo = level + 1;
-    engine().store().setInt("MySelected_Level", level);
+    progress::MySelected_Level.set(engine().store(), level);
   }
   const int environment = clampedLevel(GamePlay_Environment.size(), "GamePlay_Environment");
   if (environment >= 0) EnableObject(GamePlay_Environment[static_cast<size_t>(environment)]);
@@ -61,9 +62,9 @@ void LevelManager::Set_GamePlay() {
     if (LevelSettings->BallPosition) {
       Ball->transform().setPosition(LevelSettings->BallPosition->position());
     } else {
-      engine::Log::write("LevelManager: Level_Settings of level " +
-                         std::to_string(MySelected_Level) +
-                         " has no BallPosition; the ball stays where it is");
+      engine::Log::warning("LevelManager: Level_Settings of level " +
+                           std::to_string(MySelected_Level) +
+                           " has no BallPosition; the ball stays where it is");
     }
   }
   Is_CounterStarted = true;
@@ -81,8 +82,8 @@ void LevelManager::SetBallTexture() {
         static_cast<size_t>(shell_detail::randomRange(0, static_cast<int>(materials.size()) - 1));
   }
   if (!BallRenderer) {
-    engine::Log::write("LevelManager on " + gameObject().name +
-                       ": no BallRenderer assigned; the ball keeps its material");
+    engine::Log::warning("LevelManager on " + gameObject().name +
+                         ": no BallRenderer assigned; the ball keeps its material");
     return;
   }
   BallRenderer->setMaterial(materials[pick]);
@@ -113,7 +114,7 @@ void LevelManager::Start_Game() {
   AttemptStatus();
   DisableObject(BlockControls);
   if (StartGame) DisableObject(&StartGame->gameObject());
-  if (engine().store().getInt("HowToPlay") == 1) {
+  if (progress::HowToPlay.get(engine().store()) == 1) {
     TimeMode();
   } else {
     EnableObject(Panel_Tutorial);
@@ -130,8 +131,8 @@ void LevelManager::AttemptStatus() {
   if (index < Star.size()) {
     DisableObject(Star[index]);
   } else {
-    engine::Log::write("LevelManager: Star has no indicator for attempt " +
-                       std::to_string(Attempt));
+    engine::Log::warning("LevelManager: Star has no indicator for attempt " +
+                         std::to_string(Attempt));
   }
 }
 

@@ -1,5 +1,6 @@
 // Level selection: lock badges and the selection marker of the level buttons, paging between the
 // trays, choosing a level. The shop shares the refresh and the paging operations.
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
@@ -8,7 +9,7 @@
 using shell_detail::buttonChild;
 
 std::string LevelManager::unlockKey(const engine::Button& button, size_t i) {
-  return "Unlocked_" + button.gameObject().name + std::to_string(i);
+  return progress::ButtonUnlocked.name(button.gameObject().name, i);
 }
 
 void LevelManager::UnlockStatus(const ButtonList& CheckList, int CheckId) {
@@ -16,8 +17,8 @@ void LevelManager::UnlockStatus(const ButtonList& CheckList, int CheckId) {
   for (size_t i = 0; i < CheckList.size(); ++i) {
     engine::Button* button = CheckList[i].get();
     if (!button) {
-      engine::Log::write("LevelManager: button " + std::to_string(i) +
-                         " of a button list is missing");
+      engine::Log::warning("LevelManager: button " + std::to_string(i) +
+                           " of a button list is missing");
       continue;
     }
     const int index = static_cast<int>(i);
@@ -72,7 +73,7 @@ void LevelManager::SelectedLevel_Status() {
   for (const auto& button : LevelButton) {
     if (button) DisableObject(buttonChild(*button, 1));
   }
-  const int selected = engine().store().getInt("MySelected_Level");
+  const int selected = progress::MySelected_Level.get(engine().store());
   if (selected < 0 || static_cast<size_t>(selected) >= LevelButton.size()) {
     // More levels in play than buttons on the screen: no button carries the marker.
     return;
@@ -84,7 +85,7 @@ void LevelManager::SelectedLevel_Status() {
 
 void LevelManager::Set_MySelected_Level(int level) {
   play_ClickSound();
-  engine().store().setInt("MySelected_Level", level);
+  progress::MySelected_Level.set(engine().store(), level);
   MySelected_Level = level;
   SelectedLevel_Status();
 }
@@ -94,7 +95,7 @@ void LevelManager::showTray(int index) {
   if (index >= 0 && static_cast<size_t>(index) < Level_Tray.size()) {
     EnableObject(Level_Tray[static_cast<size_t>(index)]);
   } else {
-    engine::Log::write("LevelManager: Level_Tray has no tray " + std::to_string(index));
+    engine::Log::warning("LevelManager: Level_Tray has no tray " + std::to_string(index));
   }
 }
 
@@ -107,7 +108,7 @@ void LevelManager::Next(std::string SceneName) {
     } else {
       EnableObject(LeftBtn);
     }
-    engine().store().setInt("LevelTray_index", LevelTray_index);
+    progress::LevelTray_index.set(engine().store(), LevelTray_index);
     showTray(LevelTray_index);
     UnlockStatus(LevelButton, MySelected_Level);
   }
@@ -127,7 +128,7 @@ void LevelManager::Previous(std::string SceneName) {
     } else {
       EnableObject(RightBtn);
     }
-    engine().store().setInt("LevelTray_index", LevelTray_index);
+    progress::LevelTray_index.set(engine().store(), LevelTray_index);
     showTray(LevelTray_index);
   }
   if (SceneName == "Inventory") {

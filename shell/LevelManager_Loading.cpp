@@ -1,4 +1,5 @@
 #include "gameplay/Game_Manager.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "services/AnalyticsReporter.h"
@@ -21,7 +22,7 @@ void LevelManager::LoadScene(int x) {
       Loading->sprite = Loading_Texture[0];
       Loading->setNativeSize();
     } else {
-      engine::Log::write("LevelManager: Loading_Texture is empty; the loading picture stays");
+      engine::Log::warning("LevelManager: Loading_Texture is empty; the loading picture stays");
     }
   }
   EnableObject(Panel_Loading);
@@ -113,19 +114,19 @@ void LevelManager::InventoryClose() {
 void LevelManager::IncreaseLevel() {
   // Without a level list there is no level to step to.
   if (GamePlay_Levels.empty()) {
-    engine::Log::write(
+    engine::Log::warning(
         "LevelManager: IncreaseLevel with an empty GamePlay_Levels; nothing to load");
     return;
   }
   MySelected_Level = std::min(MySelected_Level + 1, static_cast<int>(GamePlay_Levels.size()) - 1);
-  engine().store().setInt("MySelected_Level", MySelected_Level);
+  progress::MySelected_Level.set(engine().store(), MySelected_Level);
   Upcominglevel = MySelected_Level + 1;
   LoadScene(1);
 }
 
 void LevelManager::DecreaseLevel() {
   MySelected_Level = std::max(MySelected_Level - 1, 0);
-  engine().store().setInt("MySelected_Level", MySelected_Level);
+  progress::MySelected_Level.set(engine().store(), MySelected_Level);
   Upcominglevel = MySelected_Level + 1;
   LoadScene(1);
 }

@@ -1,4 +1,6 @@
 #include "gameplay/Game_Manager.h"
+#include "gameplay/ProgressKeys.h"
+#include "gameplay/Wallet.h"
 #include "platform/device/Device.h"
 #include "platform/store/KeyValueStore.h"
 #include "progression/Vibration.h"
@@ -10,13 +12,6 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-
-namespace {
-// Coins never wrap around and never go below zero.
-int saturatedBalance(int64_t value) {
-  return static_cast<int>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
-}
-}  // namespace
 
 void LevelManager::GameOver(float Delay) { startRoutine(GameOver_Delay(Delay), "GameOver_Delay"); }
 
@@ -31,7 +26,7 @@ void LevelManager::GameOver() {
   AnalyticsReporter::EventReport(analyticsScenes::GamePlay, analyticsGameEvents::LevelFailed,
                                  std::to_string(MySelected_Level));
   StopAllAudio();
-  if (store.getInt("HowToPlay") == 0) DisableObject(Msgs);
+  if (progress::HowToPlay.get(store) == 0) DisableObject(Msgs);
   EnableObject(BlockControls);
   EnableObject(Panel_LevelFailed);
   Game_Manager::Instance().IsPopup = true;
@@ -40,7 +35,7 @@ void LevelManager::GameOver() {
     Display_Ad_Once = true;
     Ad_Handler("ShowBanner");
     Ad_Handler("Failure");
-    if (store.getInt("Vibration") == 0) Vibration::Vibrate(shell_detail::kOutcomeVibrationMs);
+    if (progress::Vibration.get(store) == 0) Vibration::Vibrate(shell_detail::kOutcomeVibrationMs);
   }
 }
 
@@ -74,26 +69,25 @@ void LevelManager::LevelComplete() {
     Display_Ad_Once = true;
     Ad_Handler("ShowBanner");
     Ad_Handler("Success");
-    if (store.getInt("Vibration") == 0) Vibration::Vibrate(shell_detail::kOutcomeVibrationMs);
+    if (progress::Vibration.get(store) == 0) Vibration::Vibrate(shell_detail::kOutcomeVibrationMs);
   }
   // The stars and the time belong to the level just played, so take its index before it moves on.
   const int played = storedLevel();
   SetNextlevel();
   if (!CalculateStars) return;
   m_recordLevel = played;
-  const std::string starKey = shell_detail::key("Star", played);
   switch (CollisionCount) {
     case 0:
       EnableObject(star3);
-      store.setInt(starKey, 3);
+      progress::Star.set(store, played, 3);
       break;
     case 1:
       EnableObject(star2);
-      store.setInt(starKey, 2);
+      progress::Star.set(store, played, 2);
       break;
     case 2:
       EnableObject(star1);
-      store.setInt(starKey, 1);
+      progress::Star.set(store, played, 1);
       break;
     default:
       break;
@@ -118,7 +112,7 @@ engine::Routine LevelManager::LevelDraw_Delay(float Delay) {
 void LevelManager::LevelDraw() {
   auto& store = engine().store();
   StopAllAudio();
-  if (store.getInt("HowToPlay") == 0) DisableObject(Msgs);
+  if (progress::HowToPlay.get(store) == 0) DisableObject(Msgs);
   EnableObject(BlockControls);
   DisableObject(Panel_GamePlay);
   EnableObject(Panel_LevelDraw);
@@ -128,20 +122,19 @@ void LevelManager::LevelDraw() {
     Display_Ad_Once = true;
     Ad_Handler("ShowBanner");
     Ad_Handler("Success");
-    if (store.getInt("Vibration") == 0) Vibration::Vibrate(100);
+    if (progress::Vibration.get(store) == 0) Vibration::Vibrate(100);
   }
 }
 
-void LevelManager::Reward(int Amount) {
-  auto& store = engine().store();
-  MyBalance = saturatedBalance(static_cast<int64_t>(store.getInt("MyBalance")) + Amount);
-  store.setInt("MyBalance", MyBalance);
-}
+void LevelManager::Reward(int Amount) { MyBalance = Wallet(engine().store()).add(Amount); }
 
 void LevelManager::RewardSystem(int Prize) {
+  // Seven tiers of four levels, paying twice the prize in the first and once more in each next;
+  // the levels after the last tier earn nothing.
+  constexpr int kLevelsPerTier = 4, kPayingTiers = 7;
   const int L = MySelected_Level;
-  if (L < 0 || L >= 28) return;
-  const int factor = 2 + L / 4;
+  if (L < 0 || L >= kPayingTiers * kLevelsPerTier) return;
+  const int factor = 2 + L / kLevelsPerTier;
   const int64_t amount = static_cast<int64_t>(Prize) * factor;
   Reward(static_cast<int>(std::clamp<int64_t>(amount, std::numeric_limits<int32_t>::min(),
                                               std::numeric_limits<int32_t>::max())));
@@ -149,20 +142,20 @@ void LevelManager::RewardSystem(int Prize) {
 
 void LevelManager::SetNextlevel() {
   auto& store = engine().store();
-  if (store.getInt("HowToPlay") != 0) {
-    store.setInt(shell_detail::key("Unlocked_Level", Upcominglevel), 1);
+  if (progress::HowToPlay.get(store) != 0) {
+    progress::Unlocked_Level.set(store, Upcominglevel, 1);
   } else {
-    store.setInt("HowToPlay", 1);
-    store.setInt("MySelected_Level", 0);
-    store.setInt("LevelDisplayNo", 0);
+    progress::HowToPlay.set(store, 1);
+    progress::MySelected_Level.set(store, 0);
+    progress::LevelDisplayNo.set(store, 0);
     MySelected_Level = Upcominglevel = LevelDisplayNo = 0;
   }
-  if (Endless) store.setInt("LevelDisplayNo", LevelDisplayNo + 1);
+  if (Endless) progress::LevelDisplayNo.set(store, LevelDisplayNo + 1);
   const int count = static_cast<int>(GamePlay_Levels.size());
   if (MySelected_Level < count - 1) {
-    store.setInt("MySelected_Level", Upcominglevel);
+    progress::MySelected_Level.set(store, Upcominglevel);
   } else if (Endless && count > 0) {
-    store.setInt("MySelected_Level", shell_detail::randomRange(0, count - 1));
+    progress::MySelected_Level.set(store, shell_detail::randomRange(0, count - 1));
   }
 }
 

@@ -15,7 +15,7 @@ engine::Routine LevelManager::ContinueWithDelay() {
   DisableObject(SplashClone);
   DisableObject(PartsClone);
   if (!Ball) {
-    engine::Log::write("LevelManager: respawn without a Ball; nothing to put back");
+    engine::Log::warning("LevelManager: respawn without a Ball; nothing to put back");
   } else {
     engine::Transform& ball = Ball->transform();
     ball.setParent(nullptr);
@@ -28,7 +28,7 @@ engine::Routine LevelManager::ContinueWithDelay() {
       engine::Log::write("LevelManager: no checkpoint reached; respawning at the level start");
       ball.setPosition(LevelSettings->BallPosition->position());
     } else {
-      engine::Log::write(
+      engine::Log::warning(
           "LevelManager: no checkpoint and no level start; respawning where the ball is");
     }
     ball.setRotation(engine::math::identity());

@@ -1,5 +1,7 @@
 // The item shop: viewing and selecting items, the random unlock bought with coins, the unlock
 // button's state.
+#include "gameplay/ProgressKeys.h"
+#include "gameplay/Wallet.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
@@ -36,18 +38,19 @@ void LevelManager::SelectedItem_Status(int Inventory_index) {
   if (inRange(Inventory_index, Inventory_Tray.size())) {
     EnableObject(Inventory_Tray[static_cast<size_t>(Inventory_index)]);
   } else {
-    engine::Log::write("LevelManager: Inventory_Tray has no tray " +
-                       std::to_string(Inventory_index));
+    engine::Log::warning("LevelManager: Inventory_Tray has no tray " +
+                         std::to_string(Inventory_index));
   }
   if (!inRange(Inventory_index, ItemButton.size())) {
-    engine::Log::write("LevelManager: ItemButton has no button " + std::to_string(Inventory_index));
+    engine::Log::warning("LevelManager: ItemButton has no button " +
+                         std::to_string(Inventory_index));
     return;
   }
   engine::Button* button = ItemButton[static_cast<size_t>(Inventory_index)].get();
-  const bool owned = store.getInt(shell_detail::key("Unlocked_Item", Inventory_index)) == 1;
+  const bool owned = progress::Unlocked_Item.get(store, Inventory_index) == 1;
   if (owned) {
     if (button) button->interactable = true;
-    const int selected = store.getInt("MySelected_Item");
+    const int selected = progress::MySelected_Item.get(store);
     if (!button) return;
     itemMarkers(*button, true, Inventory_index == selected);
   } else {
@@ -59,19 +62,19 @@ void LevelManager::SelectedItem_Status(int Inventory_index) {
 
 void LevelManager::Set_MySelected_Item(int item) {
   play_ClickSound();
-  engine().store().setInt("MySelected_Item", item);
-  SelectedItem_Status(engine().store().getInt("MySelected_Item"));
+  progress::MySelected_Item.set(engine().store(), item);
+  SelectedItem_Status(progress::MySelected_Item.get(engine().store()));
   // The item view sets one button; the one selected before must lose its marker too.
   Inventory_Status();
 }
 
 void LevelManager::Inventory_Status() {
   auto& store = engine().store();
-  const int selected = store.getInt("MySelected_Item");
+  const int selected = progress::MySelected_Item.get(store);
   for (size_t i = 0; i < ItemButton.size(); ++i) {
     engine::Button* button = ItemButton[i].get();
     if (!button) continue;
-    const bool owned = store.getInt(shell_detail::key("Unlocked_Item", static_cast<int>(i))) == 1;
+    const bool owned = progress::Unlocked_Item.get(store, i) == 1;
     button->interactable = owned;
     itemMarkers(*button, owned, static_cast<int>(i) == selected);
   }
@@ -93,25 +96,24 @@ bool LevelManager::unlockDraw() {
   RandomNumer = shell_detail::randomRange(0, N - 1);
   UnlockOnce = false;
   if (RandomNumer >= N) return true;  // no items at all
-  const std::string key = shell_detail::key("Unlocked_Item", RandomNumer);
-  if (store.getInt(key) == 0) {
+  if (progress::Unlocked_Item.get(store, RandomNumer) == 0) {
     // Check the price before granting: a short balance must not buy the item.
     const int count = Total_UnlockedItems + 1;
     if (!inRange(count, PriceList.size())) {
-      engine::Log::write("LevelManager: PriceList has no price for " + std::to_string(count) +
-                         " items; nothing unlocked");
+      engine::Log::warning("LevelManager: PriceList has no price for " + std::to_string(count) +
+                           " items; nothing unlocked");
       return false;
     }
-    MyBalance = store.getInt("MyBalance");
+    MyBalance = Wallet(store).balance();
     const int price = PriceList[static_cast<size_t>(count)];
     if (MyBalance < price) {
       engine::Log::write("LevelManager: balance " + std::to_string(MyBalance) +
                          " is short of the price " + std::to_string(price) + "; nothing unlocked");
       return false;
     }
-    store.setInt(key, 1);
+    progress::Unlocked_Item.set(store, RandomNumer, 1);
     Total_UnlockedItems = count;
-    store.setInt("Total_UnlockedItems", Total_UnlockedItems);
+    progress::Total_UnlockedItems.set(store, Total_UnlockedItems);
     Purchase(price);
     UnlockedPopup(RandomNumer);
     Set_MySelected_Item(RandomNumer);
@@ -119,7 +121,7 @@ bool LevelManager::unlockDraw() {
   } else if (!UnlockOnce) {
     UnlockOnce = true;
     for (int i = 0; i < N; ++i) {
-      if (store.getInt(shell_detail::key("Unlocked_Item", i)) == 0) {
+      if (progress::Unlocked_Item.get(store, i) == 0) {
         // A fresh draw until it lands on a locked item.
         if (!unlockDraw()) return false;
         break;
@@ -130,17 +132,15 @@ bool LevelManager::unlockDraw() {
 }
 
 void LevelManager::Purchase(int _Price) {
-  if (MyBalance < _Price) return;
-  MyBalance -= _Price;
-  engine().store().setInt("MyBalance", MyBalance);
-  if (MyBalance_Display) MyBalance_Display->text = std::to_string(MyBalance);
+  if (!Wallet(engine().store()).spend(_Price)) return;
+  showBalance();
 }
 
 void LevelManager::UnlockedPopup(int index) {
   if (!UnlockedItem_Image) return;
   if (!inRange(index, ItemUnlocked_Texture.size())) {
-    engine::Log::write("LevelManager: ItemUnlocked_Texture has no picture " +
-                       std::to_string(index));
+    engine::Log::warning("LevelManager: ItemUnlocked_Texture has no picture " +
+                         std::to_string(index));
     return;
   }
   UnlockedItem_Image->sprite = ItemUnlocked_Texture[static_cast<size_t>(index)];
@@ -149,8 +149,8 @@ void LevelManager::UnlockedPopup(int index) {
 void LevelManager::UpdatePriceList() {
   if (PriceList.empty()) return;
   if (!inRange(Total_UnlockedItems, PriceList.size())) {
-    engine::Log::write("LevelManager: PriceList has no entry " +
-                       std::to_string(Total_UnlockedItems));
+    engine::Log::warning("LevelManager: PriceList has no entry " +
+                         std::to_string(Total_UnlockedItems));
     return;
   }
   ItemPrice = PriceList[static_cast<size_t>(Total_UnlockedItems)];
@@ -160,7 +160,7 @@ void LevelManager::UpdatePriceList() {
 void LevelManager::UnlockButton_Status() {
   // Buyable: an item is left (the last one included) and the balance pays the price it would cost.
   const int next = Total_UnlockedItems + 1;
-  MyBalance = engine().store().getInt("MyBalance");
+  MyBalance = Wallet(engine().store()).balance();
   const bool buyable = Total_UnlockedItems < static_cast<int>(ItemButton.size()) &&
                        inRange(next, PriceList.size()) &&
                        PriceList[static_cast<size_t>(next)] <= MyBalance;

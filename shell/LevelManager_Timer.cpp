@@ -1,6 +1,7 @@
 #include "gameplay/Ball1.h"
 #include "gameplay/Game_Manager.h"
 #include "gameplay/Level_Settings.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 #include "shell/LevelManagerInternal.h"
@@ -52,7 +53,7 @@ void LevelManager::TimeDown_Calculation() {
   }
   if (minutes <= 0 && seconds <= 10 && !IsOnce_Alert) {
     IsOnce_Alert = true;
-    if (engine().store().getInt("Sound") == 0 && Alert_Sfx) Alert_Sfx->play();
+    if (progress::Sound.get(engine().store()) == 0 && Alert_Sfx) Alert_Sfx->play();
   }
   if (minutes <= 0 && seconds <= 0) {
     IsTimeOver = true;
@@ -68,24 +69,21 @@ int LevelManager::recordLevel() const { return m_recordLevel >= 0 ? m_recordLeve
 void LevelManager::GetSetLevelCompleteionTime() {
   auto& store = engine().store();
   const int L = recordLevel();
-  const std::string minutesKey = shell_detail::key("Minutes", L);
-  const std::string secondsKey = shell_detail::key("Seconds", L);
-  const float storedMinutes = store.getFloat(minutesKey);
-  const float storedSeconds = store.getFloat(secondsKey);
+  const float storedMinutes = progress::Minutes.get(store, L);
+  const float storedSeconds = progress::Seconds.get(store, L);
   if (storedMinutes == minutes && storedSeconds != seconds && storedSeconds < seconds) {
-    store.setFloat(secondsKey, seconds);
+    progress::Seconds.set(store, L, seconds);
   }
   if (storedMinutes < minutes) {
-    store.setFloat(minutesKey, minutes);
-    store.setFloat(secondsKey, seconds);
+    progress::Minutes.set(store, L, minutes);
+    progress::Seconds.set(store, L, seconds);
   }
 }
 
 std::string LevelManager::ReadBestTime() {
   auto& store = engine().store();
   const int L = recordLevel();
-  return shell_detail::timeText(store.getFloat(shell_detail::key("Minutes", L)),
-                                store.getFloat(shell_detail::key("Seconds", L)));
+  return shell_detail::timeText(progress::Minutes.get(store, L), progress::Seconds.get(store, L));
 }
 
 std::string LevelManager::ReadCurrentTIme() { return shell_detail::timeText(minutes, seconds); }

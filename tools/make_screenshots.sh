@@ -20,7 +20,7 @@ wait 1
 screenshot $PWD/$out/level-selection.png
 wait 0.5
 SCRIPT
-"$game" --seed 1 --data-dir "$tmp/menu" --script "$tmp/screens.txt" 2>&1 | grep "screenshot"
+"$game" --verbose --seed 1 --data-dir "$tmp/menu" --script "$tmp/screens.txt" 2>&1 | grep "screenshot"
 # The screens around the courses; no ad covers them.
 cat >"$tmp/around.txt" <<SCRIPT
 click Canvas/Panel_PrivacyPolicy/Body/Accept
@@ -39,13 +39,13 @@ wait 0.5
 screenshot $PWD/$out/skins.png
 wait 0.5
 SCRIPT
-"$game" --seed 1 --ad-offline --data-dir "$tmp/around" --script "$tmp/around.txt" 2>&1 |
+"$game" --verbose --seed 1 --ad-offline --data-dir "$tmp/around" --script "$tmp/around.txt" 2>&1 |
   grep "screenshot"
 # Each course pictured mid-way, where the bot is among its moving pieces.
 for shot in 9:900 26:1100 30:1100; do
   n=${shot%%:*}
   # Stopped before the boat on purpose, so the exit status says nothing here.
-  "$game" --autoplay --level "$n" --frame-time 0.0166667 --seed 1 --frames "${shot##*:}" \
+  "$game" --verbose --autoplay --level "$n" --frame-time 0.0166667 --seed 1 --frames "${shot##*:}" \
     --data-dir "$tmp/course$n" --screenshot "$out/$(printf 'course%02d' "$n").png" 2>&1 |
     grep "screenshot" || true
 done

@@ -16,7 +16,7 @@ median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 : >"$data/bare"
 for _ in $(seq "$runs"); do
   rm -rf "$data/store"
-  "$game" --window 1280x720 --frames 1 --data-dir "$data/store" 2>&1 | ms >>"$data/game"
+  "$game" --verbose --window 1280x720 --frames 1 --data-dir "$data/store" 2>&1 | ms >>"$data/game"
   "$bare" 1280 720 | ms >>"$data/bare"
 done
 echo "start-up: first menu frame $(median <"$data/game") ms, bare window $(median <"$data/bare") ms" \

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ads/AdFrequencyCap.h"
+
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,9 @@ struct AdNetworkSettings {
   float showFailureRate = 0;      // share of shows that fail
   bool offline = false;           // the ad servers cannot be reached: every load fails
   float rewardedSeconds = 5;      // length of a rewarded video
+  // How often one interstitial unit may be shown ("interstitialCap": newPlayerSeconds,
+  // spacingSeconds); a capped show is refused as a failed show is.
+  AdFrequencyCap::Settings interstitialCap;
 
   // Reads the "adNetwork" object of a settings document; a missing object keeps every default,
   // a bad value is logged as `label: adNetwork.key: problem` and keeps its default.

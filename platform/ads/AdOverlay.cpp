@@ -1,8 +1,8 @@
 #include "platform/ads/AdOverlay.h"
 
 #include "platform/ads/SimulatedAdNetwork.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiBuild.h"
 

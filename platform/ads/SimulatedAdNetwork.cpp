@@ -1,9 +1,9 @@
 #include "platform/ads/SimulatedAdNetwork.h"
 
 #include "platform/ads/AdOverlay.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 
 #include <algorithm>
 
@@ -20,6 +20,7 @@ uint64_t splitmix(uint64_t& state) {
 SimulatedAdNetwork::SimulatedAdNetwork(Engine& engine, AdNetworkSettings settings, uint64_t seed)
     : m_engine(engine),
       m_settings(settings),
+      m_cap(engine),
       m_showState(seed ^ 0x5DEECE66Dull),
       m_workerState(seed ^ 0xA5A5A5A5A5A5A5A5ull) {
   m_worker = std::thread([this] { workerLoop(); });
@@ -38,9 +39,10 @@ void SimulatedAdNetwork::shutdown() {
   m_done.notify_all();
   if (m_worker.joinable()) m_worker.join();
   m_timed.clear();
+  m_cap.save(true);
   bannerOnScreen = nullptr;
   bannerClicked = nullptr;
-  if (GameObject* o = m_overlayObject.get()) o->engine()->destroy(*o);
+  if (GameObject* o = m_overlayObject.get()) o->world()->destroy(*o);
   m_overlayObject.reset();
 }
 
@@ -59,6 +61,7 @@ size_t SimulatedAdNetwork::pending() const {
 }
 
 void SimulatedAdNetwork::pump() {
+  m_cap.save();
   const double now = m_engine.time().realtimeSinceStartup() + 1e-6;
   std::vector<Timed> due;
   for (auto it = m_timed.begin(); it != m_timed.end();) {

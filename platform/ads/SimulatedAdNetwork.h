@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ads/AdFrequencyCap.h"
 #include "platform/ads/AdNetworkSettings.h"
 #include "platform/ads/AdRequest.h"
 #include "platform/ads/AdSdk.h"
@@ -42,7 +43,8 @@ class SimulatedAdNetwork : public std::enable_shared_from_this<SimulatedAdNetwor
   SimulatedAdNetwork(const SimulatedAdNetwork&) = delete;
   SimulatedAdNetwork& operator=(const SimulatedAdNetwork&) = delete;
 
-  // Stops the worker; pending work is dropped. Safe to call twice.
+  // Stops the worker; pending work is dropped and the play clock is written. Safe to call twice;
+  // the engine must still be there.
   void shutdown();
 
   // ---- game thread ----
@@ -50,7 +52,8 @@ class SimulatedAdNetwork : public std::enable_shared_from_this<SimulatedAdNetwor
   Engine& engine() { return m_engine; }
   // Runs `job` on the worker `delaySeconds` of real time from now.
   void schedule(double delaySeconds, std::function<void()> job);
-  // Hands the work that is due to the worker and waits until it has run.
+  // Hands the work that is due to the worker and waits until it has run; keeps the play clock
+  // written.
   void pump();
   // Scheduled work not yet run.
   size_t pending() const;
@@ -59,6 +62,8 @@ class SimulatedAdNetwork : public std::enable_shared_from_this<SimulatedAdNetwor
   bool reachable() const;
   // Decides whether one show fails.
   bool drawShowFailure();
+  // The frequency cap of the interstitial units, on the player's play clock.
+  AdFrequencyCap& cap() { return m_cap; }
   // The overlay that draws the ads; made on first use.
   AdOverlay& overlay();
   // The banner that is loaded, shown and not destroyed, if any (the overlay asks every frame).
@@ -87,6 +92,7 @@ class SimulatedAdNetwork : public std::enable_shared_from_this<SimulatedAdNetwor
 
   Engine& m_engine;
   AdNetworkSettings m_settings;
+  AdFrequencyCap m_cap;
   uint64_t m_showState;        // game thread only
   uint64_t m_workerState;      // worker only
   std::vector<Timed> m_timed;  // game thread only

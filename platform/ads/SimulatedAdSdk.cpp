@@ -112,10 +112,17 @@ class SimulatedInterstitialAd : public SimulatedFormat<InterstitialAd>,
   void show() override {
     if (!isLoaded()) return;
     m_loaded = false;  // an interstitial is shown once
+    // A capped show is refused the way a failed one is: nothing covers the game, which goes on.
+    std::string why;
+    if (!m_network->cap().allows(m_unit, m_network->settings().interstitialCap, why)) {
+      Log::write("ad network: interstitial " + m_unit + " not shown, frequency cap: " + why);
+      return;
+    }
     if (m_network->drawShowFailure()) {
       Log::write("ad network: interstitial " + m_unit + " failed to show");
       return;
     }
+    m_network->cap().shown(m_unit);
     // The overlay holds the ad while it is on screen, as a phone's SDK does, so its events
     // still come when the game has let go of it.
     auto self = shared_from_this();

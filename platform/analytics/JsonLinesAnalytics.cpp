@@ -58,7 +58,7 @@ bool JsonLinesAnalytics::open() {
   if (m_failed) return false;
   int fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) {
-    Log::write(m_file.string() + ": cannot open the analytics file: " + std::strerror(errno));
+    Log::error(m_file.string() + ": cannot open the analytics file: " + std::strerror(errno));
     m_failed = true;
     return false;
   }
@@ -85,8 +85,8 @@ bool JsonLinesAnalytics::open() {
         pos = from;
       }
       if (ftruncate(fd, keep) == 0) {
-        Log::write(m_file.string() + ": cut off a torn last line of " + std::to_string(end - keep) +
-                   " bytes");
+        Log::warning(m_file.string() + ": cut off a torn last line of " +
+                     std::to_string(end - keep) + " bytes");
       }
     }
   }
@@ -106,7 +106,7 @@ void JsonLinesAnalytics::flush() {
   std::string batch;
   for (const std::string& l : m_queue) batch += l;
   if (!writeAll(m_fd, batch)) {
-    Log::write(m_file.string() + ": cannot append analytics events: " + std::strerror(errno));
+    Log::error(m_file.string() + ": cannot append analytics events: " + std::strerror(errno));
     return;  // kept for the next flush
   }
   m_queue.clear();

@@ -1,7 +1,7 @@
 #include "platform/audio/Audio.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 
 namespace engine {
 
@@ -26,7 +26,7 @@ void AudioSource::stop() {
   if (!m_playing) return;
   m_playing = false;
   // A source that outlives every engine has nothing left to stop.
-  if (!gameObject().engine() && !Engine::hasCurrent()) return;
+  if (!gameObject().world() && !Engine::hasCurrent()) return;
   if (AudioBackend* b = engine().audio().backend()) b->stop(*this);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/core/Asset.h"
 #include "platform/core/Math.h"
-#include "platform/scene/Asset.h"
 
 #include <cstdint>
 #include <limits>

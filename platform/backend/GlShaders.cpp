@@ -394,7 +394,7 @@ GLuint compile(GLenum stage, const char* text, const char* name, const char* sta
   if (!ok) {
     char log[2048] = {};
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    Log::write(std::string("render: shader ") + name + " (" + stageName + "): " + log);
+    Log::error(std::string("render: shader ") + name + " (" + stageName + "): " + log);
     glDeleteShader(s);
     return 0;
   }
@@ -462,7 +462,7 @@ uint32_t buildProgram(const ShaderSource& source) {
   if (!ok) {
     char log[2048] = {};
     glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    Log::write("render: shader " + source.name + " (link): " + log);
+    Log::error("render: shader " + source.name + " (link): " + log);
     glDeleteProgram(p);
     return 0;
   }

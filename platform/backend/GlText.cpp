@@ -12,7 +12,7 @@ namespace engine::gl {
 
 TextCache::TextCache() {
   if (TTF_Init() != 0) {  // reference counted, so each cache holds one
-    Log::write(std::string("render: text: cannot start SDL_ttf: ") + TTF_GetError());
+    Log::error(std::string("render: text: cannot start SDL_ttf: ") + TTF_GetError());
     return;
   }
   m_ready = true;
@@ -32,7 +32,7 @@ TTF_Font* TextCache::font(int pixelSize) {
   TTF_Font* f = TTF_OpenFont(kFontFile, pixelSize);
   if (!f && !m_reportedMissing) {
     m_reportedMissing = true;
-    Log::write(std::string("render: ") + kFontFile + ": font: " + TTF_GetError());
+    Log::error(std::string("render: ") + kFontFile + ": font: " + TTF_GetError());
   }
   m_fonts[pixelSize] = f;
   return f;

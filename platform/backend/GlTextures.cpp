@@ -18,23 +18,20 @@
 
 namespace engine::gl {
 
-bool readPicture(const std::filesystem::path& file, Picture& out, std::string& error) {
+Result<Picture> readPicture(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot open";
-    return false;
-  }
+  if (!in) return Result<Picture>::failure("cannot open");
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.empty() || bytes.size() > (1u << 30)) {
-    error = "empty or too large";
-    return false;
+    return Result<Picture>::failure("empty or too large");
   }
-  DecodedPicture decoded;
-  if (!decodePicture(bytes, decoded, error)) return false;
-  out.width = decoded.width;
-  out.height = decoded.height;
-  out.rgba = std::move(decoded.rgba);
-  return true;
+  Result<DecodedPicture> decoded = decodePicture(bytes);
+  if (!decoded) return Result<Picture>::failure(decoded.error());
+  Picture out;
+  out.width = decoded->width;
+  out.height = decoded->height;
+  out.rgba = std::move(decoded->rgba);
+  return out;
 }
 
 bool writePng(const std::filesystem::path& file, const Picture& picture, std::string& error) {
@@ -173,13 +170,11 @@ const Texture& TextureCache::get(const std::string& path) {
   if (path.empty()) return m_white;
   auto it = m_textures.find(path);
   if (it != m_textures.end()) return it->second.id ? it->second : m_missing;
-  Picture pic;
-  std::string error;
   Texture t;
-  if (readPicture(m_contentDir / path, pic, error)) {
-    t = uploadTexture(pic.rgba.data(), pic.width, pic.height, pic.width, true, true);
+  if (Result<Picture> pic = readPicture(m_contentDir / path)) {
+    t = uploadTexture(pic->rgba.data(), pic->width, pic->height, pic->width, true, true);
   } else {
-    Log::write("render: " + (m_contentDir / path).string() + ": texture: " + error);
+    Log::warning("render: " + (m_contentDir / path).string() + ": texture: " + pic.error());
   }
   auto& slot = m_textures[path] = t;
   return slot.id ? slot : m_missing;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Result.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,9 +17,9 @@ struct Picture {
   std::vector<uint8_t> rgba;
 };
 
-// Decodes a PNG or JPEG file. False, with `error` set, when it cannot or when
-// its header declares a side over Assets::kMaxPictureSide (checked before any pixel is decoded).
-bool readPicture(const std::filesystem::path& file, Picture& out, std::string& error);
+// Decodes a PNG or JPEG file. Fails when it cannot or when its header declares a side over
+// Assets::kMaxPictureSide (checked before any pixel is decoded).
+Result<Picture> readPicture(const std::filesystem::path& file);
 // Writes a PNG; creates missing parent folders. False, with `error` set, on failure.
 bool writePng(const std::filesystem::path& file, const Picture& picture, std::string& error);
 

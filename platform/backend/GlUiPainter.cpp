@@ -1,7 +1,7 @@
 #include "platform/backend/GlUiPainter.h"
 
 #include "platform/backend/GlShaders.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiSystem.h"

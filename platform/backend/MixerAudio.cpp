@@ -1,7 +1,7 @@
 #include "platform/backend/MixerAudio.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -30,12 +30,12 @@ MixerAudio::~MixerAudio() {
 bool MixerAudio::open() {
   if (m_open) return true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Log::write(std::string("audio unavailable, running silent: ") + SDL_GetError());
+    Log::warning(std::string("audio unavailable, running silent: ") + SDL_GetError());
     return false;
   }
   m_subsystem = true;
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    Log::write(std::string("audio unavailable, running silent: ") + Mix_GetError());
+    Log::warning(std::string("audio unavailable, running silent: ") + Mix_GetError());
     return false;
   }
   Mix_Init(MIX_INIT_OGG);
@@ -50,7 +50,7 @@ void* MixerAudio::chunkFor(const AudioClip& clip) {
   if (clip.missing) return m_chunks[file] = nullptr;  // named in the log when it was loaded
   std::filesystem::path full = m_contentDir / file;
   Mix_Chunk* chunk = Mix_LoadWAV(full.string().c_str());
-  if (!chunk) Log::write(file + ": cannot play sound: " + Mix_GetError());
+  if (!chunk) Log::warning(file + ": cannot play sound: " + Mix_GetError());
   m_chunks[file] = chunk;
   return chunk;
 }
@@ -100,7 +100,7 @@ void MixerAudio::play(AudioSource& source) {
             source.engine().time().realtimeSinceStartup(), length};
   applyVolume(ch);
   if (Mix_PlayChannel(ch, chunk, source.loop ? -1 : 0) < 0) {
-    Log::write(source.clip->path + ": cannot play sound: " + Mix_GetError());
+    Log::warning(source.clip->path + ": cannot play sound: " + Mix_GetError());
     v = Voice{};
   }
 }

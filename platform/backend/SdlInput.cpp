@@ -234,7 +234,7 @@ void InputMapper::fill(InputState& s) {
 
 SdlInput::SdlInput() {
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC) != 0) {
-    Log::write(std::string("game controllers unavailable: ") + SDL_GetError());
+    Log::warning(std::string("game controllers unavailable: ") + SDL_GetError());
   }
   // Controllers present at start arrive as device-added events too.
 }
@@ -252,7 +252,7 @@ void SdlInput::open(int deviceIndex) {
   if (!SDL_IsGameController(deviceIndex)) return;
   SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
   if (!c) {
-    Log::write(std::string("cannot open game controller: ") + SDL_GetError());
+    Log::warning(std::string("cannot open game controller: ") + SDL_GetError());
     return;
   }
   int32_t id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
@@ -262,7 +262,7 @@ void SdlInput::open(int deviceIndex) {
   }
   m_controllers[id] = c;
   const char* name = SDL_GameControllerName(c);
-  Log::write(std::string("game controller connected: ") + (name ? name : "unnamed"));
+  Log::info(std::string("game controller connected: ") + (name ? name : "unnamed"));
 }
 
 void SdlInput::handle(const SDL_Event& e) {
@@ -273,7 +273,7 @@ void SdlInput::handle(const SDL_Event& e) {
     if (it != m_controllers.end()) {
       SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
       m_controllers.erase(it);
-      Log::write("game controller disconnected");
+      Log::info("game controller disconnected");
     }
   }
   m_mapper.handle(e);

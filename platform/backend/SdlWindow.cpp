@@ -123,7 +123,7 @@ void SdlWindow::toggleFullscreen() {
   if (!w) return;
   m_fullscreen = !m_fullscreen;
   if (SDL_SetWindowFullscreen(w, m_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    Log::write(std::string("cannot switch fullscreen: ") + SDL_GetError());
+    Log::warning(std::string("cannot switch fullscreen: ") + SDL_GetError());
     m_fullscreen = !m_fullscreen;
   }
 }

@@ -1,7 +1,7 @@
 #include "platform/core/Component.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/World.h"
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -12,28 +12,26 @@ Component::Component(const Component& other) : Object(other), m_enabled(other.m_
 
 Component::~Component() = default;
 
-Engine& Component::runningEngine() { return Engine::current(); }
+World& Component::runningWorld() { return World::current(); }
 
 void Component::setEnabled(bool on) {
   if (m_enabled == on) return;
   m_enabled = on;
-  if (m_owner && m_owner->engine()) m_owner->engine()->enabledChanged(*this);
+  if (m_owner && m_owner->world()) m_owner->world()->enabledChanged(*this);
 }
 
 uint64_t Component::startRoutine(Routine routine, std::string_view name) {
-  return engine().startRoutine(*this, std::move(routine), name);
+  return world().startRoutine(*this, std::move(routine), name);
 }
-void Component::stopRoutine(uint64_t id) { engine().stopRoutine(*this, id); }
-void Component::stopRoutines(std::string_view name) { engine().stopRoutines(*this, name); }
-void Component::stopAllRoutines() { engine().stopAllRoutines(*this); }
+void Component::stopRoutine(uint64_t id) { world().stopRoutine(*this, id); }
+void Component::stopRoutines(std::string_view name) { world().stopRoutines(*this, name); }
+void Component::stopAllRoutines() { world().stopAllRoutines(*this); }
 void Component::invoke(std::string_view operation, float delay) {
-  engine().invoke(*this, operation, delay);
+  world().invoke(*this, operation, delay);
 }
-void Component::cancelInvoke(std::string_view operation) {
-  engine().cancelInvoke(*this, operation);
-}
+void Component::cancelInvoke(std::string_view operation) { world().cancelInvoke(*this, operation); }
 bool Component::isInvoking(std::string_view operation) const {
-  return engine().isInvoking(*this, operation);
+  return world().isInvoking(*this, operation);
 }
 
 namespace detail {

@@ -2,7 +2,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
-#include "platform/scene/TypeInfo.h"
+#include "platform/core/TypeInfo.h"
 
 #include <cstdint>
 #include <string>
@@ -13,6 +13,7 @@ namespace engine {
 
 class Collider;
 class Engine;
+class World;
 class GameObject;
 class Transform;
 struct Collision;
@@ -29,12 +30,14 @@ class Component : public Object {
 
   GameObject& gameObject() const { return *m_owner; }
   Transform& transform() const { return *m_transform; }
-  // The engine its object lives in; for an object no engine runs yet (a scene still being built,
+  // The world its object lives in; for an object no world holds yet (a scene still being built,
   // a clone template) the one running.
-  Engine& engine() const {
-    Engine* e = m_ownerEngine ? *m_ownerEngine : nullptr;
-    return e ? *e : runningEngine();
+  World& world() const {
+    World* w = m_ownerWorld ? *m_ownerWorld : nullptr;
+    return w ? *w : runningWorld();
   }
+  // The same world as the engine with its subsystems; defined in platform/engine/Engine.h.
+  inline Engine& engine() const;
   const TypeInfo& type() const { return *m_type; }
 
   bool enabled() const { return m_enabled; }
@@ -89,12 +92,12 @@ class Component : public Object {
   bool isInvoking(std::string_view operation) const;
 
  private:
-  friend class Engine;
+  friend class World;
   friend class GameObject;
   GameObject* m_owner = nullptr;
-  Transform* m_transform = nullptr;        // the owner's, kept here: asked for all the time
-  Engine* const* m_ownerEngine = nullptr;  // where the owner keeps its engine, likewise
-  static Engine& runningEngine();
+  Transform* m_transform = nullptr;      // the owner's, kept here: asked for all the time
+  World* const* m_ownerWorld = nullptr;  // where the owner keeps its world, likewise
+  static World& runningWorld();
   const TypeInfo* m_type = nullptr;
   bool m_enabled = true;
   bool m_created = false;

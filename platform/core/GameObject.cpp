@@ -1,6 +1,6 @@
 #include "platform/core/GameObject.h"
 
-#include "platform/core/Engine.h"
+#include "platform/core/World.h"
 
 namespace engine {
 
@@ -40,7 +40,7 @@ void GameObject::refreshActiveInHierarchy() {
   bool now = m_active && (!p || p->gameObject().activeInHierarchy());
   if (now == m_activeInHierarchy) return;
   m_activeInHierarchy = now;
-  if (m_engine) m_engine->activeChanged(*this);
+  if (m_world) m_world->activeChanged(*this);
   // Index loop: a hook above may re-parent children.
   for (size_t i = 0; i < m_transform.childCount(); ++i) {
     m_transform.child(i)->gameObject().refreshActiveInHierarchy();
@@ -70,11 +70,11 @@ Component* GameObject::getComponent(const TypeInfo& type) const {
 void GameObject::attach(std::unique_ptr<Component> c, const TypeInfo& type) {
   c->m_owner = this;
   c->m_transform = &m_transform;
-  c->m_ownerEngine = &m_engine;
+  c->m_ownerWorld = &m_world;
   c->m_type = &type;
   Component& ref = *c;
   m_components.push_back(std::move(c));
-  if (m_engine) m_engine->componentAttached(ref);
+  if (m_world) m_world->componentAttached(ref);
 }
 
 }  // namespace engine

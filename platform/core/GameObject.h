@@ -11,10 +11,10 @@
 
 namespace engine {
 
-class Engine;
+class World;
 
 // A scene object: name, tag, active flag, a transform and components. Created and destroyed through
-// the Engine (or a scene file); game thread only.
+// the World (or a scene file); game thread only.
 class GameObject : public Object {
  public:
   explicit GameObject(std::string name = "GameObject");
@@ -95,7 +95,7 @@ class GameObject : public Object {
   const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
 
   // The world it lives in, or nullptr while it is being built by the loader or is a template.
-  Engine* engine() const { return m_engine; }
+  World* world() const { return m_world; }
   // A clone template (prefab) held by a scene: never updated, drawn or found.
   bool isTemplate() const { return m_template; }
   bool isDestroyPending() const { return m_destroyPending; }
@@ -104,7 +104,7 @@ class GameObject : public Object {
   void onParentChanged();
 
  private:
-  friend class Engine;
+  friend class World;
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !m_activeInHierarchy) return;
@@ -120,7 +120,7 @@ class GameObject : public Object {
 
   Transform m_transform;
   std::vector<std::unique_ptr<Component>> m_components;
-  Engine* m_engine = nullptr;
+  World* m_world = nullptr;
   bool m_active = true;
   bool m_activeInHierarchy = true;
   bool m_template = false;

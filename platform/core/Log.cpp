@@ -1,7 +1,6 @@
 #include "platform/core/Log.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -10,9 +9,11 @@ namespace {
 
 struct Registry {
   std::mutex mutex;
-  std::map<int, Log::Sink> sinks;
+  std::map<int, Log::LevelSink> sinks;
   int next = 1;
   bool echo = true;
+  LogLevel echoLevel = LogLevel::Warning;
+  std::FILE* stream = nullptr;  // nullptr: stderr
 };
 
 Registry& registry() {
@@ -20,22 +21,33 @@ Registry& registry() {
   return r;
 }
 
+template <class F>
+auto withRegistry(F&& f) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  return f(r);
+}
+
 }  // namespace
 
-void Log::write(std::string_view line) {
+void Log::write(LogLevel level, std::string_view line) {
   Registry& r = registry();
-  std::vector<Sink> sinks;
-  bool echo;
+  std::vector<LevelSink> sinks;
+  std::FILE* echo = nullptr;
   {
     std::lock_guard lock(r.mutex);
-    echo = r.echo;
+    if (r.echo && level >= r.echoLevel) echo = r.stream ? r.stream : stderr;
     for (auto& [id, sink] : r.sinks) sinks.push_back(sink);
   }
-  if (echo) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-  for (auto& sink : sinks) sink(line);
+  if (echo) std::fprintf(echo, "%.*s\n", static_cast<int>(line.size()), line.data());
+  for (auto& sink : sinks) sink(level, line);
 }
 
 int Log::addSink(Sink sink) {
+  return addLevelSink([sink = std::move(sink)](LogLevel, std::string_view line) { sink(line); });
+}
+
+int Log::addLevelSink(LevelSink sink) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   int id = r.next++;
@@ -50,21 +62,31 @@ void Log::removeSink(int id) {
 }
 
 void Log::setEcho(bool on) {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  r.echo = on;
+  withRegistry([&](Registry& r) { r.echo = on; });
+}
+bool Log::echo() {
+  return withRegistry([](Registry& r) { return r.echo; });
+}
+void Log::setEchoLevel(LogLevel lowest) {
+  withRegistry([&](Registry& r) { r.echoLevel = lowest; });
+}
+LogLevel Log::echoLevel() {
+  return withRegistry([](Registry& r) { return r.echoLevel; });
+}
+void Log::setEchoStream(std::FILE* stream) {
+  withRegistry([&](Registry& r) { r.stream = stream; });
 }
 
 struct LogCapture::State {
   mutable std::mutex mutex;
-  std::vector<std::string> lines;
+  std::vector<std::pair<LogLevel, std::string>> lines;
 };
 
 LogCapture::LogCapture() : m_state(std::make_shared<State>()) {
   std::shared_ptr<State> state = m_state;
-  m_id = Log::addSink([state](std::string_view line) {
+  m_id = Log::addLevelSink([state](LogLevel level, std::string_view line) {
     std::lock_guard lock(state->mutex);
-    state->lines.emplace_back(line);
+    state->lines.emplace_back(level, line);
   });
 }
 
@@ -72,18 +94,31 @@ LogCapture::~LogCapture() { Log::removeSink(m_id); }
 
 std::vector<std::string> LogCapture::lines() const {
   std::lock_guard lock(m_state->mutex);
-  return m_state->lines;
+  std::vector<std::string> out;
+  out.reserve(m_state->lines.size());
+  for (const auto& l : m_state->lines) out.push_back(l.second);
+  return out;
+}
+
+std::vector<std::string> LogCapture::linesAt(LogLevel level) const {
+  std::lock_guard lock(m_state->mutex);
+  std::vector<std::string> out;
+  for (const auto& l : m_state->lines) {
+    if (l.first == level) out.push_back(l.second);
+  }
+  return out;
 }
 
 bool LogCapture::contains(std::string_view text) const {
   std::lock_guard lock(m_state->mutex);
   return std::any_of(m_state->lines.begin(), m_state->lines.end(),
-                     [&](const std::string& l) { return l.find(text) != std::string::npos; });
+                     [&](const auto& l) { return l.second.find(text) != std::string::npos; });
 }
 
 size_t LogCapture::count(std::string_view line) const {
   std::lock_guard lock(m_state->mutex);
-  return static_cast<size_t>(std::count(m_state->lines.begin(), m_state->lines.end(), line));
+  return static_cast<size_t>(std::count_if(m_state->lines.begin(), m_state->lines.end(),
+                                           [&](const auto& l) { return l.second == line; }));
 }
 
 void LogCapture::clear() {

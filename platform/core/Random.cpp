@@ -1,5 +1,7 @@
 #include "platform/core/Random.h"
 
+#include "platform/core/ProcessRecords.h"
+
 namespace engine {
 namespace {
 
@@ -34,6 +36,10 @@ uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 }  // namespace
 
 void Random::seed(uint64_t seed) { state() = makeState(seed); }
+
+namespace {
+const bool kRecord = ProcessRecords::add("Random", [] { Random::seed(0); });
+}
 
 uint64_t Random::currentSeed() { return state().seed; }
 

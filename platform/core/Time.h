@@ -30,6 +30,7 @@ class Time {
 
  private:
   friend class Engine;
+  friend class World;
   float m_deltaTime = 0;
   float m_unscaledDeltaTime = 0;
   double m_time = 0;

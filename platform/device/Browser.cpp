@@ -17,7 +17,7 @@ bool openInBrowser(const std::string& url) {
   std::string scheme = url.substr(0, url.find(':'));
   for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if ((scheme != "http" && scheme != "https") || url.find("://") != scheme.size()) {
-    Log::write("browser: refused a link that is not an http or https address");
+    Log::warning("browser: refused a link that is not an http or https address");
     return false;
   }
   std::string program = "xdg-open";
@@ -25,7 +25,7 @@ bool openInBrowser(const std::string& url) {
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
   if (rc != 0) {
-    Log::write("browser: cannot start xdg-open: " + std::string(std::strerror(rc)));
+    Log::error("browser: cannot start xdg-open: " + std::string(std::strerror(rc)));
     return false;
   }
   // Reap the opener when it ends so it leaves no zombie behind.

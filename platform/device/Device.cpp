@@ -42,8 +42,8 @@ void Device::vibrate(std::vector<int64_t> pattern, int repeat) {
   if (pattern.empty()) return;
   for (int64_t& ms : pattern) ms = std::max<int64_t>(ms, 0);
   if (repeat >= static_cast<int>(pattern.size())) {
-    Log::write("vibration pattern: repeat index " + std::to_string(repeat) + " is past its " +
-               std::to_string(pattern.size()) + " entries; playing it once");
+    Log::warning("vibration pattern: repeat index " + std::to_string(repeat) + " is past its " +
+                 std::to_string(pattern.size()) + " entries; playing it once");
     repeat = -1;
   }
   if (repeat >= 0) {
@@ -51,7 +51,7 @@ void Device::vibrate(std::vector<int64_t> pattern, int repeat) {
     for (size_t i = static_cast<size_t>(repeat); i < pattern.size(); ++i) loop += pattern[i];
     if (loop == 0) {
       // A loop of no length would never let a frame end.
-      Log::write("vibration pattern: the repeated part lasts 0 ms; playing it once");
+      Log::warning("vibration pattern: the repeated part lasts 0 ms; playing it once");
       repeat = -1;
     }
   }
@@ -97,7 +97,7 @@ void Device::update(float realSeconds) {
 
 bool Device::openUrl(std::string_view url) {
   if (!hasWebScheme(url) || hasControlCharacters(url)) {
-    Log::write("Device: refused to open a link that is not a plain http or https address");
+    Log::warning("Device: refused to open a link that is not a plain http or https address");
     return false;
   }
   m_openedUrls.emplace_back(url);

@@ -1,7 +1,7 @@
 #include "platform/games/GamesServiceScreen.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/games/LocalGamesService.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiBuild.h"

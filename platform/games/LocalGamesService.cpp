@@ -1,9 +1,9 @@
 #include "platform/games/LocalGamesService.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/games/GamesServiceScreen.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -44,7 +44,7 @@ LocalGamesSettings LocalGamesSettings::load(const std::filesystem::path& setting
   const std::string where = settingsFile.string() + ": gamesService";
   const nlohmann::json& games = doc["gamesService"];
   if (!games.is_object()) {
-    Log::write(where + ": expected an object; using the defaults");
+    Log::warning(where + ": expected an object; using the defaults");
     return settings;
   }
   if (auto it = games.find("signIn"); it != games.end()) {
@@ -52,7 +52,7 @@ LocalGamesSettings LocalGamesSettings::load(const std::filesystem::path& setting
     if (answer) {
       settings.signIn = *answer;
     } else {
-      Log::write(where + ".signIn: expected \"ask\", \"accept\" or \"refuse\"; asking");
+      Log::warning(where + ".signIn: expected \"ask\", \"accept\" or \"refuse\"; asking");
     }
   }
   if (auto it = games.find("latencySeconds"); it != games.end()) {
@@ -60,8 +60,8 @@ LocalGamesSettings LocalGamesSettings::load(const std::filesystem::path& setting
     if (v >= 0 && v <= 10) {
       settings.latencySeconds = static_cast<float>(v);
     } else {
-      Log::write(where + ".latencySeconds: expected seconds from 0 to 10; using " +
-                 std::to_string(settings.latencySeconds));
+      Log::warning(where + ".latencySeconds: expected seconds from 0 to 10; using " +
+                   std::to_string(settings.latencySeconds));
     }
   }
   if (auto it = games.find("playerName"); it != games.end()) {
@@ -69,8 +69,8 @@ LocalGamesSettings LocalGamesSettings::load(const std::filesystem::path& setting
     if (!name.empty() && name.size() <= 24) {
       settings.playerName = name;
     } else {
-      Log::write(where + ".playerName: expected a text of 1 to 24 characters; using " +
-                 settings.playerName);
+      Log::warning(where + ".playerName: expected a text of 1 to 24 characters; using " +
+                   settings.playerName);
     }
   }
   return settings;
@@ -103,7 +103,7 @@ void LocalGamesService::setDebugLogging(bool on) { m_debugLogging = on; }
 
 void LocalGamesService::activate() {
   m_activated = m_initialized;
-  if (!m_activated) Log::write("GamesService: activate before initialise; not activated");
+  if (!m_activated) Log::warning("GamesService: activate before initialise; not activated");
   debug("activated");
 }
 

@@ -135,10 +135,11 @@ void HttpClient::Impl::finish(Transfer& t, CURLcode code) {
     r.httpError = true;
     r.error = "HTTP/1.1 " + std::to_string(status);
   } else if (req.m_picture && status == 200) {
-    std::string why;
-    if (!decodePicture(r.body, r.picture, why)) {
+    if (Result<DecodedPicture> picture = decodePicture(r.body)) {
+      r.picture = std::move(picture).value();
+    } else {
       r.pictureError = true;
-      r.error = "the picture does not decode: " + why;
+      r.error = "the picture does not decode: " + picture.error();
     }
   }
   req.m_done.store(true, std::memory_order_release);

@@ -83,8 +83,8 @@ bool buildShape(Collider& c, Collider::Shape& s, Vec3 scale, bool convexOnly) {
   auto* mc = dynamic_cast<MeshCollider*>(&c);
   if (!mc) return false;
   if (!mc->mesh) {
-    Log::write("MeshCollider on " + ObjectPath::of(c.gameObject()) +
-               ": no mesh; the collider is ignored");
+    Log::warning("MeshCollider on " + ObjectPath::of(c.gameObject()) +
+                 ": no mesh; the collider is ignored");
     return false;
   }
   const Mesh& mesh = *mc->mesh;
@@ -109,8 +109,8 @@ bool buildShape(Collider& c, Collider::Shape& s, Vec3 scale, bool convexOnly) {
       break;
     case Mesh::Shape::Triangles:
       if (!validTriangles(mesh)) {
-        Log::write("MeshCollider on " + ObjectPath::of(c.gameObject()) + ": mesh '" + mesh.path +
-                   "' has no valid triangles; the collider is ignored");
+        Log::warning("MeshCollider on " + ObjectPath::of(c.gameObject()) + ": mesh '" + mesh.path +
+                     "' has no valid triangles; the collider is ignored");
         return false;
       }
       points = mesh.vertices;

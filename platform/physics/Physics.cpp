@@ -2,8 +2,8 @@
 // (ColliderShapes.cpp). Rigidbody lives in Rigidbody.cpp, the simulation in PhysicsWorld.cpp.
 #include "platform/physics/Physics.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace engine {

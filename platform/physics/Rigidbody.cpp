@@ -1,7 +1,7 @@
 // Rigidbody: what a scene sets, the forces it gathers for the next step, the drawing pose, and the
 // state that lives in the simulation (velocities, sleep).
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsActor.h"
 #include "platform/physics/PhysicsWorld.h"

@@ -237,9 +237,9 @@ void ReplayWriter::add(const ReplayFrame& frame) {
   // A longer recording could not be played back; keep the part that can.
   if (m_bytes + f.size() > kMaxReplayBytes) {
     m_full = true;
-    Log::write(m_file.string() + ": the replay reached " + std::to_string(kMaxReplayBytes >> 20) +
-               " MiB after " + std::to_string(m_frames) +
-               " frames; the rest of the run is not recorded");
+    Log::warning(m_file.string() + ": the replay reached " + std::to_string(kMaxReplayBytes >> 20) +
+                 " MiB after " + std::to_string(m_frames) +
+                 " frames; the rest of the run is not recorded");
     return;
   }
   m_out.write(f.data(), static_cast<std::streamsize>(f.size()));
@@ -255,8 +255,10 @@ bool ReplayWriter::close() {
   return ok;
 }
 
-bool parseReplay(const std::string& bytes, const std::string& label, Replay& out,
-                 std::string* error) {
+namespace {
+
+bool parseInto(const std::string& bytes, const std::string& label, Replay& out,
+               std::string* error) {
   out = Replay{};
   Reader r(bytes);
   auto failWith = [&](const std::string& where, const std::string& problem) {
@@ -290,17 +292,16 @@ bool parseReplay(const std::string& bytes, const std::string& label, Replay& out
   }
   // The file chooses what the game opens: only what a scene file may name.
   if (h.sceneText.empty()) {
-    std::string normalised, why;
     if (h.scene.rfind("index:", 0) == 0) {
       if (h.sceneIndex() < 0) {
         return failWith("header",
                         "scene \"" + h.scene + "\": the build-list index is not a number");
       }
-    } else if (!Assets::normalise(h.scene, normalised, why)) {
+    } else if (Result<std::string> normalised = Assets::normalise(h.scene); !normalised) {
       return failWith("header", "scene \"" + h.scene +
                                     "\" is neither a build-list index nor a file under the "
                                     "content folder (" +
-                                    why + ")");
+                                    normalised.error() + ")");
     }
   }
   while (!r.atEnd()) {
@@ -311,7 +312,7 @@ bool parseReplay(const std::string& bytes, const std::string& label, Replay& out
   return true;
 }
 
-bool readReplay(const std::filesystem::path& file, Replay& out, std::string* error) {
+bool readInto(const std::filesystem::path& file, Replay& out, std::string* error) {
   out = Replay{};
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -339,7 +340,23 @@ bool readReplay(const std::filesystem::path& file, Replay& out, std::string* err
     }
     return false;
   }
-  return parseReplay(bytes, file.string(), out, error);
+  return parseInto(bytes, file.string(), out, error);
+}
+
+}  // namespace
+
+Result<Replay> readReplay(const std::filesystem::path& file) {
+  Replay out;
+  std::string error;
+  if (!readInto(file, out, &error)) return Result<Replay>::failure(std::move(error));
+  return out;
+}
+
+Result<Replay> parseReplay(const std::string& bytes, const std::string& label) {
+  Replay out;
+  std::string error;
+  if (!parseInto(bytes, label, out, &error)) return Result<Replay>::failure(std::move(error));
+  return out;
 }
 
 void ReplayInput::poll(InputState& state) {

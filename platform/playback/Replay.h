@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Result.h"
 #include "platform/input/Input.h"
 
 #include <cstdint>
@@ -67,11 +68,11 @@ class ReplayWriter {
 };
 
 // Reads a whole replay. A damaged or truncated file, one larger than kMaxReplayBytes or a header
-// naming a scene that is neither a build-list index nor a file under the content folder gives false
-// and an error naming the byte offset and the frame where reading stopped; it never throws.
-bool readReplay(const std::filesystem::path& file, Replay& out, std::string* error);
-bool parseReplay(const std::string& bytes, const std::string& label, Replay& out,
-                 std::string* error);
+// naming a scene that is neither a build-list index nor a file under the content folder fails with
+// a message naming the byte offset and the frame where reading stopped; it never throws.
+Result<Replay> readReplay(const std::filesystem::path& file);
+// The same for bytes in memory; `label` stands for the file in the message.
+Result<Replay> parseReplay(const std::string& bytes, const std::string& label);
 std::string serialiseHeader(const ReplayHeader& header);
 std::string serialiseFrame(const ReplayFrame& frame);
 

@@ -1,10 +1,10 @@
 #include "platform/playback/Script.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectPath.h"
 #include "platform/core/Transform.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Ui.h"
@@ -90,11 +90,10 @@ std::string formatFloat(float v) {
 
 }  // namespace
 
-bool ScriptRunner::load(const std::filesystem::path& file, std::string* error) {
+Result<void> ScriptRunner::load(const std::filesystem::path& file) {
   auto refuse = [&](const std::string& why) {
-    if (error) *error = "script " + file.string() + ": " + why;
     m_commands.clear();
-    return false;
+    return Result<void>::failure("script " + file.string() + ": " + why);
   };
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) return refuse("is a folder, not a script file");
@@ -102,10 +101,10 @@ bool ScriptRunner::load(const std::filesystem::path& file, std::string* error) {
   if (!in) return refuse("cannot open the file");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return refuse("cannot read the file");
-  return loadText(text, file.string(), error);
+  return loadText(text, file.string());
 }
 
-bool ScriptRunner::loadText(std::string_view text, std::string label, std::string* error) {
+Result<void> ScriptRunner::loadText(std::string_view text, std::string label) {
   m_label = std::move(label);
   m_commands.clear();
   m_pc = 0;
@@ -135,20 +134,16 @@ bool ScriptRunner::loadText(std::string_view text, std::string label, std::strin
     Command c;
     std::string problem;
     if (!parseLine(line, lineNo, c, problem)) {
-      if (error) {
-        *error = "script " + m_label + ":" + std::to_string(lineNo) + ": " + std::string(line) +
-                 ": " + problem;
-      }
       m_commands.clear();
-      return false;
+      return Result<void>::failure("script " + m_label + ":" + std::to_string(lineNo) + ": " +
+                                   std::string(line) + ": " + problem);
     }
     m_commands.push_back(std::move(c));
   }
   if (m_commands.empty()) {
-    if (error) *error = "script " + m_label + ": no commands to run";
-    return false;
+    return Result<void>::failure("script " + m_label + ": no commands to run");
   }
-  return true;
+  return {};
 }
 
 bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
@@ -438,14 +433,14 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
     case Op::Screenshot: {
       std::string why = "no renderer";
       if (!m_hooks.screenshot || !m_hooks.screenshot(c.path, why)) {
-        Log::write("script " + m_label + ":" + std::to_string(c.line) +
-                   ": screenshot skipped: " + why);
+        Log::warning("script " + m_label + ":" + std::to_string(c.line) +
+                     ": screenshot skipped: " + why);
       }
       return true;
     }
 
     case Op::Log:
-      Log::write(c.text);
+      Log::info(c.text);
       return true;
   }
   return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Result.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -34,9 +36,9 @@ class ScriptRunner {
     std::function<bool(const std::filesystem::path&, std::string&)> screenshot;
   };
 
-  // False with `error` set (same format as failures) for an unreadable file or a bad line.
-  bool load(const std::filesystem::path& file, std::string* error);
-  bool loadText(std::string_view text, std::string label, std::string* error);
+  // Fails (the message in the format of failures) for an unreadable file or a bad line.
+  Result<void> load(const std::filesystem::path& file);
+  Result<void> loadText(std::string_view text, std::string label);
   void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
 
   // Call before every engine step: judges the step just taken, runs the commands that need no

@@ -43,34 +43,33 @@ std::string encodePng(int width, int height, const std::vector<uint8_t>& rgba) {
   return png;
 }
 
-bool decodePicture(const std::string& bytes, DecodedPicture& out, std::string& error) {
+Result<DecodedPicture> decodePicture(const std::string& bytes) {
+  using Failure = Result<DecodedPicture>;
   if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
-    error = bytes.empty() ? "no bytes" : "too large";
-    return false;
+    return Failure::failure(bytes.empty() ? "no bytes" : "too large");
   }
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int size = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, size, &w, &h, &channels)) {
-    error = stbi_failure_reason() ? stbi_failure_reason() : "not a PNG or JPEG picture";
-    return false;
+    return Failure::failure(stbi_failure_reason() ? stbi_failure_reason()
+                                                  : "not a PNG or JPEG picture");
   }
   constexpr int most = Assets::kMaxPictureSide;
   if (w <= 0 || h <= 0 || w > most || h > most) {
-    error = "declares " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
-            std::to_string(most) + "x" + std::to_string(most);
-    return false;
+    return Failure::failure("declares " + std::to_string(w) + "x" + std::to_string(h) +
+                            " pixels, more than " + std::to_string(most) + "x" +
+                            std::to_string(most));
   }
   stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
-  if (!pixels) {
-    error = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode";
-    return false;
-  }
+  if (!pixels)
+    return Failure::failure(stbi_failure_reason() ? stbi_failure_reason() : "cannot decode");
+  DecodedPicture out;
   out.width = w;
   out.height = h;
   out.rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   stbi_image_free(pixels);
-  return true;
+  return out;
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Result.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,9 +15,9 @@ struct DecodedPicture {
   std::vector<uint8_t> rgba;
 };
 
-// Decodes a PNG or JPEG from memory. False, with `error` set, when it cannot or when its header
-// declares a side over Assets::kMaxPictureSide (checked before any pixel is decoded). Any thread.
-bool decodePicture(const std::string& bytes, DecodedPicture& out, std::string& error);
+// Decodes a PNG or JPEG from memory. Fails when it cannot or when its header declares a side over
+// Assets::kMaxPictureSide (checked before any pixel is decoded). Any thread.
+Result<DecodedPicture> decodePicture(const std::string& bytes);
 // Encodes RGBA pixels as a PNG; empty when the size and the pixels do not match.
 std::string encodePng(int width, int height, const std::vector<uint8_t>& rgba);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/scene/Asset.h"
+#include "platform/core/Asset.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "platform/render/Rendering.h"
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/core/Asset.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/scene/Asset.h"
 
 #include <memory>
 #include <vector>

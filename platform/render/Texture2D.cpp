@@ -1,7 +1,7 @@
 #include "platform/render/Texture2D.h"
 
+#include "platform/core/Asset.h"
 #include "platform/render/PictureCodec.h"
-#include "platform/scene/Asset.h"
 
 #include <algorithm>
 #include <sys/mman.h>

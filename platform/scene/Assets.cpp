@@ -107,11 +107,15 @@ bool readPoints(const json& v, std::vector<Vec3>& out) {
   return true;
 }
 
-Assets::Result loadMaterial(const std::filesystem::path& dir, const std::string& path) {
+Result<Assets::Loaded> failed(std::string message) {
+  return Result<Assets::Loaded>::failure(std::move(message));
+}
+
+Result<Assets::Loaded> loadMaterial(const std::filesystem::path& dir, const std::string& path) {
   std::string file = endsWith(path, ".json") ? path : path + ".json";
   json j;
   std::string error, warning;
-  if (!readJson(dir / file, file, j, error)) return {nullptr, error};
+  if (!readJson(dir / file, file, j, error)) return failed(error);
   auto m = std::make_shared<Material>();
   for (auto& [key, v] : j.items()) {
     bool ok = true;
@@ -126,24 +130,30 @@ Assets::Result loadMaterial(const std::filesystem::path& dir, const std::string&
       if (ok) m->shader = v.get<std::string>();
     } else if (key == "texture") {
       std::string tex;
-      ok = v.is_string() && Assets::normalise(v.get<std::string>(), tex, error);
+      if (v.is_string()) {
+        Result<std::string> normalised = Assets::normalise(v.get<std::string>());
+        ok = normalised.ok();
+        if (ok) tex = *normalised;
+      } else {
+        ok = false;
+      }
       if (ok && !isRegularFile(dir / tex)) {
         warning = "picture '" + (dir / tex).string() + "' of " + file +
                   " not found; drawing a placeholder";
       }
       if (ok) m->texture = tex;
     } else {
-      return {nullptr, file + ": unknown key '" + key + "'"};
+      return failed(file + ": unknown key '" + key + "'");
     }
-    if (!ok) return {nullptr, file + ": bad value for '" + key + "'"};
+    if (!ok) return failed(file + ": bad value for '" + key + "'");
   }
   m->path = path;
   m->name = stemOf(path);
-  return {m, {}, warning};
+  return Assets::Loaded{m, warning};
 }
 
-Assets::Result loadSprite(const std::filesystem::path& dir, const std::string& path) {
-  if (!endsWith(path, ".png")) return {nullptr, "sprite '" + path + "' must be a .png picture"};
+Result<Assets::Loaded> loadSprite(const std::filesystem::path& dir, const std::string& path) {
+  if (!endsWith(path, ".png")) return failed("sprite '" + path + "' must be a .png picture");
   auto s = std::make_shared<Sprite>();
   s->path = path;
   s->name = stemOf(path);
@@ -151,8 +161,8 @@ Assets::Result loadSprite(const std::filesystem::path& dir, const std::string& p
   auto placeholder = [&](const std::string& why) {
     s->missing = true;
     s->width = s->height = 32;
-    return Assets::Result{
-        s, {}, "picture '" + (dir / path).string() + "' " + why + "; drawing a placeholder"};
+    return Assets::Loaded{
+        s, "picture '" + (dir / path).string() + "' " + why + "; drawing a placeholder"};
   };
   std::vector<unsigned char> h;
   if (!readPrefix(dir / path, 24, h) || !isRegularFile(dir / path)) return placeholder("not found");
@@ -168,19 +178,19 @@ Assets::Result loadSprite(const std::filesystem::path& dir, const std::string& p
                        " (at most " + std::to_string(most) + "x" + std::to_string(most) + ")");
   s->width = static_cast<int>(w);
   s->height = static_cast<int>(ht);
-  return {s, {}};
+  return Assets::Loaded{s, {}};
 }
 
-Assets::Result loadAudio(const std::filesystem::path& dir, const std::string& path) {
-  if (!endsWith(path, ".wav")) return {nullptr, "sound '" + path + "' must be a .wav file"};
+Result<Assets::Loaded> loadAudio(const std::filesystem::path& dir, const std::string& path) {
+  if (!endsWith(path, ".wav")) return failed("sound '" + path + "' must be a .wav file");
   auto clip = std::make_shared<AudioClip>();
   clip->path = path;
   clip->name = stemOf(path);
   clip->file = path;
   auto silence = [&](const std::string& why) {
     clip->missing = true;
-    return Assets::Result{
-        clip, {}, "sound '" + (dir / path).string() + "' " + why + "; playing silence"};
+    return Assets::Loaded{clip,
+                          "sound '" + (dir / path).string() + "' " + why + "; playing silence"};
   };
   std::vector<unsigned char> h;
   // The chunks before "data" are small; 4 KiB covers every file our tools write.
@@ -204,7 +214,7 @@ Assets::Result loadAudio(const std::filesystem::path& dir, const std::string& pa
     } else if (id == "data") {
       if (byteRate == 0) return bad();
       clip->lengthSeconds = static_cast<float>(double(size) / double(byteRate));
-      return {clip, {}};
+      return Assets::Loaded{clip, {}};
     }
     // Chunks are padded to an even size.
     uint64_t next = uint64_t(body) + size + (size & 1u);
@@ -214,7 +224,7 @@ Assets::Result loadAudio(const std::filesystem::path& dir, const std::string& pa
   return bad();
 }
 
-Assets::Result loadMesh(const std::filesystem::path& dir, const std::string& path) {
+Result<Assets::Loaded> loadMesh(const std::filesystem::path& dir, const std::string& path) {
   static const std::pair<const char*, Mesh::Shape> kBuiltIn[] = {
       {"sphere", Mesh::Shape::Sphere},
       {"box", Mesh::Shape::Box},
@@ -226,51 +236,50 @@ Assets::Result loadMesh(const std::filesystem::path& dir, const std::string& pat
   for (auto& [name, shape] : kBuiltIn) {
     if (path == name) {
       mesh->shape = shape;
-      return {mesh, {}};
+      return Assets::Loaded{mesh, {}};
     }
   }
   if (!endsWith(path, ".json"))
-    return {nullptr,
-            "mesh '" + path +
-                "' is neither a built-in shape (sphere, box, cylinder, plane) nor a .json model"};
+    return failed("mesh '" + path +
+                  "' is neither a built-in shape (sphere, box, cylinder, plane) nor a .json model");
   json j;
   std::string error;
-  if (!readJson(dir / path, path, j, error)) return {nullptr, error};
+  if (!readJson(dir / path, path, j, error)) return failed(error);
   mesh->shape = Mesh::Shape::Triangles;
   if (!j.contains("vertices") || !readPoints(j["vertices"], mesh->vertices) ||
       mesh->vertices.empty())
-    return {nullptr, path + ": 'vertices' must be a non-empty list of [x, y, z]"};
+    return failed(path + ": 'vertices' must be a non-empty list of [x, y, z]");
   if (j.contains("normals") &&
       (!readPoints(j["normals"], mesh->normals) || mesh->normals.size() != mesh->vertices.size()))
-    return {nullptr, path + ": 'normals' must give one [x, y, z] per vertex"};
+    return failed(path + ": 'normals' must give one [x, y, z] per vertex");
   const json* idx = j.contains("indices") ? &j["indices"] : nullptr;
   if (!idx || !idx->is_array() || idx->empty() || idx->size() % 3 != 0 ||
       idx->size() > kMaxMeshIndices)
-    return {nullptr, path + ": 'indices' must be a list of triangles (a multiple of 3)"};
+    return failed(path + ": 'indices' must be a list of triangles (a multiple of 3)");
   for (const json& i : *idx) {
     if (!i.is_number_unsigned() || i.get<uint64_t>() >= mesh->vertices.size())
-      return {nullptr, path + ": 'indices' holds an index outside the vertex list"};
+      return failed(path + ": 'indices' holds an index outside the vertex list");
     mesh->indices.push_back(static_cast<uint32_t>(i.get<uint64_t>()));
   }
   for (const auto& [key, v] : j.items()) {
     if (key != "vertices" && key != "indices" && key != "normals")
-      return {nullptr, path + ": unknown key '" + key + "'"};
+      return failed(path + ": unknown key '" + key + "'");
   }
-  return {mesh, {}};
+  return Assets::Loaded{mesh, {}};
 }
 
 }  // namespace
 
-bool Assets::normalise(std::string_view path, std::string& out, std::string& error) {
-  out.clear();
+Result<std::string> Assets::normalise(std::string_view path) {
+  using Failure = Result<std::string>;
+  std::string out;
   if (path.empty()) {
-    error = "empty asset path";
-    return false;
+    return Failure::failure("empty asset path");
   }
   if (path.front() == '/' || path.front() == '\\' || path.find(':') != std::string_view::npos ||
       path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) {
-    error = "asset path '" + std::string(path) + "' must be relative to the content folder";
-    return false;
+    return Failure::failure("asset path '" + std::string(path) +
+                            "' must be relative to the content folder");
   }
   while (!path.empty()) {
     size_t slash = path.find('/');
@@ -278,30 +287,29 @@ bool Assets::normalise(std::string_view path, std::string& out, std::string& err
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      error = "asset path must not leave the content folder ('..')";
-      return false;
+      return Failure::failure("asset path must not leave the content folder ('..')");
     }
     if (!out.empty()) out += '/';
     out += part;
   }
   if (out.empty()) {
-    error = "empty asset path";
-    return false;
+    return Failure::failure("empty asset path");
   }
-  return true;
+  return out;
 }
 
-Assets::Result Assets::load(const std::filesystem::path& contentDir, std::string_view path,
-                            AssetKind kind) {
-  std::string norm, error;
-  if (!normalise(path, norm, error)) return {nullptr, error};
+Result<Assets::Loaded> Assets::load(const std::filesystem::path& contentDir, std::string_view path,
+                                    AssetKind kind) {
+  Result<std::string> normalised = normalise(path);
+  if (!normalised) return failed(normalised.error());
+  const std::string& norm = *normalised;
   std::string key =
       contentDir.string() + '\n' + std::to_string(static_cast<int>(kind)) + '\n' + norm;
   {
     std::lock_guard lock(g_mutex);
-    if (auto it = g_cache.find(key); it != g_cache.end()) return {it->second, {}};
+    if (auto it = g_cache.find(key); it != g_cache.end()) return Loaded{it->second, {}};
   }
-  Result r;
+  Result<Loaded> r = failed({});
   try {
     switch (kind) {
       case AssetKind::Material:
@@ -318,12 +326,12 @@ Assets::Result Assets::load(const std::filesystem::path& contentDir, std::string
         break;
     }
   } catch (const std::exception& e) {
-    r = {nullptr, "asset '" + norm + "' could not be read: " + e.what()};
+    r = failed("asset '" + norm + "' could not be read: " + e.what());
   }
-  if (!r.asset) return r;
+  if (!r) return r;
   std::lock_guard lock(g_mutex);
-  auto [it, inserted] = g_cache.emplace(key, r.asset);
-  return {it->second, {}, inserted ? r.warning : std::string()};
+  auto [it, inserted] = g_cache.emplace(key, r->asset);
+  return Loaded{it->second, inserted ? r->warning : std::string()};
 }
 
 void Assets::clear() {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/scene/Asset.h"
+#include "platform/core/Asset.h"
+#include "platform/core/Result.h"
 
 #include <filesystem>
 #include <memory>
@@ -14,9 +15,9 @@ namespace engine {
 // (picture size, sound length); the renderer and mixer decode the data later. Thread-safe.
 class Assets {
  public:
-  struct Result {
+  // An asset that loaded; a failure's message says what is wrong, without file or field.
+  struct Loaded {
     std::shared_ptr<Asset> asset;
-    std::string error;  // what is wrong, without file or field; empty on success
     // Set with a placeholder asset (a picture or sound that cannot be read), on the first load
     // only: what to log, without file or field.
     std::string warning;
@@ -32,11 +33,11 @@ class Assets {
   //   ...} Sprite    "sprites/x.png"       -> pixel size from the PNG header AudioClip
   //   "audio/x.wav"         -> length from the WAV header Mesh      "sphere" "box" "cylinder"
   //   "plane", or "models/x.json" {"vertices", "indices"}
-  static Result load(const std::filesystem::path& contentDir, std::string_view path,
-                     AssetKind kind);
+  static engine::Result<Loaded> load(const std::filesystem::path& contentDir, std::string_view path,
+                                     AssetKind kind);
 
-  // "a//b/./c" -> "a/b/c". False, with `error` set, for empty, absolute or escaping ("..") paths.
-  static bool normalise(std::string_view path, std::string& out, std::string& error);
+  // "a//b/./c" -> "a/b/c". Fails for empty, absolute or escaping ("..") paths.
+  static engine::Result<std::string> normalise(std::string_view path);
 
   // Drops every cached asset (assets still referenced stay alive with their holders).
   static void clear();

@@ -55,24 +55,17 @@ std::string describe(const json& v) {
   }
 }
 
-bool readFile(const std::filesystem::path& path, std::string& text, std::string& error) {
+Result<std::string> readFile(const std::filesystem::path& path) {
+  using Failure = Result<std::string>;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = "file not found";
-    return false;
-  }
+  if (!std::filesystem::is_regular_file(path, ec)) return Failure::failure("file not found");
   std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec || size > kMaxFileBytes) {
-    error = ec ? "cannot read the file" : "file is larger than 32 MiB";
-    return false;
+    return Failure::failure(ec ? "cannot read the file" : "file is larger than 32 MiB");
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the file";
-    return false;
-  }
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  if (!in) return Failure::failure("cannot read the file");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 json parseDocument(std::string_view text, const std::string& file) {

@@ -4,6 +4,8 @@
 // by line and column, and the checks every level of a scene file shares. For platform sources only:
 // it brings in the JSON library.
 
+#include "platform/core/Result.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -18,8 +20,8 @@ struct Failure {
   std::string message;
 };
 
-// The whole file, up to 32 MiB; false with `error` ("file not found", ...) otherwise.
-bool readFile(const std::filesystem::path& path, std::string& text, std::string& error);
+// The whole file, up to 32 MiB; otherwise a failure ("file not found", ...).
+Result<std::string> readFile(const std::filesystem::path& path);
 
 // The document in `text`; throws Failure naming `file`, line and column for a syntax error or
 // nesting deeper than 256 levels.

@@ -121,15 +121,16 @@ class Builder {
   // Parsed afresh for each use and dropped once built: a course scene places dozens of prefabs
   // and keeping every tree until the end of the load was most of its peak.
   json prefabDocument(const std::string& path) {
-    std::string text, error;
-    if (!readFile(m_contentDir / path, text, error)) throw Failure{path + ": " + error};
-    return parseDocument(text, path);
+    Result<std::string> text = readFile(m_contentDir / path);
+    if (!text) throw Failure{path + ": " + text.error()};
+    return parseDocument(*text, path);
   }
 
   std::string prefabPath(const json& v, const std::string& file, const std::string& where) {
     if (!v.is_string()) fail(file, where, "'prefab' expects a path string, got " + describe(v));
-    std::string norm, error;
-    if (!Assets::normalise(v.get<std::string>(), norm, error)) fail(file, where, error);
+    Result<std::string> normalised = Assets::normalise(v.get<std::string>());
+    if (!normalised) fail(file, where, normalised.error());
+    const std::string& norm = *normalised;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(m_contentDir / norm, ec))
       fail(file, where, "prefab '" + norm + "' not found");
@@ -509,10 +510,10 @@ class Builder {
         if (v.is_null()) {
           out.value = std::shared_ptr<Asset>();
         } else if (v.is_string()) {
-          Assets::Result r = Assets::load(m_contentDir, v.get<std::string>(), t.asset);
-          if (!r.asset) fail(scope.file, where, r.error);
-          if (!r.warning.empty()) Log::write(scope.file + ": " + where + ": " + r.warning);
-          out.value = r.asset;
+          Result<Assets::Loaded> r = Assets::load(m_contentDir, v.get<std::string>(), t.asset);
+          if (!r) fail(scope.file, where, r.error());
+          if (!r->warning.empty()) Log::warning(scope.file + ": " + where + ": " + r->warning);
+          out.value = r->asset;
         } else {
           mismatch(t, v, scope, label, where);
         }
@@ -677,13 +678,13 @@ SceneLoadResult run(const std::filesystem::path& contentDir, std::string_view te
   try {
     json doc = parseDocument(text, file);
     Builder builder(contentDir);
-    return {builder.build(doc, file), {}};
+    return builder.build(doc, file);
   } catch (const Failure& f) {
-    return {nullptr, f.message};
+    return SceneLoadResult::failure(f.message);
   } catch (const std::bad_alloc&) {
-    return {nullptr, file + ": out of memory while loading"};
+    return SceneLoadResult::failure(file + ": out of memory while loading");
   } catch (const std::exception& e) {
-    return {nullptr, file + ": " + e.what()};
+    return SceneLoadResult::failure(file + ": " + e.what());
   }
 }
 
@@ -694,13 +695,14 @@ SceneLoader::SceneLoader(std::filesystem::path contentDir) : m_contentDir(std::m
 SceneLoadResult SceneLoader::loadFile(const std::filesystem::path& file) {
   std::string label = file.generic_string();
   std::filesystem::path full = file.is_absolute() ? file : m_contentDir / file;
-  std::string text, error;
+  Result<std::string> text = Result<std::string>::failure({});
   try {
-    if (!readFile(full, text, error)) return {nullptr, label + ": " + error};
+    text = readFile(full);
   } catch (const std::exception& e) {
-    return {nullptr, label + ": cannot read the file (" + e.what() + ")"};
+    return SceneLoadResult::failure(label + ": cannot read the file (" + e.what() + ")");
   }
-  return run(m_contentDir, text, label);
+  if (!text) return SceneLoadResult::failure(label + ": " + text.error());
+  return run(m_contentDir, *text, label);
 }
 
 SceneLoadResult SceneLoader::loadText(std::string_view text, std::string_view label) {

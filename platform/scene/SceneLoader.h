@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Result.h"
 #include "platform/render/RenderSettings.h"
 
 #include <filesystem>
@@ -20,10 +21,11 @@ struct StagedScene {
   RenderSettings renderSettings;
 };
 
-struct SceneLoadResult {
-  std::unique_ptr<StagedScene> scene;
-  std::string error;  // "file: path.to.field: what is wrong" when scene is null
-  bool ok() const { return scene != nullptr; }
+// The staged scene, or why the file cannot load: "file: path.to.field: what is wrong". A type of
+// its own so that headers can name it ahead.
+struct SceneLoadResult : Result<std::unique_ptr<StagedScene>> {
+  SceneLoadResult(Result r) : Result(std::move(r)) {}  // NOLINT: either form converts
+  SceneLoadResult(std::unique_ptr<StagedScene> scene) : Result(std::move(scene)) {}  // NOLINT
 };
 
 // Reads scene files. Checks everything before anything is handed over: a bad file yields an error

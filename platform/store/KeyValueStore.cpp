@@ -176,7 +176,7 @@ void KeyValueStore::open() {
     std::filesystem::create_directories(m_file.parent_path(), ec);
   }
   if (ec) {
-    Log::write(where + ": could not create its folder (" + ec.message() + ")" + memoryOnly);
+    Log::error(where + ": could not create its folder (" + ec.message() + ")" + memoryOnly);
     m_readOnly = true;
     return;
   }
@@ -253,8 +253,8 @@ void KeyValueStore::open() {
     rc = query(db, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* s) { journal = columnText(s, 0); });
     if (rc != SQLITE_OK) return fail(db, rc);
     if (journal != "wal") {
-      Log::write("key-value store: " + quoted(m_file) + ": write-ahead log unavailable, using " +
-                 journal + " journal");
+      Log::warning("key-value store: " + quoted(m_file) + ": write-ahead log unavailable, using " +
+                   journal + " journal");
     }
     // In WAL mode a commit has written its frames to the log file before it returns, so the OS
     // holds it when the process is killed. FULL also syncs the log at every commit, so the
@@ -309,8 +309,8 @@ void KeyValueStore::open() {
     }
     std::filesystem::rename(m_file, aside, ec);
     if (ec) {
-      Log::write(where + " is not a readable store (" + result.error +
-                 ") and could not be moved aside (" + ec.message() + ")" + memoryOnly);
+      Log::warning(where + " is not a readable store (" + result.error +
+                   ") and could not be moved aside (" + ec.message() + ")" + memoryOnly);
       m_readOnly = true;
       return;
     }
@@ -322,8 +322,8 @@ void KeyValueStore::open() {
       std::filesystem::rename(companion, withSuffix(aside, suffix), ec);
       if (ec) std::filesystem::remove(companion, ec);
     }
-    Log::write(where + " is not a readable store (" + result.error + "); moved it to " +
-               quoted(aside) + " and started an empty store");
+    Log::warning(where + " is not a readable store (" + result.error + "); moved it to " +
+                 quoted(aside) + " and started an empty store");
     result = attempt(OpenMode::ReadWrite, connection, cache);
   }
   if (result.outcome == Outcome::Failed && std::filesystem::is_regular_file(m_file, ec)) {
@@ -332,15 +332,15 @@ void KeyValueStore::open() {
       std::unique_ptr<Connection> reader;
       decltype(m_cache) values;
       if (attempt(mode, reader, values).outcome != Outcome::Ok) continue;
-      Log::write(where + " cannot be written (" + result.error +
-                 "); showing the saved progress, but progress will not be saved in this run");
+      Log::warning(where + " cannot be written (" + result.error +
+                   "); showing the saved progress, but progress will not be saved in this run");
       m_cache = std::move(values);
       m_readOnly = true;
       return;
     }
   }
   if (result.outcome != Outcome::Ok) {
-    Log::write(where + ": could not open (" + result.error + ")" + memoryOnly);
+    Log::error(where + ": could not open (" + result.error + ")" + memoryOnly);
     m_readOnly = true;
     return;
   }
@@ -392,14 +392,15 @@ void KeyValueStore::report(const std::string& what, const Failure& failure) {
     // A full disk fails every write until room is made; one line says it all.
     if (m_diskFullReported) return;
     m_diskFullReported = true;
-    Log::write("key-value store: " + quoted(m_file) + ": could not " + what + ": " + failure.why +
+    Log::error("key-value store: " + quoted(m_file) + ": could not " + what + ": " + failure.why +
                "; values are kept in memory and saved once the disk has room");
     return;
   }
-  Log::write("key-value store: " + quoted(m_file) + ": could not " + what + ": " + failure.why);
+  Log::error("key-value store: " + quoted(m_file) + ": could not " + what + ": " + failure.why);
 }
 
 void KeyValueStore::write(std::string_view key, Value value) {
+  ++m_revision;
   if (auto it = m_cache.find(key); it != m_cache.end()) {
     it->second = value;
   } else {
@@ -418,6 +419,7 @@ void KeyValueStore::write(std::string_view key, Value value) {
 }
 
 void KeyValueStore::deleteAll() {
+  ++m_revision;
   m_cache.clear();
   m_unsaved.clear();
   if (!m_connection) return;

@@ -44,6 +44,9 @@ class KeyValueStore {
   void setFloat(std::string_view key, float value);
   bool hasKey(std::string_view key) const;
   void deleteAll();
+  // Moves on with every write and every deleteAll, so a display can follow stored values without
+  // reading them each frame: unchanged since it last looked means nothing was written.
+  std::uint64_t revision() const { return m_revision; }
   const std::filesystem::path& file() const;  // empty for an in-memory store
   // True when a file was named but nothing will be written to it in this run (it could only be
   // read, or not opened at all); false for a working store and for inMemory().
@@ -78,6 +81,7 @@ class KeyValueStore {
   std::set<std::string, std::less<>> m_unsaved;  // keys whose last write failed
   bool m_clearPending = false;                   // a deleteAll that failed
   bool m_diskFullReported = false;               // until the next write that succeeds
+  std::uint64_t m_revision = 0;
 };
 
 }  // namespace engine

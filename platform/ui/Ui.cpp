@@ -1,8 +1,8 @@
 #include "platform/ui/Ui.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Rendering.h"
 #include "platform/ui/UiSystem.h"
 
@@ -47,19 +47,19 @@ void Button::click() {
   for (const ButtonAction& a : actions) {
     GameObject* target = a.target.get();
     if (!target) {
-      Log::write("Button " + gameObject().name + ": click target is missing");
+      Log::warning("Button " + gameObject().name + ": click target is missing");
       continue;
     }
     const TypeInfo* type = TypeInfo::find(a.component);
     Component* c = type ? target->getComponent(*type) : nullptr;
     if (!c) {
-      Log::write("Button " + gameObject().name + ": " + target->name + " has no " + a.component);
+      Log::warning("Button " + gameObject().name + ": " + target->name + " has no " + a.component);
       continue;
     }
     const Operation* op = c->type().op(a.operation, a.argument.kind);
     if (!op) {
-      Log::write("Button " + gameObject().name + ": " + a.component + " has no operation " +
-                 a.operation + " for that argument");
+      Log::warning("Button " + gameObject().name + ": " + a.component + " has no operation " +
+                   a.operation + " for that argument");
       continue;
     }
     op->call(*c, a.argument);

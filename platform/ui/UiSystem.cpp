@@ -1,7 +1,7 @@
 #include "platform/ui/UiSystem.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/Ui.h"

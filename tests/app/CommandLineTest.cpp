@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 using tiderun::test::runTiderun;
 
 TEST(CommandLine, BadArgumentsExitWithAMessage) {
@@ -31,6 +36,8 @@ TEST(CommandLine, BadArgumentsExitWithAMessage) {
       {{"--ad-load-failure", "-0.1"}, "--ad-load-failure: expected a share from 0 to 1"},
       {{"--ad-latency", "90"}, "--ad-latency: expected seconds from 0 to 60"},
       {{"--ad-show-failure"}, "--ad-show-failure needs a value"},
+      {{"--ad-cap", "180"}, "--ad-cap: expected NEW,SPACING in seconds"},
+      {{"--ad-cap", "180,-1"}, "--ad-cap: expected NEW,SPACING in seconds"},
       {{"--cross-promotion-url", "file:///etc/passwd"},
        "--cross-promotion-url: expected an http or https address"},
   };
@@ -47,6 +54,8 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_NE(help.out.find("--scene-file FILE"), std::string::npos);
   EXPECT_NE(help.out.find("--ad-fill-rate R"), std::string::npos);
   EXPECT_NE(help.out.find("--ad-offline"), std::string::npos);
+  EXPECT_NE(help.out.find("--verbose"), std::string::npos);
+  EXPECT_NE(help.out.find("--developer"), std::string::npos);
   auto version = runTiderun({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("tiderun ") + TIDERUN_VERSION + "\n");
@@ -61,6 +70,30 @@ TEST(HeadlessRunner, StepsTheSceneAndSummarises) {
   EXPECT_NE(r.out.find("tiderun: 90 frames, scene Ball, 1.500 s, seed 5, state "),
             std::string::npos)
       << r.out;
+}
+
+// The menu's first minute writes developer lines; the terminal shows them only when asked.
+TEST(HeadlessRunner, TheTerminalShowsDeveloperLinesOnlyWithVerbose) {
+  tiderun::test::TempDir dir;
+  const std::filesystem::path script = dir / "menu.txt";
+  std::ofstream(script) << "click Canvas/Panel_PrivacyPolicy/Body/Accept\n"
+                           "wait 2\n"
+                           "screenshot "
+                        << (dir / "shot.png").string() << "\n";
+  const std::string developerLines[] = {"Package Name IS :", "Ad command: initialize",
+                                        "vibration 30 ms: no gamepad to rumble"};
+  const std::string warning = "menu.txt:3: screenshot skipped";
+  for (bool verbose : {false, true}) {
+    const std::string data = (dir / (verbose ? "verbose" : "quiet")).string();
+    std::vector<std::string> args = {"--headless", "--data-dir", data, "--script", script.string()};
+    if (verbose) args.push_back("--verbose");
+    auto r = runTiderun(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& line : developerLines) {
+      EXPECT_EQ(r.err.find(line) != std::string::npos, verbose) << line << "\n" << r.err;
+    }
+    EXPECT_NE(r.err.find(warning), std::string::npos) << "warnings always show\n" << r.err;
+  }
 }
 
 TEST(HeadlessRunner, MalformedSceneExitsTwoWithTheLoaderMessage) {

@@ -15,12 +15,18 @@ using namespace tiderun::test;
 TEST(FirstSession, PolicyMenuCourseChoiceTutorialAndTheFirstCourse) {
   TempDir data;
   std::filesystem::path script = scriptFixture("first_session.txt");
-  RunResult r = runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
-                            "--ad-fill-rate", "1", "--ad-load-failure", "0", "--ad-show-failure",
-                            "0", "--script", script.string()});
+  RunResult r = runTiderun({"--headless", "--verbose", "--data-dir", data.path().string(), "--seed",
+                            "1", "--ad-fill-rate", "1", "--ad-load-failure", "0",
+                            "--ad-show-failure", "0", "--script", script.string()});
   EXPECT_EQ(r.status, 0) << tailOf(r.err);
   EXPECT_NE((r.out + r.err).find("scene GamePlay"), std::string::npos)
       << "the run ends in the course";
+  // The game asked for its interstitials as before; the network turned the loaded one away (the
+  // second request found none loaded and only asked for the next).
+  for (const char* line : {"Ad command: EnterGamePlay", "Ad command: Success",
+                           "not shown, frequency cap: a new player"}) {
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << tailOf(r.err);
+  }
 
   // What the session reported, one JSON object a line in the data folder.
   std::ifstream in(data / "analytics.jsonl");
@@ -43,9 +49,10 @@ TEST(FirstSession, PolicyMenuCourseChoiceTutorialAndTheFirstCourse) {
 TEST(FirstSession, AdTestPanelFromTheMenuSettings) {
   TempDir data;
   std::filesystem::path script = scriptFixture("ad_test_panel.txt");
-  RunResult r = runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
-                            "--ad-fill-rate", "1", "--ad-load-failure", "0", "--ad-show-failure",
-                            "0", "--script", script.string()});
+  RunResult r =
+      runTiderun({"--headless", "--verbose", "--developer", "--data-dir", data.path().string(),
+                  "--seed", "1", "--ad-fill-rate", "1", "--ad-load-failure", "0",
+                  "--ad-show-failure", "0", "--ad-cap", "0,0", "--script", script.string()});
   const std::string all = r.out + r.err;
   EXPECT_EQ(r.status, 0) << tailOf(r.err);
   // The standalone video was made on the menu and watched to the end.
@@ -72,7 +79,7 @@ TEST(FirstSession, MoreGamesShowsTheServersAppsAndOpensTheirStorePages) {
   TempDir data;
   std::filesystem::path script = scriptFixture("more_games.txt");
   RunResult r =
-      runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
+      runTiderun({"--headless", "--verbose", "--data-dir", data.path().string(), "--seed", "1",
                   "--cross-promotion-url", server.url("/apps.json"), "--script", script.string()});
   const std::string all = r.out + r.err;
   EXPECT_EQ(r.status, 0) << tailOf(r.err);
@@ -89,8 +96,8 @@ TEST(FirstSession, WholeFirstCourseWithAFallAndTheBoatHoldingTheBall) {
   TempDir data;
   std::filesystem::path script = scriptFixture("whole_course.txt");
   // No ads: the first session shows them on the way in; here only the course counts.
-  RunResult r = runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
-                            "--ad-offline", "--script", script.string()});
+  RunResult r = runTiderun({"--headless", "--verbose", "--data-dir", data.path().string(), "--seed",
+                            "1", "--ad-offline", "--script", script.string()});
   EXPECT_EQ(r.status, 0) << tailOf(r.err);
   EXPECT_NE((r.out + r.err).find("I am in ReSpawn"), std::string::npos)
       << "the fall respawned the ball";

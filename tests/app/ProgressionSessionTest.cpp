@@ -12,8 +12,8 @@ TEST(ProgressionSession, SkinShopBothModesAndTheLeaderboard) {
   TempDir data;
   std::filesystem::path script = scriptFixture("progression_session.txt");
   // No ad reaches the screens, so none covers a button the script presses.
-  RunResult r = runTiderun({"--headless", "--data-dir", data.path().string(), "--seed", "1",
-                            "--ad-offline", "--script", script.string()});
+  RunResult r = runTiderun({"--headless", "--verbose", "--data-dir", data.path().string(), "--seed",
+                            "1", "--ad-offline", "--script", script.string()});
   EXPECT_EQ(r.status, 0) << tailOf(r.err);
   EXPECT_NE((r.out + r.err).find("GamesService: showing leaderboard tiderun_coins"),
             std::string::npos);
@@ -39,8 +39,8 @@ TEST(ProgressionSession, OfflineTheLeaderboardButtonOnlyShowsTheSignInFailure) {
            "wait 1.6\n"
            "expect hidden Canvas/Panel_LoginFailed\n";
   }
-  RunResult r = runTiderun(
-      {"--headless", "--offline", "--data-dir", data.path().string(), "--script", script.string()});
+  RunResult r = runTiderun({"--headless", "--verbose", "--offline", "--data-dir",
+                            data.path().string(), "--script", script.string()});
   EXPECT_EQ(r.status, 0) << tailOf(r.err);
   EXPECT_EQ((r.out + r.err).find("Login Called"), std::string::npos) << "no sign-in is tried";
 }

@@ -2,9 +2,9 @@
 // Set TIDERUN_UPDATE_REFERENCE=1 to rewrite the reference pictures (tools/make_reference.sh).
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/GlTextures.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Rendering.h"
@@ -80,9 +80,9 @@ class OffscreenGl {
 
 template <class T>
 std::shared_ptr<T> asset(const std::string& path, AssetKind kind) {
-  Assets::Result r = Assets::load(kFixtures, path, kind);
-  EXPECT_TRUE(r.asset) << path << ": " << r.error;
-  return std::static_pointer_cast<T>(r.asset);
+  Result<Assets::Loaded> r = Assets::load(kFixtures, path, kind);
+  EXPECT_TRUE(r.ok()) << path << ": " << r.error();
+  return r ? std::static_pointer_cast<T>(r->asset) : nullptr;
 }
 
 std::shared_ptr<Material> material(Color c, std::string shader = "lit") {
@@ -174,11 +174,10 @@ class RenderTest : public ::testing::Test {
     fs::path file = fs::temp_directory_path() /
                     ("tiderun_render_" + std::to_string(::getpid()) + "_" + name() + ".png");
     EXPECT_TRUE(renderer->screenshot(file));
-    gl::Picture pic;
-    std::string error;
-    EXPECT_TRUE(gl::readPicture(file, pic, error)) << error;
+    Result<gl::Picture> pic = gl::readPicture(file);
+    EXPECT_TRUE(pic.ok()) << pic.error();
     fs::remove(file);
-    return pic;
+    return pic ? *pic : gl::Picture{};
   }
   static std::string name() {
     return ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -280,9 +279,9 @@ void buildShowcase(Engine& e) {
   lt.alignment = Text::Alignment::Left;
   lt.color = Color{1, 0.85f, 0.2f, 1};
   auto sprite = [](const char* path) {
-    Assets::Result r = Assets::load(kContent, path, AssetKind::Sprite);
-    EXPECT_TRUE(r.asset) << path << ": " << r.error;
-    return std::static_pointer_cast<Sprite>(r.asset);
+    Result<Assets::Loaded> r = Assets::load(kContent, path, AssetKind::Sprite);
+    EXPECT_TRUE(r.ok()) << path << ": " << r.error();
+    return r ? std::static_pointer_cast<Sprite>(r->asset) : nullptr;
   };
   GameObject& pause = widget(root, Vec2(1, 1), Vec2(-24, -24), Vec2(84, 84));
   pause.addComponent<Image>().sprite = sprite("sprites/pause.png");
@@ -337,19 +336,18 @@ TEST_F(RenderTest, BasicSceneMatchesReference) {
     std::string error;
     ASSERT_TRUE(gl::writePng(kReference, pic, error)) << error;
   }
-  gl::Picture ref;
-  std::string error;
-  ASSERT_TRUE(gl::readPicture(kReference, ref, error))
-      << kReference << ": " << error << " (run tools/make_reference.sh)";
+  Result<gl::Picture> read = gl::readPicture(kReference);
+  ASSERT_TRUE(read.ok()) << kReference << ": " << read.error() << " (run tools/make_reference.sh)";
+  const gl::Picture& ref = *read;
   std::string why;
   EXPECT_TRUE(matchesReference(pic, ref, &why)) << why;
   EXPECT_GE(renderer->drawCalls(), 4);  // sky, box, sphere, interface
 }
 
 TEST_F(RenderTest, ChangedSceneFailsComparison) {
-  gl::Picture ref;
-  std::string error;
-  ASSERT_TRUE(gl::readPicture(kReference, ref, error)) << error;
+  Result<gl::Picture> read = gl::readPicture(kReference);
+  ASSERT_TRUE(read.ok()) << read.error();
+  const gl::Picture& ref = *read;
   struct Case {
     const char* what;
     BasicScene scene;
@@ -570,9 +568,10 @@ TEST_F(RenderTest, MissingPicturesAreLoggedAndDrawnAsAPlaceholder) {
   auto& rt = icon.addComponent<RectTransform>();
   rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0, 0);
   rt.sizeDelta = Vec2(64, 64);
-  Assets::Result missing = Assets::load(kFixtures, "sprites/nowhere.png", AssetKind::Sprite);
-  ASSERT_TRUE(missing.asset && missing.asset->missing) << missing.error;
-  icon.addComponent<Image>().sprite = std::static_pointer_cast<Sprite>(missing.asset);
+  Result<Assets::Loaded> missing =
+      Assets::load(kFixtures, "sprites/nowhere.png", AssetKind::Sprite);
+  ASSERT_TRUE(missing && missing->asset->missing) << missing.error();
+  icon.addComponent<Image>().sprite = std::static_pointer_cast<Sprite>(missing->asset);
 
   LogCapture log;
   gl::Picture pic = frame(e);
@@ -585,11 +584,10 @@ TEST_F(RenderTest, MissingPicturesAreLoggedAndDrawnAsAPlaceholder) {
 
 // The size a picture declares is checked before its pixels are decoded.
 TEST_F(RenderTest, APictureDeclaringMoreThanTheLargestSideIsNotDecoded) {
-  gl::Picture pic;
-  std::string error;
-  EXPECT_FALSE(gl::readPicture(kFixtures / "sprites" / "huge.png", pic, error));
-  EXPECT_EQ(error, "declares 16384x16384 pixels, more than 4096x4096");
-  EXPECT_TRUE(pic.rgba.empty());
+  // Refused from its header: no pixels come back.
+  Result<gl::Picture> pic = gl::readPicture(kFixtures / "sprites" / "huge.png");
+  EXPECT_FALSE(pic.ok());
+  EXPECT_EQ(pic.error(), "declares 16384x16384 pixels, more than 4096x4096");
 }
 
 TEST_F(RenderTest, BodiesDrawBetweenPhysicsSteps) {
@@ -616,9 +614,9 @@ TEST_F(RenderTest, BodiesDrawBetweenPhysicsSteps) {
   fs::path file =
       fs::temp_directory_path() / ("tiderun_render_pose_" + std::to_string(::getpid()) + ".png");
   ASSERT_TRUE(renderer->screenshot(file));
-  gl::Picture pic;
-  std::string error;
-  ASSERT_TRUE(gl::readPicture(file, pic, error)) << error;
+  Result<gl::Picture> read = gl::readPicture(file);
+  ASSERT_TRUE(read.ok()) << read.error();
+  const gl::Picture& pic = *read;
   fs::remove(file);
   // 40 pixels per unit: find the drawn box's centre along the middle row.
   int first = -1, last = -1;

@@ -1,12 +1,12 @@
 // Recorded runs played back bit for bit, and damaged replay files.
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
+#include "platform/core/TypeInfo.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/playback/Replay.h"
-#include "platform/scene/TypeInfo.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/SceneTestContext.h"
 
@@ -119,9 +119,9 @@ TEST(Replay, PlaysBackBitForBit) {
   // The ball went somewhere: the run is not trivially equal.
   EXPECT_GT(std::abs(recorded.position.x) + std::abs(recorded.position.z), 0.5f);
 
-  Replay r;
-  std::string error;
-  ASSERT_TRUE(readReplay(dir / "run.replay", r, &error)) << error;
+  Result<Replay> read = readReplay(dir / "run.replay");
+  ASSERT_TRUE(read.ok()) << read.error();
+  Replay& r = *read;
   ASSERT_EQ(r.frames.size(), 240u);
   EXPECT_EQ(r.header.seed, 42u);
   EXPECT_EQ(r.header.scene, "ball.json");
@@ -158,11 +158,10 @@ TEST(Replay, FramesRoundTripExactly) {
   h.scene = "index:1";
   h.frameTime = 1.0f / 60.0f;
   h.store = std::string("SQLite\0data", 11);
-  Replay r;
-  std::string error;
-  ASSERT_TRUE(parseReplay(serialiseHeader(h) + serialiseFrame(f) + serialiseFrame(ReplayFrame{}),
-                          "mem", r, &error))
-      << error;
+  Result<Replay> parsed =
+      parseReplay(serialiseHeader(h) + serialiseFrame(f) + serialiseFrame(ReplayFrame{}), "mem");
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  const Replay& r = *parsed;
   ASSERT_EQ(r.frames.size(), 2u);
   EXPECT_EQ(r.header.seed, h.seed);
   EXPECT_EQ(r.header.store, h.store);
@@ -198,11 +197,10 @@ TEST(Replay, DamagedFilesNameTheByteAndFrame) {
       {header + frame + second, "byte \\d+: frame 1: count out of range"},
   };
   for (const Case& c : cases) {
-    Replay r;
-    std::string error;
-    EXPECT_FALSE(parseReplay(c.bytes, "x.replay", r, &error));
-    EXPECT_TRUE(std::regex_search(error, std::regex("^x\\.replay: " + c.expect))) << error;
-    EXPECT_TRUE(r.frames.empty());
+    // A damaged file hands back no replay at all, only the message.
+    Result<Replay> r = parseReplay(c.bytes, "x.replay");
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(std::regex_search(r.error(), std::regex("^x\\.replay: " + c.expect))) << r.error();
   }
 }
 
@@ -229,15 +227,13 @@ TEST(Replay, HeaderNamesOnlyABuildListSceneOrAFileUnderContent) {
     ReplayHeader h;
     h.scene = c.scene;
     h.sceneText = c.sceneText;
-    Replay r;
-    std::string error;
-    bool ok =
-        parseReplay(serialiseHeader(h) + serialiseFrame(ReplayFrame{}), "x.replay", r, &error);
+    Result<Replay> r = parseReplay(serialiseHeader(h) + serialiseFrame(ReplayFrame{}), "x.replay");
+    const std::string& error = r.error();
     if (c.error.empty()) {
-      EXPECT_TRUE(ok) << c.scene << ": " << error;
-      EXPECT_EQ(r.header.sceneText, c.sceneText);
+      ASSERT_TRUE(r.ok()) << c.scene << ": " << error;
+      EXPECT_EQ(r->header.sceneText, c.sceneText);
     } else {
-      EXPECT_FALSE(ok) << c.scene;
+      EXPECT_FALSE(r.ok()) << c.scene;
       EXPECT_NE(error.find("x.replay: byte "), std::string::npos) << error;
       EXPECT_NE(error.find(": header: " + c.error), std::string::npos) << error;
     }
@@ -262,16 +258,16 @@ TEST(Replay, FilesStopAtTheSizeCap) {
   EXPECT_NE(log.lines()[0].find("long.replay: the replay reached 64 MiB after "), std::string::npos)
       << log.lines()[0];
   EXPECT_LE(std::filesystem::file_size(dir / "long.replay"), kMaxReplayBytes);
-  Replay r;
-  ASSERT_TRUE(readReplay(dir / "long.replay", r, &error)) << "what was recorded plays: " << error;
-  EXPECT_EQ(r.frames.size(), static_cast<size_t>(w.frames()));
+  Result<Replay> r = readReplay(dir / "long.replay");
+  ASSERT_TRUE(r.ok()) << "what was recorded plays: " << r.error();
+  EXPECT_EQ(r->frames.size(), static_cast<size_t>(w.frames()));
 
-  // A file past the cap is refused at the cap, whatever follows.
+  // A file past the cap is refused at the cap, whatever follows, and hands back no frames.
   std::filesystem::resize_file(dir / "long.replay", kMaxReplayBytes + 1);
-  EXPECT_FALSE(readReplay(dir / "long.replay", r, &error));
-  EXPECT_EQ(error, (dir / "long.replay").string() +
-                       ": byte 67108864: file: larger than the 64 MiB a replay may hold");
-  EXPECT_TRUE(r.frames.empty());
+  Result<Replay> over = readReplay(dir / "long.replay");
+  EXPECT_FALSE(over.ok());
+  EXPECT_EQ(over.error(), (dir / "long.replay").string() +
+                              ": byte 67108864: file: larger than the 64 MiB a replay may hold");
 }
 
 // ---- the executable: record a headless run, then replay it ----
@@ -330,7 +326,7 @@ TEST(ReplayRun, WindowedRecordingReplaysHeadlessToTheSameState) {
   std::string scene = tiderun::test::appFixture("ball.json").string();
   // Wall-clock frames: the recorded frame times are whatever the machine took.
   auto rec = tiderun::test::runTiderun(
-      {"--scene-file", scene, "--frames", "40", "--window", "320x200", "--data-dir",
+      {"--scene-file", scene, "--frames", "40", "--window", "320x200", "--verbose", "--data-dir",
        dir.path().string(), "--screenshot", (dir / "last.png").string()},
       offscreen);
   if (rec.status == 3) GTEST_SKIP() << "no offscreen GL here: " << rec.err;

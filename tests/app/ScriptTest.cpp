@@ -1,10 +1,10 @@
 // Scripted runs: clicks go through real pointer routing; failures name their line.
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/TypeInfo.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/playback/Script.h"
-#include "platform/scene/TypeInfo.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Ui.h"
 #include "tests/app/AppTestSupport.h"
@@ -51,8 +51,7 @@ struct ScriptResult {
 
 ScriptResult runScript(SceneTestContext& ctx, std::string_view text, int maxFrames = 2000) {
   ScriptRunner s;
-  std::string error;
-  if (!s.loadText(text, "t.script", &error)) return {false, error, 0};
+  if (Result<void> read = s.loadText(text, "t.script"); !read) return {false, read.error(), 0};
   int frames = 0;
   while (frames < maxFrames) {
     s.frame(ctx.engine());
@@ -148,8 +147,7 @@ TEST(Script, WaitHoldAndPressTakeTheirTime) {
   ASSERT_TRUE(ctx);
   Input& in = ctx->engine().input();
   ScriptRunner s;
-  std::string error;
-  ASSERT_TRUE(s.loadText("hold Horizontal -0.5 0.5\npress space\nwait 1\n", "t.script", &error));
+  ASSERT_TRUE(s.loadText("hold Horizontal -0.5 0.5\npress space\nwait 1\n", "t.script").ok());
   int heldFrames = 0, jumpFrames = 0, frames = 0;
   while (true) {
     s.frame(ctx->engine());
@@ -201,9 +199,9 @@ TEST(Script, BadLinesAreRefusedWhenLoading) {
   };
   for (const auto& [text, message] : cases) {
     ScriptRunner s;
-    std::string error;
-    EXPECT_FALSE(s.loadText(text, "t.script", &error));
-    EXPECT_EQ(error, message);
+    Result<void> read = s.loadText(text, "t.script");
+    EXPECT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), message);
   }
 }
 
@@ -235,9 +233,9 @@ TEST(Script, EveryLineEndAndAByteOrderMarkSplitLinesAsWritten) {
       std::string text =
           std::string(mark) + "wait 0.5" + end + "# a comment" + end + end + "jump" + end;
       ScriptRunner s;
-      std::string error;
-      EXPECT_FALSE(s.loadText(text, "t.script", &error));
-      EXPECT_EQ(error, "script t.script:4: jump: unknown command")
+      Result<void> read = s.loadText(text, "t.script");
+      EXPECT_FALSE(read.ok());
+      EXPECT_EQ(read.error(), "script t.script:4: jump: unknown command")
           << "line end " << (end[0] == '\r' ? end[1] ? "CRLF" : "CR" : "LF") << ", mark "
           << (*mark ? "yes" : "no");
     }
@@ -259,15 +257,15 @@ TEST(Script, LogAndScreenshotWithoutRenderer) {
 TEST(ScriptRun, ExitStatusFollowsTheScript) {
   tiderun::test::TempDir dir;
   std::string scene = tiderun::test::appFixture("panels.json").string();
-  auto ok = tiderun::test::runTiderun({"--headless", "--scene-file", scene, "--script",
+  auto ok = tiderun::test::runTiderun({"--headless", "--verbose", "--scene-file", scene, "--script",
                                        tiderun::test::appFixture("shown.script").string(),
                                        "--data-dir", dir.path().string()});
   EXPECT_EQ(ok.status, 0) << ok.err;
   EXPECT_NE(ok.err.find("starting"), std::string::npos);
 
   std::string failing = tiderun::test::appFixture("failing.script").string();
-  auto bad = tiderun::test::runTiderun({"--headless", "--scene-file", scene, "--script", failing,
-                                        "--data-dir", dir.path().string()});
+  auto bad = tiderun::test::runTiderun({"--headless", "--verbose", "--scene-file", scene,
+                                        "--script", failing, "--data-dir", dir.path().string()});
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(
       bad.err.find("script " + failing + ":4: expect shown Canvas/Panel: Canvas/Panel is hidden"),

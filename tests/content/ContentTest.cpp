@@ -1,9 +1,11 @@
 // The shipped scenes and prefabs load cleanly and run.
 #include "gameplay/CheckPoint.h"
+#include "gameplay/GameSettings.h"
 #include "gameplay/ObstacleController.h"
+#include "gameplay/ProgressKeys.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
-#include "shell/GameSettings.h"
+#include "progression/BallUnlockScript.h"
 #include "shell/LevelManager.h"
 #include "tests/support/SceneTestContext.h"
 
@@ -11,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <set>
+#include <string>
 
 using tiderun::test::SceneTestContext;
 
@@ -137,4 +141,51 @@ TEST(ContentTest, EveryShuttlingObstacleStartsWithinItsStroke) {
     }
   }
   EXPECT_GT(checked, 0);
+}
+
+// Scenes name some progress keys as data: a button list's unlock key is built from each button's
+// object name, and a skin tile carries its key name. The level and item lists must build the very
+// keys that completion and the shop write, and no two tiles (nor a tile and a game key) may share
+// one.
+TEST(ContentTest, KeysTheScenesNameAreTheKeysTheGameWrites) {
+  const auto scenes = buildList();
+  {
+    SceneTestContext ctx;
+    ASSERT_TRUE(ctx.loadFile(scenes.at(0)));
+    auto controllers = ctx.engine().findObjectsOfType<LevelManager>(true);
+    ASSERT_EQ(controllers.size(), 1u);
+    const LevelManager& lm = *controllers[0];
+    ASSERT_FALSE(lm.LevelButton.empty());
+    ASSERT_FALSE(lm.ItemButton.empty());
+    for (size_t i = 0; i < lm.LevelButton.size(); ++i) {
+      ASSERT_TRUE(lm.LevelButton[i]) << "level button " << i;
+      EXPECT_EQ(progress::ButtonUnlocked.name(lm.LevelButton[i]->gameObject().name, i),
+                progress::Unlocked_Level.name(i));
+    }
+    for (size_t i = 0; i < lm.ItemButton.size(); ++i) {
+      ASSERT_TRUE(lm.ItemButton[i]) << "item button " << i;
+      EXPECT_EQ(progress::ButtonUnlocked.name(lm.ItemButton[i]->gameObject().name, i),
+                progress::Unlocked_Item.name(i));
+    }
+  }
+  SceneTestContext ctx;
+  ASSERT_TRUE(ctx.loadFile(scenes.at(2)));
+  auto tiles = ctx.engine().findObjectsOfType<BallUnlockScript>(true);
+  ASSERT_GE(tiles.size(), 2u);
+  std::set<std::string> names;
+  for (const BallUnlockScript* tile : tiles) {
+    for (const std::string& key : {progress::SkinUnlocked.name(tile->prefName),
+                                   progress::SkinSelected.name(tile->prefName)}) {
+      EXPECT_TRUE(names.insert(key).second) << "two tiles share the key " << key;
+    }
+  }
+  for (const progress::IntKey& key :
+       {progress::MySelected_Level, progress::MyBalance, progress::LevelDisplayNo,
+        progress::HowToPlay, progress::LevelTray_index, progress::Total_UnlockedItems,
+        progress::MySelected_Item, progress::Music, progress::Sound, progress::Vibration,
+        progress::ControllerId, progress::PolicyAccept, progress::ConsentAccept,
+        progress::ConsentSet, progress::MySelected_Mode, progress::selectRandom,
+        progress::LoggedInToLeaderBoard}) {
+    EXPECT_EQ(names.count(std::string(key.name)), 0u) << "a skin tile takes the key " << key.name;
+  }
 }

@@ -33,6 +33,7 @@ class RecordingController : public engine::Component, public LevelPlay {
   void EnableObject(engine::GameObject* Obj) override { calls.push_back("show " + nameOf(Obj)); }
   void DisableObject(engine::GameObject* Obj) override { calls.push_back("hide " + nameOf(Obj)); }
   void Play_Audio(engine::AudioSource* Clip) override { calls.push_back("play " + nameOf(Clip)); }
+  void play_ClickSound() override { calls.push_back("click"); }
 };
 
 struct FakeLevel {

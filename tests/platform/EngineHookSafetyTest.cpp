@@ -1,5 +1,5 @@
-#include "platform/core/Engine.h"
 #include "platform/core/Time.h"
+#include "platform/engine/Engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/games/GamesServiceScreen.h"
 #include "platform/games/LocalGamesService.h"
 #include "platform/store/KeyValueStore.h"
@@ -156,6 +156,34 @@ TEST(LocalGamesService, TheLeaderboardScreenListsTheKeptScoresWhenSignedIn) {
   EXPECT_EQ(textAt("GamesService_Leaderboard/Body/Row1/Score"), "25");
   EXPECT_EQ(g.eng.find("GamesService_Leaderboard/Body/Row2"), nullptr);
   EXPECT_TRUE(g.eng.ui().isShownOnScreen(*g.eng.find("GamesService_Leaderboard/Body/Close")));
+}
+
+// An engine the application gave no games service: requests fail on a later frame, as a real
+// refusal would come, each is logged, and nothing opens on screen; setGames(nullptr) returns to it.
+TEST(NoGamesService, AnEngineWithoutOneRefusesOnTheNextFrameAndOpensNothing) {
+  Log::setEcho(false);
+  Engine eng;
+  for (int round = 0; round < 2; ++round) {
+    LogCapture log;
+    std::vector<std::string> answers;
+    GamesService& games = eng.games();
+    games.initialize({});
+    games.activate();
+    games.authenticate([&](bool ok) { answers.push_back(ok ? "signed in" : "refused"); });
+    games.reportScore(5, "board", [&](bool ok) { answers.push_back(ok ? "kept" : "rejected"); });
+    games.showLeaderboard("board");
+    EXPECT_TRUE(answers.empty()) << "answered inside the call";
+    eng.stepFrames(1, kFrame);
+    EXPECT_EQ(answers, (std::vector<std::string>{"refused", "rejected"}));
+    EXPECT_FALSE(games.authenticated());
+    EXPECT_TRUE(log.contains("Games service: none installed; sign-in fails"));
+    EXPECT_TRUE(log.contains("score for board not reported"));
+    EXPECT_TRUE(log.contains("leaderboard board not shown"));
+    EXPECT_TRUE(eng.objects().empty()) << "a screen was opened";
+    // Back to none after a stand-in was installed.
+    eng.setGames(std::make_unique<LocalGamesService>(eng));
+    eng.setGames(nullptr);
+  }
 }
 
 TEST(LocalGamesSettings, ReadFromTheSettingsFileWithBadEntriesLoggedAndLeftAtTheirDefaults) {

@@ -1,7 +1,7 @@
 // HTTP GETs against a server on the loopback address, awaited from a timed routine.
 #include "platform/core/Component.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Texture2D.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -118,9 +118,9 @@ TEST(HttpClient, PicturesAreDecodedOnTheWorkerOrReportedAsNotPictures) {
 }
 
 TEST(Texture2D, AppliedPixelsAreWhatItsDrawPathHolds) {
-  engine::DecodedPicture source;
-  std::string error;
-  ASSERT_TRUE(engine::decodePicture(fixturePng(), source, error)) << error;
+  engine::Result<engine::DecodedPicture> decoded = engine::decodePicture(fixturePng());
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  const engine::DecodedPicture& source = *decoded;
   auto texture = std::make_shared<engine::Texture2D>(source.width, source.height);
   EXPECT_FALSE(texture->setPixels({1, 2, 3}));
   ASSERT_TRUE(texture->setPixels(source.rgba));
@@ -128,9 +128,9 @@ TEST(Texture2D, AppliedPixelsAreWhatItsDrawPathHolds) {
   std::ifstream in(texture->drawPath(), std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  engine::DecodedPicture back;
-  ASSERT_TRUE(engine::decodePicture(bytes.str(), back, error)) << error;
-  EXPECT_EQ(back.rgba, source.rgba);
+  engine::Result<engine::DecodedPicture> back = engine::decodePicture(bytes.str());
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back->rgba, source.rgba);
   auto sprite = engine::Texture2D::createSprite(texture, {0, 0, 3, 2}, {0.5f, 0.5f}, 100);
   EXPECT_EQ(sprite->texture, texture->drawPath());
   EXPECT_EQ(sprite->width, 3);

@@ -1,6 +1,6 @@
 // Object paths: one reading for scene references, the engine's find, scripts and tests.
-#include "platform/core/Engine.h"
 #include "platform/core/ObjectPath.h"
+#include "platform/engine/Engine.h"
 #include "platform/playback/Script.h"
 #include "tests/support/SceneTestContext.h"
 

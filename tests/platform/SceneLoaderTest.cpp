@@ -1,5 +1,5 @@
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/ui/Ui.h"
@@ -180,13 +180,14 @@ TEST_F(SceneLoaderTest, LoadsEveryKindOfField) {
 }
 
 TEST_F(SceneLoaderTest, AssetsAreSharedByPath) {
-  Assets::Result a =
+  Result<Assets::Loaded> a =
       Assets::load(SceneTestContext::fixtureDirectory(), "materials/red", AssetKind::Material);
-  Assets::Result b =
+  Result<Assets::Loaded> b =
       Assets::load(SceneTestContext::fixtureDirectory(), "./materials//red", AssetKind::Material);
-  ASSERT_TRUE(a.asset) << a.error;
-  EXPECT_EQ(a.asset, b.asset);
-  EXPECT_EQ(a.asset->name, "red");
+  ASSERT_TRUE(a.ok()) << a.error();
+  ASSERT_TRUE(b.ok()) << b.error();
+  EXPECT_EQ(a->asset, b->asset);
+  EXPECT_EQ(a->asset->name, "red");
 }
 
 // A picture or sound of the content folder that is missing or broken costs a placeholder and a

@@ -2,10 +2,10 @@
 // events on the SDK's own thread, the outcomes its settings ask for, and the overlay.
 #include "platform/ads/AdOverlay.h"
 #include "platform/ads/SimulatedAdSdk.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/SceneTestContext.h"
 
@@ -28,6 +28,7 @@ engine::AdNetworkSettings settings(float fill = 1, float failure = 0, float show
   s.showFailureRate = showFailure;
   s.loadLatencySeconds = 1;
   s.rewardedSeconds = 2;
+  s.interstitialCap = {0, 0};  // the cap has tests of its own
   return s;
 }
 

@@ -1,5 +1,5 @@
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Joystick.h"
 #include "platform/ui/Ui.h"

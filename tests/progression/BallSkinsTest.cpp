@@ -5,6 +5,7 @@
 #include "progression/BallUnlockScript.h"
 #include "services/AnalyticsReporter.h"
 #include "tests/progression/ProgressionWorld.h"
+#include "tests/support/Recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -170,8 +171,8 @@ TEST(BallSkins, AWatchedVideoUnlocksTheChosenSkinAtTheEndOfTheFrame) {
     EXPECT_EQ(s.store().getInt("BallD"), 1);
     EXPECT_EQ(s.screen->unLockedBalls.back().get(), &s.tile("D"));
     EXPECT_EQ(s.screen->lockedBalls.size(), 1u);
-    ASSERT_FALSE(AnalyticsReporter::reports().empty());
-    EXPECT_EQ(AnalyticsReporter::reports().back().event, "RewardedAdShown");
+    ASSERT_FALSE(tiderun::test::analyticsReports().empty());
+    EXPECT_EQ(tiderun::test::analyticsReports().back().event, "RewardedAdShown");
   }
 }
 
@@ -234,7 +235,7 @@ TEST(BallSkins, NextHandsTheChosenMaterialsToGameplayAndLoadsIt) {
     s.w.step();
     s.screen->NextButtonClick();
     EXPECT_EQ(s.materials(), (std::vector<std::string>{"ball_blue", "ball_green", "ball_default"}));
-    EXPECT_EQ(AnalyticsReporter::reports().back().event, "RandomBallSelected");
+    EXPECT_EQ(tiderun::test::analyticsReports().back().event, "RandomBallSelected");
     s.w.step();
     EXPECT_EQ(s.w.eng().activeSceneIndex(), 1);
   }
@@ -246,7 +247,7 @@ TEST(BallSkins, NextHandsTheChosenMaterialsToGameplayAndLoadsIt) {
     s.screen->NextButtonClick();
     EXPECT_EQ(s.materials(), (std::vector<std::string>{"ball_green"}));
     EXPECT_TRUE(log.contains("Material Name ball_green"));
-    EXPECT_EQ(AnalyticsReporter::reports().back().event, "BallSelected");
-    EXPECT_EQ(AnalyticsReporter::reports().back().value, "0");
+    EXPECT_EQ(tiderun::test::analyticsReports().back().event, "BallSelected");
+    EXPECT_EQ(tiderun::test::analyticsReports().back().value, "0");
   }
 }

@@ -1,8 +1,8 @@
+#include "gameplay/GameSettings.h"
 #include "platform/device/Device.h"
 #include "platform/games/GamesService.h"
 #include "platform/store/KeyValueStore.h"
 #include "progression/LeaderBoardManager.h"
-#include "shell/GameSettings.h"
 #include "tests/progression/ProgressionWorld.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // A scene loaded from JSON on an engine whose build list has five small scenes, so screens that
 // load scenes by index can be followed.
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "services/AdCommands.h"
 #include "tests/support/SceneTestContext.h"
 

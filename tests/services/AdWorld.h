@@ -1,14 +1,15 @@
 #pragma once
 
 // An engine with the simulated ad SDK installed and an ad manager built in code. The network
-// answers every request (fill 1, no failures) after half a second unless a test says otherwise.
+// answers every request (fill 1, no failures, no frequency cap) after half a second unless a test
+// says otherwise.
 
 #include "platform/ads/AdOverlay.h"
 #include "platform/ads/SimulatedAdSdk.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/store/KeyValueStore.h"
 #include "services/MobAdsNetwork.h"
 #include "tests/support/SceneTestContext.h"
@@ -29,6 +30,7 @@ inline engine::AdNetworkSettings reliableNetwork() {
   s.showFailureRate = 0;
   s.loadLatencySeconds = 0.5f;
   s.rewardedSeconds = 3;
+  s.interstitialCap = {0, 0};  // no frequency cap unless a test is about it
   return s;
 }
 

@@ -27,7 +27,6 @@ struct AnalyticsWorld {
     std::filesystem::create_directories(dir);
     service = std::make_unique<engine::JsonLinesAnalytics>(dir / "analytics.jsonl", onStartup);
     engine::Analytics::install(service.get());
-    AnalyticsReporter::clearReports();
   }
   ~AnalyticsWorld() {
     engine::Analytics::install(nullptr);

@@ -1,8 +1,9 @@
 // The cross-promotion fetcher and its icons against a real HTTP server on the loopback address.
-#include "platform/core/Engine.h"
+#include "gameplay/GameSettings.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/net/HttpClient.h"
 #include "platform/physics/Physics.h"
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -44,6 +46,18 @@ std::string record(int id, const std::string& bundle, bool active, const std::st
          R"(, "image_link": ")" + picture + R"(", "hit_link": ""})";
 }
 
+// Steps frames until `done` holds; the network answers in its own time, so the bound is wall time,
+// not frames.
+bool stepEngineUntil(engine::Engine& e, const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    e.stepFrames(1, kFrame);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 struct PromoWorld {
   LoopbackHttpServer server;
   SceneTestContext ctx;
@@ -59,17 +73,7 @@ struct PromoWorld {
   void step(int frames = 1) { eng().stepFrames(frames, kFrame); }
   void stepSeconds(float s) { eng().stepFrames(static_cast<int>(s / kFrame + 0.5f), kFrame); }
 
-  // Steps frames until `done` holds; the network answers in its own time, so the bound is wall
-  // time, not frames.
-  bool stepUntil(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
+  bool stepUntil(const std::function<bool()>& done) { return stepEngineUntil(eng(), done); }
 
   void start(const std::string& path, const std::function<void(ServerIconAD&)>& setup = {}) {
     panel = &eng().createObject("AdsPanel");
@@ -381,6 +385,143 @@ TEST(CrossPromotion, ScaleIconsSizesToTheCameraAndMovesToTheLeftEdge) {
   const engine::Vec3 edge = camera.screenToWorldPoint({0, 0, 0});
   EXPECT_FLOAT_EQ(icon.transform().position().x, edge.x);
   EXPECT_FLOAT_EQ(icon.transform().position().y, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped menu against a server of the test's own: the panel, its icons and the buttons the
+// menu wires to the fetcher.
+struct ShippedMenu {
+  LoopbackHttpServer server;
+  std::unique_ptr<SceneTestContext> ctx = std::make_unique<SceneTestContext>();
+
+  ShippedMenu() {
+    GameSettings s = GameSettings::current();
+    s.crossPromotionUrl = server.url("/apps");
+    GameSettings::setCurrent(s);
+    ctx->engine().input().setScreen(1280, 720);
+    ctx->store().setInt("PolicyAccept", 1);
+    // The menu is scene 0, so a back-key switch would have somewhere to go.
+    ctx->engine().setBuildList({"scenes/menu.json", "scenes/skins.json"});
+  }
+  // The context goes before the server, whose address the settings named.
+  ~ShippedMenu() { ctx.reset(); }
+  engine::Engine& eng() { return ctx->engine(); }
+  bool loadMenu() {
+    std::string error;
+    const bool ok = eng().loadSceneFile("scenes/menu.json", &error, 0);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+  }
+  void step(int frames = 1) { eng().stepFrames(frames, kFrame); }
+  bool stepUntil(const std::function<bool()>& done) { return stepEngineUntil(eng(), done); }
+  void click(const std::string& path) {
+    engine::Button* b = ctx->component<engine::Button>(path);
+    ASSERT_NE(b, nullptr) << path;
+    b->click();
+    step();
+  }
+  bool shown(const std::string& path) {
+    engine::GameObject* g = ctx->object(path);
+    return g && g->activeInHierarchy();
+  }
+};
+
+const std::string kPanel = "Canvas/Panel_MoreGames";
+const std::string kMore = "Canvas/Panel_Menu/MoreGames";
+
+TEST(CrossPromotionMenu, ThePanelStaysShutWhileTheListIsEmptyOrFailed) {
+  struct Case {
+    const char* name;
+    std::vector<LoopbackHttpServer::Answer> answers;
+    bool offline;
+  } cases[] = {
+      {"empty list", {LoopbackHttpServer::json("[]")}, false},
+      {"server failing", {{500, "down"}}, false},
+      {"malformed answer", {LoopbackHttpServer::json("{not a list")}, false},
+      {"offline", {LoopbackHttpServer::json("[]")}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShippedMenu m;
+    m.server.route("/apps", c.answers);
+    if (c.offline) {
+      m.eng().device().setReachability(engine::Device::Reachability::NotReachable);
+    }
+    ASSERT_TRUE(m.loadMenu());
+    ServerIconAD* promo = ServerIconAD::serverAdInstance();
+    ASSERT_NE(promo, nullptr);
+    EXPECT_TRUE(promo->enabled()) << "active on the menu";
+    // The list has been answered (or the device has waited offline) before the player looks.
+    if (c.offline) {
+      m.eng().stepSeconds(3, kFrame);
+    } else {
+      ASSERT_TRUE(m.stepUntil(
+          [&] { return m.server.hits("/apps") >= 1 && m.eng().time().frameCount() > 30; }));
+      m.eng().stepSeconds(0.5f, kFrame);
+    }
+    m.click(kMore);
+    EXPECT_FALSE(m.shown(kPanel)) << "no empty panel";
+    EXPECT_TRUE(m.shown(kMore));
+  }
+}
+
+TEST(CrossPromotionMenu, PanelIconsAndButtonsWorkAgainAfterTheMenuIsLoadedAgain) {
+  ShippedMenu m;
+  m.server.route("/1.png", {LoopbackHttpServer::picture(fixturePng())});
+  m.server.route(
+      "/apps",
+      {LoopbackHttpServer::json("[" + record(1, "org.other", true, m.server.url("/1.png")) + "]")});
+  ASSERT_TRUE(m.loadMenu());
+  ServerIconAD* promo = ServerIconAD::serverAdInstance();
+  ASSERT_TRUE(m.stepUntil([&] { return promo->adsFetched && promo->fetchedAds[0]->ready; }));
+
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit == 0 ? "first visit" : "after a reload");
+    m.click(kMore);
+    ASSERT_TRUE(m.shown(kPanel));
+    EXPECT_FALSE(m.shown(kMore));
+    EXPECT_TRUE(m.shown(kPanel + "/Body/Icons/Icon0"));
+    EXPECT_FALSE(m.shown(kPanel + "/Body/Icons/Icon1")) << "one place per kept record";
+    m.eng().stepSeconds(1.5f, kFrame);
+    auto* icon = m.ctx->component<TSIconAds>(kPanel + "/Body/Icons/Icon0");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->showingAd);
+    EXPECT_EQ(m.ctx->component<engine::Image>(kPanel + "/Body/Icons/Icon0")->sprite,
+              promo->fetchedAds[0]->spriteRunTime);
+    m.click(kPanel + "/Body/Icons/Icon0");
+    m.eng().stepSeconds(0.1f, kFrame);
+    m.click(kPanel + "/Body/Close");
+    EXPECT_FALSE(m.shown(kPanel));
+    EXPECT_TRUE(m.shown(kMore));
+
+    // Off to another scene and back: the first fetcher stays and takes the new menu's panel.
+    ASSERT_TRUE(m.ctx->loadText(R"({"name": "elsewhere", "objects": [{"name": "Thing"}]})"));
+    m.step();
+    EXPECT_FALSE(promo->AdsPanel) << "the old panel went with its scene";
+    ASSERT_TRUE(m.loadMenu());
+    m.step();
+    EXPECT_EQ(ServerIconAD::serverAdInstance(), promo);
+    EXPECT_EQ(promo->AdsPanel.get(), m.ctx->object(kPanel));
+    EXPECT_EQ(promo->moreGamesButton.get(), m.ctx->object(kMore));
+  }
+  EXPECT_EQ(m.server.hits("/apps"), 1) << "one list a process";
+  EXPECT_EQ(m.server.hits("/1.png"), 1);
+}
+
+TEST(CrossPromotionMenu, BackOnTheMenuAsksToLeaveRatherThanSwitchScenes) {
+  ShippedMenu m;
+  m.server.route("/apps", {LoopbackHttpServer::json("[]")});
+  ASSERT_TRUE(m.loadMenu());
+  m.eng().stepSeconds(1.5f, kFrame);
+  m.eng().input().setKey(engine::Key::Escape, true);
+  m.step();
+  m.eng().input().setKey(engine::Key::Escape, false);
+  m.step();
+  EXPECT_EQ(m.eng().activeSceneIndex(), 0) << "no scene switch";
+  EXPECT_TRUE(m.shown("Canvas/Panel_Exit"));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
+#include "gameplay/GameSettings.h"
 #include "platform/ui/Ui.h"
 #include "services/AdCommands.h"
 #include "tests/services/AdWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace services_test;
 
@@ -39,6 +42,58 @@ TEST(AdManagerStartUp, LogsThePackageNameOrAsksForOne) {
       EXPECT_EQ(log.count("Enter a valid package name in inspector view!"), 1u);
     }
   }
+}
+
+// The ad units come from content/settings.json when the game starts: a scene that names none
+// gets the build's, one that names its own keeps them, and settings that name none leave the
+// sample placeholders.
+TEST(AdManagerStartUp, TakesTheBuildsAdUnitsInPlaceOfTheSamplePlaceholders) {
+  const GameSettings shipped =
+      GameSettings::load(tiderun::test::SceneTestContext::contentDirectory() / "settings.json");
+  struct Case {
+    const char* name;
+    GameSettings build;
+    const char* sceneFields;
+    std::vector<std::string> banner, interstitial, rewarded;  // the first load of each
+  } cases[] = {
+      {"scene names none",
+       shipped,
+       "",
+       {"tiderun-banner-top"},
+       {"tiderun-interstitial-a"},
+       {"tiderun-rewarded-continue"}},
+      {"scene names its own",
+       shipped,
+       R"(, "BannerID": "b", "InterstitialIds": ["i0", "i1"], "RewardedVideoId": "r")",
+       {"b"},
+       {"i0"},
+       {"r"}},
+      {"settings name none",
+       GameSettings{},
+       "",
+       {MobAdsNetwork::kSampleBannerId},
+       {MobAdsNetwork::kSampleInterstitialId},
+       {MobAdsNetwork::kSampleRewardedId}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AdWorld w;  // starts from the settings of the file; the case's replace them
+    GameSettings::setCurrent(c.build);
+    w.store().setInt("ConsentSet", 1);
+    ASSERT_TRUE(w.ctx.loadText(std::string(R"({"name": "s", "objects": [{"name": "Ads",
+        "components": [{"type": "MobAdsNetwork")") +
+                               c.sceneFields + "}]}]}"));
+    MobAdsNetwork* m = MobAdsNetwork::instance();
+    ASSERT_NE(m, nullptr);
+    m->InitializeAds();
+    w.stepSeconds(1.2f);
+    EXPECT_EQ(w.loadsOf("banner"), c.banner);
+    EXPECT_EQ(w.loadsOf("interstitial"), c.interstitial);
+    EXPECT_EQ(w.loadsOf("rewarded"), c.rewarded);
+  }
+  EXPECT_EQ(shipped.adInterstitialIds,
+            (std::vector<std::string>{"tiderun-interstitial-a", "tiderun-interstitial-b",
+                                      "tiderun-interstitial-c"}));
 }
 
 TEST(AdInitialisation, OfflineKeepsOneRetryPendingAndInitialisesOnceTheNetworkIsBack) {
@@ -216,6 +271,42 @@ TEST(AdInterstitial, AFailedIdIsSkippedByTheNextShow) {
   EXPECT_TRUE(log.contains("HandleInterstitialFailedToLoad event received with message: No fill"));
   m.ShowInterstitial();
   EXPECT_EQ(w.loadsOf("interstitial").back(), "inter-1");
+}
+
+// The network's frequency cap refuses a show the way a failed show goes: nothing covers the game,
+// and the next show request moves the rotation on. The two runs must not be told apart.
+TEST(AdInterstitial, ACappedShowGoesOnAsAFailedShowDoes) {
+  struct Run {
+    std::vector<std::string> loads;
+    bool covered = false;
+    float timeScale = 0;
+  };
+  auto play = [](engine::AdNetworkSettings s) {
+    AdWorld w(s);
+    MobAdsNetwork& m = w.initialised();
+    Run r;
+    for (int i = 0; i < 4; ++i) {
+      m.ShowInterstitial();
+      w.step();
+      r.covered = r.covered || w.shown("Interstitial");
+      w.stepSeconds(0.6f);
+    }
+    r.loads = w.loadsOf("interstitial");
+    r.timeScale = w.eng().time().timeScale();
+    return r;
+  };
+  engine::AdNetworkSettings capped = reliableNetwork();
+  capped.interstitialCap = {180, 120};  // a new player
+  engine::AdNetworkSettings failing = reliableNetwork();
+  failing.showFailureRate = 1;
+  const Run a = play(capped);
+  const Run b = play(failing);
+  EXPECT_FALSE(a.covered);
+  EXPECT_EQ(a.timeScale, 1) << "the game is not paused behind an ad that never came";
+  // Refused, next loaded, refused, next loaded.
+  EXPECT_EQ(a.loads, (std::vector<std::string>{"inter-0", "inter-1", "inter-2"}));
+  EXPECT_EQ(a.loads, b.loads);
+  EXPECT_EQ(a.covered, b.covered);
 }
 
 TEST(AdInterstitial, AnEmptyListLoadsNothing) {

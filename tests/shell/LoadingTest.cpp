@@ -1,4 +1,5 @@
 #include "tests/shell/ShellContext.h"
+#include "tests/support/Recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(SceneLoad, ProgressReadsAsPercentAndFillsAfterTheRealTimeWait) {
   EXPECT_EQ(w.time().timeScale(), 1.0f);
   EXPECT_TRUE(loadingPanel.activeSelf());
   EXPECT_EQ(picture.sprite, sprite);
-  EXPECT_TRUE(AnalyticsReporter::reports().empty());  // only the menu load is reported
+  EXPECT_TRUE(tiderun::test::analyticsReports().empty());  // only the menu load is reported
 
   engine::Ref<engine::Text> percentRef(&percent);
   engine::Ref<engine::Image> barRef(&bar), spinRef(&spin);
@@ -73,9 +74,9 @@ TEST(SceneLoad, MenuLoadIsReported) {
   auto& lm = w.controller();
   lm.MySelected_Level = 4;
   lm.LoadScene(0);
-  ASSERT_EQ(AnalyticsReporter::reports().size(), 1u);
-  EXPECT_EQ(AnalyticsReporter::reports()[0].event, "MovedToMainMenuFromGameplay");
-  EXPECT_EQ(AnalyticsReporter::reports()[0].value, "4");
+  ASSERT_EQ(tiderun::test::analyticsReports().size(), 1u);
+  EXPECT_EQ(tiderun::test::analyticsReports()[0].event, "MovedToMainMenuFromGameplay");
+  EXPECT_EQ(tiderun::test::analyticsReports()[0].value, "4");
 }
 
 TEST(NamedLoad, RunsThreeSecondsThenTheSecondCompletesAtOnce) {

@@ -1,6 +1,7 @@
 #include "gameplay/Ball1.h"
 #include "platform/physics/Physics.h"
 #include "tests/shell/ShellContext.h"
+#include "tests/support/Recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -332,8 +333,8 @@ TEST(Respawn, TwoFallsRespawnAtTheCheckpointAndTheThirdFails) {
   EXPECT_FALSE(Game_Manager::Instance().IsPopup);
   EXPECT_FALSE(lm.Display_Ad_Once);
   EXPECT_EQ(r.ball->transform().position(), engine::Vec3(1, 2, 3));
-  ASSERT_FALSE(AnalyticsReporter::reports().empty());
-  EXPECT_EQ(AnalyticsReporter::reports().back().event, "RewardGiven");
+  ASSERT_FALSE(tiderun::test::analyticsReports().empty());
+  EXPECT_EQ(tiderun::test::analyticsReports().back().event, "RewardGiven");
 }
 
 TEST(Respawn, ClearsTheBallsRespawnFlag) {

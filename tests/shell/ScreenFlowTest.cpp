@@ -1,6 +1,8 @@
+#include "gameplay/Wallet.h"
 #include "platform/input/Input.h"
 #include "shell/LevelManager.h"
 #include "tests/shell/ShellContext.h"
+#include "tests/support/Recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +84,7 @@ TEST(ScreenFlow, MenuWithoutPolicyShowsPrivacyPanelAndSendsNoAdCommand) {
   w.step();
   EXPECT_TRUE(privacy.activeSelf());
   EXPECT_FALSE(menu.activeSelf());
-  EXPECT_TRUE(AdCommands::recorded().empty());
+  EXPECT_TRUE(tiderun::test::adCommands().empty());
 }
 
 TEST(ScreenFlow, MenuWithPolicyAcceptedStartsAds) {
@@ -95,9 +97,9 @@ TEST(ScreenFlow, MenuWithPolicyAcceptedStartsAds) {
   });
   w.step();
   EXPECT_TRUE(menu.activeSelf());
-  ASSERT_GE(AdCommands::recorded().size(), 2u);
-  EXPECT_EQ(AdCommands::recorded()[0], "initialize");
-  EXPECT_EQ(AdCommands::recorded()[1], "ShowBanner");
+  ASSERT_GE(tiderun::test::adCommands().size(), 2u);
+  EXPECT_EQ(tiderun::test::adCommands()[0], "initialize");
+  EXPECT_EQ(tiderun::test::adCommands()[1], "ShowBanner");
   EXPECT_EQ(w.store().getInt("ConsentSet"), 1);
   EXPECT_EQ(ShellContext::recorded("Banner_Ad"), 0u);
   w.stepSeconds(0.6f);
@@ -160,6 +162,28 @@ TEST(DeveloperSwitches, ResetWhileRunningWipesTheStoreThatFrame) {
   EXPECT_FALSE(w.store().hasKey("MyBalance"));
   EXPECT_EQ(label.text, "0");
   EXPECT_FALSE(lm.ReSet_SavedKeys);
+}
+
+TEST(BalanceLabel, FollowsEveryChangeOfTheBalanceWithinTheFrameAndIsLeftAloneOtherwise) {
+  ShellContext w;
+  w.store().setInt("MyBalance", 40);
+  auto& label = w.add<engine::Text>("Balance");
+  auto& lm = w.controller([&](LevelManager& m) { m.MyBalance_Display = &label; });
+  w.step();
+  EXPECT_EQ(label.text, "40");
+  // Nothing changed: the label is not redrawn, so a mark on it survives frames.
+  label.text = "mark";
+  w.step(3);
+  EXPECT_EQ(label.text, "mark");
+  Wallet(w.store()).add(25);
+  w.step();
+  EXPECT_EQ(label.text, "65");
+  EXPECT_EQ(lm.MyBalance, 65);
+  // A write behind the wallet's back (another screen, a test) shows too.
+  w.store().setInt("MyBalance", 7);
+  w.step();
+  EXPECT_EQ(label.text, "7");
+  EXPECT_EQ(lm.MyBalance, 7);
 }
 
 // ---- gameplay entry ----
@@ -294,7 +318,7 @@ TEST(BackKey, OpensTheExitQuestionOnceWhileHeldAndAgainAfterNo) {
     m.Panel_Exit = &exitPanel;
   });
   w.step();
-  AdCommands::clearRecorded();
+  tiderun::test::clearAdCommands();
   w.input().setKey(engine::Key::Escape, true);
   w.step(5);
   EXPECT_TRUE(exitPanel.activeSelf());
@@ -368,9 +392,9 @@ TEST(Pause, FreezesCountdownTimerAndRoutinesUntilResume) {
   EXPECT_GT(lm.CounterTime, counter);
   w.stepSeconds(2.1f);
   EXPECT_FALSE(delayed.activeSelf());
-  ASSERT_GE(AnalyticsReporter::reports().size(), 2u);
-  EXPECT_EQ(AnalyticsReporter::reports()[0].event, "PauseClicked");
-  EXPECT_EQ(AnalyticsReporter::reports()[1].event, "ResumedFromPause");
+  ASSERT_GE(tiderun::test::analyticsReports().size(), 2u);
+  EXPECT_EQ(tiderun::test::analyticsReports()[0].event, "PauseClicked");
+  EXPECT_EQ(tiderun::test::analyticsReports()[1].event, "ResumedFromPause");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-#include "shell/GameSettings.h"
+#include "gameplay/GameSettings.h"
 #include "tests/shell/ShellContext.h"
+#include "tests/support/SceneTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,28 @@ TEST(Dialogs, LinksOpenAfterAFifthOfASecondWithAnEscapedPackageId) {
   GameSettings::setCurrent(GameSettings{});
 }
 
+// The shipped menu's settings offer the ad test panel to a developer only.
+TEST(Dialogs, TheAdTestButtonShowsOnlyWithTheDeveloperSwitch) {
+  const GameSettings shipped =
+      GameSettings::load(tiderun::test::SceneTestContext::contentDirectory() / "settings.json");
+  EXPECT_FALSE(shipped.developer);
+  for (bool developer : {false, true}) {
+    SCOPED_TRACE(developer ? "developer" : "player");
+    tiderun::test::SceneTestContext ctx;
+    GameSettings settings = shipped;
+    settings.developer = developer;
+    GameSettings::setCurrent(settings);
+    ctx.engine().input().setScreen(1280, 720);
+    ctx.store().setInt("PolicyAccept", 1);
+    ASSERT_TRUE(ctx.loadFile("scenes/menu.json"));
+    ctx.step();
+    ctx.component<engine::Button>("Canvas/Panel_Menu/Settings")->click();
+    ctx.step();
+    ASSERT_TRUE(ctx.object("Canvas/Panel_Settings")->activeInHierarchy());
+    EXPECT_EQ(ctx.object("Canvas/Panel_Settings/Body/AdTest")->activeInHierarchy(), developer);
+  }
+}
+
 TEST(Dialogs, SettingsFileMissingOrBadFallsBackWithALogLine) {
   engine::LogCapture log;
   const GameSettings defaults;
@@ -221,7 +244,8 @@ TEST(Dialogs, SettingsFileMissingOrBadFallsBackWithALogLine) {
 
   auto path = std::filesystem::temp_directory_path() / "tiderun_shell_settings.json";
   std::ofstream(path) << R"({"privacyPolicyUrl": "file:///etc/passwd", "storeProductPrefix": 3,
-                            "storeDeveloperPage": "https://dev.example.com/"})";
+                            "storeDeveloperPage": "https://dev.example.com/",
+                            "adInterstitialIds": ["a", 7], "developer": "yes"})";
   auto bad = GameSettings::load(path);
   EXPECT_EQ(bad.privacyPolicyUrl, defaults.privacyPolicyUrl);
   EXPECT_EQ(bad.storeProductPrefix, defaults.storeProductPrefix);
@@ -229,6 +253,10 @@ TEST(Dialogs, SettingsFileMissingOrBadFallsBackWithALogLine) {
   EXPECT_TRUE(log.contains("privacyPolicyUrl: not an http or https address"));
   EXPECT_TRUE(log.contains("storeProductPrefix: not a text"));
   EXPECT_TRUE(log.contains("packageId: missing"));
+  EXPECT_TRUE(bad.adInterstitialIds.empty()) << "a list with a stray entry is not taken";
+  EXPECT_TRUE(log.contains("adInterstitialIds: expected a list of ids; the scenes' own stay"));
+  EXPECT_FALSE(bad.developer);
+  EXPECT_TRUE(log.contains("developer: expected true or false; the developer tools stay off"));
 
   std::ofstream(path) << "{ not json";
   auto broken = GameSettings::load(path);
@@ -242,6 +270,9 @@ TEST(Dialogs, RepositorySettingsFileIsComplete) {
       GameSettings::load(std::filesystem::path(TIDERUN_SOURCE_DIR) / "content/settings.json");
   EXPECT_FALSE(log.contains("missing"));
   EXPECT_FALSE(settings.packageId.empty());
+  EXPECT_FALSE(settings.adBannerId.empty());
+  EXPECT_EQ(settings.adInterstitialIds.size(), 3u);
+  EXPECT_FALSE(settings.adRewardedId.empty());
 }
 
 TEST(Dialogs, InstructionsAndTheTypewriterTypeOnRealTimeWhilePaused) {

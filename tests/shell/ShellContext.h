@@ -12,6 +12,7 @@
 #include "services/AdCommands.h"
 #include "services/AnalyticsReporter.h"
 #include "shell/LevelManager.h"
+#include "tests/support/Recorders.h"
 #include "tests/support/SceneTestContext.h"
 
 #include <functional>
@@ -47,7 +48,7 @@ struct ShellContext : tiderun::test::SceneTestContext {
   // How often the controller issued `command` since the context started.
   static size_t recorded(const std::string& command) {
     size_t n = 0;
-    for (const auto& c : AdCommands::recorded()) n += c == command ? 1 : 0;
+    for (const auto& c : tiderun::test::adCommands()) n += c == command ? 1 : 0;
     return n;
   }
 };

@@ -1,12 +1,9 @@
 #include "tests/support/SceneTestContext.h"
 
-#include "gameplay/GameManager.h"
-#include "gameplay/Game_Manager.h"
 #include "platform/core/ObjectPath.h"
-#include "platform/core/Random.h"
-#include "progression/LeaderBoardManager.h"
-#include "services/AdCommands.h"
-#include "services/AnalyticsReporter.h"
+#include "platform/core/ProcessRecords.h"
+#include "platform/games/LocalGamesService.h"
+#include "tests/support/Recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -19,33 +16,22 @@ SceneTestContext::SceneTestContext(std::filesystem::path contentDir,
   options.contentDir = std::move(contentDir);
   options.storeFile.clear();
   resetProcessRecords();
+  recorders::install();
   m_engine = std::make_unique<engine::Engine>(std::move(options));
+  // The games service of this machine, as the game installs it.
+  m_engine->setGames(std::make_unique<engine::LocalGamesService>(*m_engine));
 }
 
 SceneTestContext::~SceneTestContext() {
   // Objects going down may still raise flags or record commands.
   m_engine.reset();
   resetProcessRecords();
+  recorders::uninstall();
 }
 
 void SceneTestContext::resetProcessRecords() {
-  Game_Manager& flags = Game_Manager::Instance();
-  flags.is_TimeBased = false;
-  flags.IsPopup = false;
-  flags.IsTutorial = false;
-  flags.Is_Story = false;
-  flags.Is_PlayedBefore = false;
-  flags.Gameplay_Count = 0;
-  flags.Knife_Price = 0;
-  flags.Level_Time = 0;
-  flags.Instructions.clear();
-  flags.Total_Items = 0;
-  GameManager::Instance().materialsToApply.clear();
-  AdCommands::clearRecorded();
-  AdCommands::setRewardedVideoProvider(nullptr);
-  AnalyticsReporter::clearReports();
-  LeaderBoardManager::IsLoginSucccessful = false;
-  engine::Random::seed(0);
+  engine::ProcessRecords::resetAll();
+  recorders::reset();
 }
 
 std::filesystem::path SceneTestContext::sourceDirectory() {

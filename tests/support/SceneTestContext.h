@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -39,9 +39,10 @@ class SceneTestContext {
   static std::filesystem::path contentDirectory();  // <repository>/content
   static std::filesystem::path fixtureDirectory();  // <repository>/tests/fixtures
 
-  // The game flags, chosen skins, recorded ad commands and rewarded-video provider, analytics
-  // reports and the random sequence, as at process start. Every context calls it when it starts
-  // and once its engine is gone.
+  // Every process-wide record (engine::ProcessRecords: game flags, chosen skins, service slots,
+  // settings, the random sequence) as at process start, and the test side's recorders
+  // (tests/support/Recorders.h) empty. Every context calls it when it starts and once its engine
+  // is gone.
   static void resetProcessRecords();
 
   engine::Engine& engine() { return *m_engine; }

@@ -1,6 +1,10 @@
 // Every test program starts here: the game's types are registered before any scene loads.
+#include "gameplay/GameplayTypes.h"
+#include "platform/PlatformTypes.h"
 #include "platform/core/Log.h"
-#include "shell/GameTypes.h"
+#include "progression/ProgressionTypes.h"
+#include "services/ServicesTypes.h"
+#include "shell/ShellTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +105,11 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
 }
 
 int main(int argc, char** argv) {
-  registerGameTypes();
+  engine::registerPlatformTypes();
+  registerGameplayTypes();
+  registerServicesTypes();
+  registerProgressionTypes();
+  registerShellTypes();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new QuietLog);  // GoogleTest owns it
   ThreadWatch* watch = nullptr;

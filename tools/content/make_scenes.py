@@ -846,20 +846,26 @@ def build_settings():
 
 
 def ad_manager(settings):
-    """The process-wide ad manager; a later scene's copy removes itself."""
-    return obj("MobAdsNetwork", [{
-        "type": "MobAdsNetwork", "BannerID": settings["adBannerId"],
-        "RewardedVideoId": settings["adRewardedId"],
-        "InterstitialIds": settings["adInterstitialIds"], "PackageName": settings["packageId"]}])
+    """The process-wide ad manager; a later scene's copy removes itself. It reads the ad unit ids
+    of content/settings.json itself when the game starts, so the scene names none."""
+    return obj("MobAdsNetwork", [{"type": "MobAdsNetwork", "PackageName": settings["packageId"]}])
 
 
 def cross_promotion():
-    """The process-wide cross-promotion fetcher. The menu's own panel shows its records through
-    icons that ask it by itself, so every visit to the menu finds them. The component is disabled:
-    it still fetches, but its back-key scene switch stays off, since on these screens the back key
-    opens the exit question. With no fetchURL it asks the address of content/settings.json, which
-    the command line may replace."""
-    return obj("ServerIconAD", [{"type": "ServerIconAD", "enabled": False}])
+    """The process-wide cross-promotion fetcher with the menu's more-games panel, its icon places
+    and the button that opens it. When the menu is loaded again the first fetcher takes these over
+    from the new scene's copy. Its back-key scene switch stays off: on the menu the back key opens
+    the exit question. With no fetchURL it asks the address of content/settings.json, which the
+    command line may replace."""
+    return obj("ServerIconAD", [{
+        "type": "ServerIconAD", "switchSceneOnBack": False,
+        "AdsPanel": "Canvas/Panel_MoreGames", "moreGamesButton": "Canvas/Panel_Menu/MoreGames",
+        "iconsPlacements": ["Canvas/Panel_MoreGames/Body/Icons/Icon%d" % k
+                            for k in range(MORE_GAMES_ICONS)]}])
+
+
+def promo(op):
+    return act(op, target="ServerIconAD", component="ServerIconAD")
 
 
 def more_games_panel():
@@ -871,8 +877,8 @@ def more_games_panel():
             image(None, (1, 1, 1, 1)),
             {"type": "Button", "onClick": []},
             {"type": "TSIconAds", "indexOfAd": k},
+            {"type": "ScaleIcons"},
         ]))
-    close = act("DisableObject", "Canvas/Panel_MoreGames", arg_type="object")
     return panel("Panel_MoreGames", [
         label("Title", "More games", 48, pos=(0, 230), size=(680, 70)),
         label("Hint", "Tap a game to see it in the store; games appear once downloaded.",
@@ -880,7 +886,8 @@ def more_games_panel():
         obj("Icons", [rect(size=(700, 360))], children=icons),
         button("All", "All our games", [act("MoreGames")], pos=(-160, -235), size=(300, 72),
                color=(0.55, 0.6, 0.65, 1)),
-        button("Close", "Back", [close], pos=(160, -235), size=(220, 72)),
+        button("Close", "Back", [act("play_ClickSound"), promo("CancelMoreGames")], pos=(160, -235),
+               size=(220, 72)),
     ], size=(820, 600))
 
 
@@ -934,13 +941,17 @@ def with_menu_services(scene):
     ui["children"].insert(at, more_games_panel())
     ui["children"].insert(at + 1, ad_test_panel())
     settings = find_child(find_child(ui, "Panel_Settings"), "Body")
-    settings["children"].append(button(
+    # A developer's tool: shown only with the developer switch.
+    ad_test = button(
         "AdTest", "Ad test", [act("play_ClickSound"),
                               act("EnableObject", "Canvas/Panel_AdTest", arg_type="object")],
-        pos=(280, -190), size=(150, 56), color=(0.55, 0.6, 0.65, 1)))
+        pos=(280, -190), size=(150, 56), color=(0.55, 0.6, 0.65, 1))
+    ad_test = {"name": ad_test.pop("name"), "active": False, **ad_test}
+    settings["children"].append(ad_test)
+    scene["objects"].append(obj("DeveloperSwitch", [
+        {"type": "DeveloperSwitch", "objects": ["Canvas/Panel_Settings/Body/AdTest"]}]))
     more = find_child(find_child(ui, "Panel_Menu"), "MoreGames")
-    more["components"][-1]["onClick"] = [
-        act("play_ClickSound"), act("EnableObject", "Canvas/Panel_MoreGames", arg_type="object")]
+    more["components"][-1]["onClick"] = [act("play_ClickSound"), promo("MoreGamesClicked")]
     return scene
 
 

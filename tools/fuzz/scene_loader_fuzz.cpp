@@ -1,9 +1,13 @@
 // Feeds arbitrary bytes to the scene loader with every game component registered. The loader must
 // answer with a scene or one message, never crash, hang or leak.
-#include "platform/core/Engine.h"
+#include "gameplay/GameplayTypes.h"
+#include "platform/PlatformTypes.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/scene/SceneLoader.h"
-#include "shell/GameTypes.h"
+#include "progression/ProgressionTypes.h"
+#include "services/ServicesTypes.h"
+#include "shell/ShellTypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +16,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = [] {
     engine::Log::setEcho(false);
-    registerGameTypes();
+    engine::registerPlatformTypes();
+    registerGameplayTypes();
+    registerServicesTypes();
+    registerProgressionTypes();
+    registerShellTypes();
     return true;
   }();
   (void)quiet;
@@ -22,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::SceneLoader loader(TIDERUN_FUZZ_CONTENT_DIR);
   engine::SceneLoadResult result =
       loader.loadText(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json");
-  if (result.ok() == !result.error.empty()) __builtin_trap();  // exactly one of scene and message
+  // Exactly one of a scene and a message.
+  if (result.ok() == !result.error().empty() || (result.ok() && !*result)) __builtin_trap();
   return 0;
 }

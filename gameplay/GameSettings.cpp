@@ -1,10 +1,12 @@
-#include "shell/GameSettings.h"
+#include "gameplay/GameSettings.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/ProcessRecords.h"
+#include "platform/engine/Engine.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <utility>
@@ -14,24 +16,40 @@ std::unique_ptr<GameSettings>& slot() {
   static std::unique_ptr<GameSettings> settings;
   return settings;
 }
+// Read again from the next engine's content folder.
+const bool kRecord = engine::ProcessRecords::add("GameSettings", [] { slot().reset(); });
 
 void readText(const nlohmann::json& doc, const std::string& file, const char* key, std::string& out,
               bool mustBeLink) {
   auto it = doc.find(key);
   if (it == doc.end()) {
-    engine::Log::write(file + ": " + key + ": missing; using " + (out.empty() ? "\"\"" : out));
+    engine::Log::warning(file + ": " + key + ": missing; using " + (out.empty() ? "\"\"" : out));
     return;
   }
   if (!it->is_string()) {
-    engine::Log::write(file + ": " + key + ": not a text; using " + (out.empty() ? "\"\"" : out));
+    engine::Log::warning(file + ": " + key + ": not a text; using " + (out.empty() ? "\"\"" : out));
     return;
   }
   std::string value = it->get<std::string>();
   if (mustBeLink && value.rfind("https://", 0) != 0 && value.rfind("http://", 0) != 0) {
-    engine::Log::write(file + ": " + key + ": not an http or https address; using " + out);
+    engine::Log::warning(file + ": " + key + ": not an http or https address; using " + out);
     return;
   }
   out = std::move(value);
+}
+
+void readTexts(const nlohmann::json& doc, const std::string& file, const char* key,
+               std::vector<std::string>& out) {
+  auto it = doc.find(key);
+  const bool texts = it != doc.end() && it->is_array() && !it->empty() &&
+                     std::all_of(it->begin(), it->end(), [](const auto& v) {
+                       return v.is_string() && !v.template get<std::string>().empty();
+                     });
+  if (!texts) {
+    engine::Log::warning(file + ": " + key + ": expected a list of ids; the scenes' own stay");
+    return;
+  }
+  out = it->get<std::vector<std::string>>();
 }
 }  // namespace
 
@@ -61,12 +79,12 @@ GameSettings GameSettings::load(const std::filesystem::path& file) {
   const std::string name = file.string();
   std::ifstream in(file);
   if (!in) {
-    engine::Log::write(name + ": cannot be read; using the default link addresses");
+    engine::Log::warning(name + ": cannot be read; using the default link addresses");
     return settings;
   }
   nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
-    engine::Log::write(name + ": not a JSON object; using the default link addresses");
+    engine::Log::warning(name + ": not a JSON object; using the default link addresses");
     return settings;
   }
   readText(doc, name, "privacyPolicyUrl", settings.privacyPolicyUrl, true);
@@ -75,6 +93,17 @@ GameSettings GameSettings::load(const std::filesystem::path& file) {
   readText(doc, name, "packageId", settings.packageId, false);
   readText(doc, name, "leaderboardId", settings.leaderboardId, false);
   readText(doc, name, "crossPromotionUrl", settings.crossPromotionUrl, true);
+  readText(doc, name, "adBannerId", settings.adBannerId, false);
+  readTexts(doc, name, "adInterstitialIds", settings.adInterstitialIds);
+  readText(doc, name, "adRewardedId", settings.adRewardedId, false);
+  if (auto it = doc.find("developer"); it != doc.end()) {
+    if (it->is_boolean()) {
+      settings.developer = it->get<bool>();
+    } else {
+      engine::Log::warning(name +
+                           ": developer: expected true or false; the developer tools stay off");
+    }
+  }
   engine::Log::write(name + ": links " + settings.privacyPolicyUrl + " " +
                      settings.storeProductPrefix + " " + settings.storeDeveloperPage);
   return settings;

@@ -2,9 +2,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Build settings read from content/settings.json: the addresses behind the game's links and
-// fetches, and the leaderboard identifier.
+// fetches, the leaderboard identifier and the ad unit ids.
 // Missing or bad entries are logged and take the defaults below. Game thread only.
 struct GameSettings {
   std::string privacyPolicyUrl = "https://tiderun.example.com/privacy-policy.html";
@@ -16,6 +17,14 @@ struct GameSettings {
   std::string leaderboardId = "tiderun_coins";
   // The cross-promotion list, for a fetcher whose scene names none.
   std::string crossPromotionUrl = "https://tiderun.example.com/cross-promotion/apps.json";
+  // The ad units of this build, for an ad manager whose scene keeps the sample placeholders. Empty:
+  // the settings name none, and the placeholders stay.
+  std::string adBannerId;
+  std::vector<std::string> adInterstitialIds;
+  std::string adRewardedId;
+  // Developer tools in the player's screens (the ad test panel): "developer" in the settings, or
+  // --developer on the command line. Off when the settings say nothing.
+  bool developer = false;
 
   // The store's page for this app; the package id is escaped for the query.
   std::string productPageUrl(const std::string& devicePackageId) const;

@@ -9,13 +9,15 @@
 //     t.op<int>("LoadScene", &LevelManager::LoadScene);  // pick one overload by its argument
 //   }
 //
-// and one register function per layer names every type (registerPlatformTypes, registerGameTypes):
+// and one register function per folder names its types (registerPlatformTypes,
+// registerGameplayTypes, registerServicesTypes, registerProgressionTypes, registerShellTypes), each
+// called at start-up:
 //
 //   engine::registerComponent<LevelManager>("LevelManager");
 
+#include "platform/core/Asset.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
-#include "platform/scene/Asset.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,34 +1,19 @@
-#include "platform/core/Engine.h"
+#include "platform/core/World.h"
 
-#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectPath.h"
-#include "platform/device/Device.h"
-#include "platform/games/LocalGamesService.h"
-#include "platform/input/Input.h"
-#include "platform/physics/PhysicsWorld.h"
-#include "platform/render/RenderBackend.h"
-#include "platform/scene/SceneLoader.h"
-#include "platform/store/KeyValueStore.h"
-#include "platform/ui/UiSystem.h"
 
 #include <algorithm>
 #include <cassert>
-#include <cstdlib>
 #include <unordered_map>
 
 namespace engine {
 namespace {
 
-Engine* g_current = nullptr;
+World* g_current = nullptr;
 constexpr double kTimeEpsilon = 1e-6;
 
 enum HookList { kListUpdate, kListFixed, kListLate, kListCount };
-
-std::filesystem::path defaultContentDir() {
-  if (const char* env = std::getenv("TIDERUN_CONTENT_DIR")) return env;
-  return std::filesystem::path(TIDERUN_SOURCE_DIR) / "content";
-}
 
 }  // namespace
 
@@ -38,7 +23,7 @@ double realNow() { return g_current ? g_current->time().realtimeSinceStartup() :
 uint64_t frameNow() { return g_current ? g_current->time().frameCount() : 0; }
 }  // namespace detail
 
-struct Engine::RoutineEntry {
+struct World::RoutineEntry {
   uint64_t id;
   Ref<Component> owner;
   Routine::Handle handle;
@@ -47,116 +32,52 @@ struct Engine::RoutineEntry {
   bool running = false;
 };
 
-struct Engine::InvokeEntry {
+struct World::InvokeEntry {
   Ref<Component> owner;
   std::string operation;
   double dueAt;
 };
 
-Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
-  if (m_options.contentDir.empty()) m_options.contentDir = defaultContentDir();
-  m_previous = g_current;
-  g_current = this;
-  m_physics = std::make_unique<PhysicsWorld>();
-  m_input = std::make_unique<Input>();
-  m_ui = std::make_unique<UiSystem>(*this);
-  m_audio = std::make_unique<AudioSystem>();
-  m_device = std::make_unique<Device>();
-  m_games = std::make_unique<LocalGamesService>(*this);
-  m_store = m_options.storeFile.empty() ? KeyValueStore::inMemory()
-                                        : std::make_unique<KeyValueStore>(m_options.storeFile);
+World::World() : m_previous(g_current) { g_current = this; }
+
+World::~World() { releaseCurrent(); }
+
+World& World::current() {
+  assert(g_current && "no engine is running");
+  return *g_current;
 }
 
-Engine::~Engine() {
+bool World::hasCurrent() { return g_current != nullptr; }
+
+void World::releaseCurrent() {
+  if (g_current == this) g_current = m_previous;
+}
+
+void World::shutdownObjects() {
   // onDestroy may make new objects; they get their hooks too, within reason.
   for (int pass = 0; pass < 8 && !m_objects.empty(); ++pass) {
     for (auto& o : m_objects) o->m_persistent = false;
-    unloadScene();
+    unloadObjects();
     processDestroys();
   }
   if (!m_objects.empty())
-    Log::write("Shutdown: objects made by onDestroy left without their hooks");
+    Log::warning("Shutdown: objects made by onDestroy left without their hooks");
   // Whatever remains is freed without hooks; nothing below may call back into the engine.
-  for (auto& o : m_objects) o->m_engine = nullptr;
+  for (auto& o : m_objects) o->m_world = nullptr;
   for (auto& r : m_routines) {
     if (r->handle) r->handle.destroy();
   }
   m_routines.clear();
   m_templates.clear();
-  m_physics.reset();
-  g_current = m_previous;
-}
-
-Engine& Engine::current() {
-  assert(g_current && "no engine is running");
-  return *g_current;
-}
-
-bool Engine::hasCurrent() { return g_current != nullptr; }
-
-void Engine::setStore(std::unique_ptr<KeyValueStore> store) { m_store = std::move(store); }
-
-void Engine::setGames(std::unique_ptr<GamesService> games) {
-  m_games = games ? std::move(games) : std::make_unique<LocalGamesService>(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Frame loop
-
-void Engine::step(float realSeconds) {
-  if (realSeconds < 0) realSeconds = 0;
-  Time& t = m_time;
-  ++t.m_frame;
-  t.m_realTime += realSeconds;
-  t.m_unscaledDeltaTime = std::min(realSeconds, Time::kMaximumDeltaTime);
-  t.m_deltaTime = t.m_unscaledDeltaTime * t.m_timeScale;
-  t.m_time += t.m_deltaTime;
-
-  m_input->poll();
-  runPendingStarts();
-
-  t.m_fixedAccumulator += t.m_deltaTime;
-  while (t.m_fixedAccumulator + kTimeEpsilon >= Time::kFixedDeltaTime) {
-    t.m_fixedAccumulator -= Time::kFixedDeltaTime;
-    t.m_inFixedStep = true;
-    m_physics->beginStep();
-    runPhase(kListFixed, [](Component* c) { c->onFixedUpdate(); });
-    m_physics->simulate(Time::kFixedDeltaTime);
-    t.m_inFixedStep = false;
-  }
-  if (t.m_fixedAccumulator < 0) t.m_fixedAccumulator = 0;
-  t.m_physicsAlpha = static_cast<float>(t.m_fixedAccumulator / Time::kFixedDeltaTime);
-
-  runPendingStarts();
-  m_ui->dispatch();
-  // Platform services answer before the frame steps, as their callbacks would arrive between
-  // frames on a phone.
-  m_device->update(realSeconds);
-  m_games->update(realSeconds);
-  runPhase(kListUpdate, [](Component* c) { c->onUpdate(); });
-  runInvokes();
-  runRoutines(false);
-  runPhase(kListLate, [](Component* c) { c->onLateUpdate(); });
-  if (m_render) m_render->draw(*this);
-  runRoutines(true);
-  processDestroys();
-  processSceneRequests();
-}
-
-void Engine::stepFrames(int frames, float realSeconds) {
-  for (int i = 0; i < frames; ++i) step(realSeconds);
-}
-
-void Engine::stepSeconds(float seconds, float realSeconds) {
-  if (!(realSeconds > 0) || !(seconds > 0)) return;
-  int frames = static_cast<int>(std::ceil(seconds / realSeconds - 1e-4));
-  stepFrames(frames, realSeconds);
-}
+// Frame phases
 
 // The hook is called directly, not through a member pointer, so the loop is one virtual call a
 // component.
 template <class Call>
-void Engine::runPhase(uint32_t list, Call call) {
+void World::runPhase(uint32_t list, Call call) {
   auto& components = m_hookLists[list];
   // Components added during the phase wait for the next frame (they have not started yet).
   size_t n = components.size();
@@ -167,7 +88,17 @@ void Engine::runPhase(uint32_t list, Call call) {
   }
 }
 
-void Engine::runPendingStarts() {
+void World::runFixedUpdates() {
+  runPhase(kListFixed, [](Component* c) { c->onFixedUpdate(); });
+}
+void World::runUpdates() {
+  runPhase(kListUpdate, [](Component* c) { c->onUpdate(); });
+}
+void World::runLateUpdates() {
+  runPhase(kListLate, [](Component* c) { c->onLateUpdate(); });
+}
+
+void World::runPendingStarts() {
   while (!m_pendingStart.empty()) {
     std::vector<Component*> batch;
     batch.swap(m_pendingStart);
@@ -184,22 +115,22 @@ void Engine::runPendingStarts() {
 // ---------------------------------------------------------------------------------------------
 // Lifecycle
 
-void Engine::listHooks(Component& c) {
+void World::listHooks(Component& c) {
   uint32_t hooks = c.type().hooks;
   if (hooks & kHookUpdate) m_hookLists[kListUpdate].push_back(&c);
   if (hooks & kHookFixedUpdate) m_hookLists[kListFixed].push_back(&c);
   if (hooks & kHookLateUpdate) m_hookLists[kListLate].push_back(&c);
 }
 
-void Engine::componentAttached(Component& c) {
+void World::componentAttached(Component& c) {
   listHooks(c);
   refreshComponent(c);
 }
 
-void Engine::refreshComponent(Component& c) {
+void World::refreshComponent(Component& c) {
   c.refreshRunnable();
   GameObject& owner = c.gameObject();
-  if (!owner.m_engine || owner.m_template || c.m_destroyPending) return;
+  if (!owner.m_world || owner.m_template || c.m_destroyPending) return;
   if (owner.activeInHierarchy() && !c.m_created) {
     c.m_created = true;
     c.onCreate();
@@ -216,30 +147,30 @@ void Engine::refreshComponent(Component& c) {
   c.refreshRunnable();
 }
 
-void Engine::refreshLifecycle(GameObject& object) {
+void World::refreshLifecycle(GameObject& object) {
   // Index loop: hooks may add components.
   for (size_t i = 0; i < object.m_components.size(); ++i) refreshComponent(*object.m_components[i]);
 }
 
-void Engine::activeChanged(GameObject& object) {
+void World::activeChanged(GameObject& object) {
   if (!object.activeInHierarchy()) stopRoutinesOfHierarchy(object);
   refreshLifecycle(object);
 }
 
-void Engine::enabledChanged(Component& c) { refreshComponent(c); }
+void World::enabledChanged(Component& c) { refreshComponent(c); }
 
-void Engine::stopRoutinesOfHierarchy(GameObject& object) {
+void World::stopRoutinesOfHierarchy(GameObject& object) {
   for (auto& r : m_routines) {
     Component* owner = r->owner.get();
     if (owner && &owner->gameObject() == &object) r->finished = true;
   }
 }
 
-void Engine::adoptObjects(std::vector<std::unique_ptr<GameObject>>& objects) {
+void World::adoptObjects(std::vector<std::unique_ptr<GameObject>>& objects) {
   std::vector<GameObject*> adopted;
   adopted.reserve(objects.size());
   for (auto& o : objects) {
-    o->m_engine = this;
+    o->m_world = this;
     adopted.push_back(o.get());
     m_objects.push_back(std::move(o));
   }
@@ -252,11 +183,11 @@ void Engine::adoptObjects(std::vector<std::unique_ptr<GameObject>>& objects) {
   }
 }
 
-GameObject& Engine::createObject(std::string name, Transform* parent) {
+GameObject& World::createObject(std::string name, Transform* parent) {
   auto object = std::make_unique<GameObject>(std::move(name));
   GameObject& ref = *object;
   if (parent) ref.transform().setParent(parent, false);
-  ref.m_engine = this;
+  ref.m_world = this;
   m_objects.push_back(std::move(object));
   return ref;
 }
@@ -283,8 +214,8 @@ void copyTree(const GameObject& original, Transform* parent,
   for (auto& comp : original.components()) {
     const TypeInfo& type = comp->type();
     if (!type.clone) {
-      Log::write("Instantiate: " + type.name + " on " + original.name +
-                 " cannot be copied; left out");
+      Log::warning("Instantiate: " + type.name + " on " + original.name +
+                   " cannot be copied; left out");
       continue;
     }
     std::unique_ptr<Component> cc = type.clone(*comp);
@@ -296,18 +227,18 @@ void copyTree(const GameObject& original, Transform* parent,
 
 }  // namespace
 
-GameObject& Engine::instantiate(const GameObject& original, Transform* parent) {
+GameObject& World::instantiate(const GameObject& original, Transform* parent) {
   return instantiateTree(original, parent, nullptr);
 }
 
-GameObject& Engine::instantiate(const GameObject& original, Vec3 position, Quat rotation,
-                                Transform* parent) {
+GameObject& World::instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                               Transform* parent) {
   std::pair<Vec3, Quat> pose{position, rotation};
   return instantiateTree(original, parent, &pose);
 }
 
-GameObject& Engine::instantiateTree(const GameObject& original, Transform* parent,
-                                    const std::pair<Vec3, Quat>* pose) {
+GameObject& World::instantiateTree(const GameObject& original, Transform* parent,
+                                   const std::pair<Vec3, Quat>* pose) {
   std::vector<std::unique_ptr<GameObject>> copies;
   std::unordered_map<uint64_t, ObjectId> map;
   // Built apart and hung under the parent afterwards: the parent may lie inside the tree copied.
@@ -331,7 +262,7 @@ GameObject& Engine::instantiateTree(const GameObject& original, Transform* paren
   return root;
 }
 
-void Engine::destroy(GameObject& object) {
+void World::destroy(GameObject& object) {
   if (object.m_destroyRequested || object.m_template) return;
   object.m_destroyRequested = true;
   std::vector<GameObject*> stack{&object};
@@ -345,7 +276,7 @@ void Engine::destroy(GameObject& object) {
   m_destroyObjects.emplace_back(&object);
 }
 
-void Engine::destroy(Component& component) {
+void World::destroy(Component& component) {
   if (component.m_destroyPending) return;
   component.m_destroyPending = true;
   component.refreshRunnable();
@@ -354,11 +285,11 @@ void Engine::destroy(Component& component) {
   m_destroyComponents.push_back(&component);
 }
 
-void Engine::dontDestroyOnLoad(GameObject& object) {
+void World::dontDestroyOnLoad(GameObject& object) {
   object.transform().root()->gameObject().m_persistent = true;
 }
 
-void Engine::destroyComponentNow(Component& c) {
+void World::destroyComponentNow(Component& c) {
   if (c.m_enabledNotified) {
     c.m_enabledNotified = false;
     c.onDisable();
@@ -369,7 +300,7 @@ void Engine::destroyComponentNow(Component& c) {
   std::erase(m_pendingStart, &c);
 }
 
-void Engine::destroyNow(GameObject& object) {
+void World::destroyNow(GameObject& object) {
   // Children first, so nothing below is left pointing up at a dead parent.
   while (object.transform().childCount() > 0) {
     GameObject& child = object.transform().child(object.transform().childCount() - 1)->gameObject();
@@ -383,11 +314,11 @@ void Engine::destroyNow(GameObject& object) {
     c.refreshRunnable();
     destroyComponentNow(c);
   }
-  object.m_engine = nullptr;  // no more lifecycle for it
+  object.m_world = nullptr;  // no more lifecycle for it
   object.transform().setParent(nullptr, false);
 }
 
-void Engine::processDestroys() {
+void World::processDestroys() {
   while (!m_destroyObjects.empty() || !m_destroyComponents.empty()) {
     std::vector<Component*> components;
     components.swap(m_destroyComponents);
@@ -403,24 +334,18 @@ void Engine::processDestroys() {
     objects.swap(m_destroyObjects);
     for (const Ref<GameObject>& ref : objects) {
       GameObject* o = ref.get();
-      if (o && o->m_engine && o->m_destroyPending) destroyNow(*o);
+      if (o && o->m_world && o->m_destroyPending) destroyNow(*o);
     }
     std::erase_if(m_objects,
-                  [](const std::unique_ptr<GameObject>& o) { return o->m_engine == nullptr; });
+                  [](const std::unique_ptr<GameObject>& o) { return o->m_world == nullptr; });
   }
-  std::erase_if(m_routines, [](const std::unique_ptr<RoutineEntry>& r) {
-    if (r->finished && !r->running) {
-      if (r->handle) r->handle.destroy();
-      return true;
-    }
-    return false;
-  });
+  dropFinishedRoutines();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Routines and deferred calls
 
-uint64_t Engine::startRoutine(Component& owner, Routine routine, std::string_view name) {
+uint64_t World::startRoutine(Component& owner, Routine routine, std::string_view name) {
   auto entry = std::make_unique<RoutineEntry>();
   entry->id = m_nextRoutineId++;
   entry->owner = Ref<Component>(owner);
@@ -439,34 +364,34 @@ uint64_t Engine::startRoutine(Component& owner, Routine routine, std::string_vie
   e.handle.resume();
   e.running = false;
   if (e.handle.done()) {
-    if (e.handle.promise().error) Log::write("Routine " + e.name + " ended with an exception");
+    if (e.handle.promise().error) Log::error("Routine " + e.name + " ended with an exception");
     e.finished = true;
   }
   return id;
 }
 
-void Engine::stopRoutine(Component& owner, uint64_t id) {
+void World::stopRoutine(Component& owner, uint64_t id) {
   for (auto& r : m_routines) {
     if (r->id == id && r->owner == &owner) r->finished = true;
   }
 }
 
-void Engine::stopRoutines(Component& owner, std::string_view name) {
+void World::stopRoutines(Component& owner, std::string_view name) {
   for (auto& r : m_routines) {
     if (r->owner == &owner && r->name == name) r->finished = true;
   }
 }
 
-void Engine::stopAllRoutines(Component& owner) { killRoutinesOf(owner); }
+void World::stopAllRoutines(Component& owner) { killRoutinesOf(owner); }
 
-void Engine::killRoutinesOf(const Component& owner) {
+void World::killRoutinesOf(const Component& owner) {
   for (auto& r : m_routines) {
     if (r->owner.id() == owner.id()) r->finished = true;
   }
   std::erase_if(m_invokes, [&](const InvokeEntry& e) { return e.owner.id() == owner.id(); });
 }
 
-void Engine::runRoutines(bool endOfFrame) {
+void World::runRoutines(bool endOfFrame) {
   size_t n = m_routines.size();
   for (size_t i = 0; i < n; ++i) {
     RoutineEntry& r = *m_routines[i];
@@ -512,36 +437,30 @@ void Engine::runRoutines(bool endOfFrame) {
     r.handle.resume();
     r.running = false;
     if (r.handle.done()) {
-      if (r.handle.promise().error) Log::write("Routine " + r.name + " ended with an exception");
+      if (r.handle.promise().error) Log::error("Routine " + r.name + " ended with an exception");
       r.finished = true;
     }
   }
-  std::erase_if(m_routines, [](const std::unique_ptr<RoutineEntry>& r) {
-    if (r->finished && !r->running) {
-      if (r->handle) r->handle.destroy();
-      return true;
-    }
-    return false;
-  });
+  dropFinishedRoutines();
 }
 
-void Engine::invoke(Component& owner, std::string_view operation, float delay) {
+void World::invoke(Component& owner, std::string_view operation, float delay) {
   m_invokes.push_back({Ref<Component>(owner), std::string(operation), m_time.time() + delay});
 }
 
-void Engine::cancelInvoke(Component& owner, std::string_view operation) {
+void World::cancelInvoke(Component& owner, std::string_view operation) {
   std::erase_if(m_invokes, [&](const InvokeEntry& e) {
     return e.owner == &owner && (operation.empty() || e.operation == operation);
   });
 }
 
-bool Engine::isInvoking(const Component& owner, std::string_view operation) const {
+bool World::isInvoking(const Component& owner, std::string_view operation) const {
   return std::any_of(m_invokes.begin(), m_invokes.end(), [&](const InvokeEntry& e) {
     return e.owner.id() == owner.id() && (operation.empty() || e.operation == operation);
   });
 }
 
-void Engine::runInvokes() {
+void World::runInvokes() {
   // Calls scheduled while running wait for a later frame, even with no delay.
   std::vector<InvokeEntry> due;
   std::erase_if(m_invokes, [&](const InvokeEntry& e) {
@@ -558,7 +477,7 @@ void Engine::runInvokes() {
     if (!owner || owner->m_destroyPending) continue;
     const Operation* op = owner->type().op(e.operation, ArgKind::None);
     if (!op) {
-      Log::write("Deferred call: " + owner->type().name + " has no operation " + e.operation);
+      Log::warning("Deferred call: " + owner->type().name + " has no operation " + e.operation);
       continue;
     }
     op->call(*owner, OpArg{});
@@ -568,18 +487,18 @@ void Engine::runInvokes() {
 // ---------------------------------------------------------------------------------------------
 // Finding
 
-GameObject* Engine::find(std::string_view nameOrPath) const {
+GameObject* World::find(std::string_view nameOrPath) const {
   return ObjectPath(nameOrPath).findIn(m_objects, {.activeOnly = true, .nameAnywhere = true});
 }
 
-GameObject* Engine::findWithTag(std::string_view tag) const {
+GameObject* World::findWithTag(std::string_view tag) const {
   for (auto& o : m_objects) {
     if (!o->m_destroyPending && o->activeInHierarchy() && o->tag == tag) return o.get();
   }
   return nullptr;
 }
 
-std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
+std::vector<GameObject*> World::findAllWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
   for (auto& o : m_objects) {
     if (!o->m_destroyPending && o->activeInHierarchy() && o->tag == tag) out.push_back(o.get());
@@ -590,7 +509,7 @@ std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
 // ---------------------------------------------------------------------------------------------
 // Scenes
 
-void Engine::unloadScene() {
+void World::unloadObjects() {
   for (auto& o : m_objects) {
     if (o->transform().parent() || o->m_persistent) continue;
     destroy(*o);
@@ -599,89 +518,28 @@ void Engine::unloadScene() {
   m_templates.clear();
 }
 
-void Engine::commitScene(std::unique_ptr<StagedScene> staged, int index) {
-  unloadScene();
+void World::adoptScene(std::vector<std::unique_ptr<GameObject>>& templates,
+                       std::vector<std::unique_ptr<GameObject>>& objects) {
   // Pending requests for the old scene die with it.
   m_invokes.erase(std::remove_if(m_invokes.begin(), m_invokes.end(),
                                  [](const InvokeEntry& e) { return !e.owner; }),
                   m_invokes.end());
-  m_sceneIndex = index;
-  m_sceneName = staged->name;
-  m_renderSettings = staged->renderSettings;
-  for (auto& t : staged->templates) {
+  for (auto& t : templates) {
     t->m_template = true;
     m_templates.push_back(std::move(t));
   }
-  adoptObjects(staged->objects);
+  templates.clear();
+  adoptObjects(objects);
 }
 
-bool Engine::loadSceneFile(const std::filesystem::path& file, std::string* error, int index) {
-  return commitLoaded(SceneLoader(m_options.contentDir).loadFile(file), error, index);
-}
-
-bool Engine::loadSceneText(std::string_view text, std::string_view label, std::string* error) {
-  return commitLoaded(SceneLoader(m_options.contentDir).loadText(text, label), error, -1);
-}
-
-bool Engine::commitLoaded(SceneLoadResult result, std::string* error, int index) {
-  if (!result.ok()) {
-    Log::write(result.error);
-    if (error) *error = result.error;
+void World::dropFinishedRoutines() {
+  std::erase_if(m_routines, [](const std::unique_ptr<RoutineEntry>& r) {
+    if (r->finished && !r->running) {
+      if (r->handle) r->handle.destroy();
+      return true;
+    }
     return false;
-  }
-  commitScene(std::move(result.scene), index);
-  return true;
-}
-
-void Engine::loadScene(int index) {
-  if (index < 0 || index >= static_cast<int>(m_options.buildList.size())) {
-    Log::write("LoadScene: no scene with index " + std::to_string(index) + " in the build list");
-    return;
-  }
-  m_pendingSceneIndex = index;
-}
-
-std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(int index) {
-  auto load = std::make_shared<AsyncLoad>();
-  load->m_sceneIndex = index;
-  if (index < 0 || index >= static_cast<int>(m_options.buildList.size())) {
-    load->m_error =
-        "LoadSceneAsync: no scene with index " + std::to_string(index) + " in the build list";
-    Log::write(load->m_error);
-    return load;
-  }
-  SceneLoader loader(m_options.contentDir);
-  SceneLoadResult result = loader.loadFile(m_options.buildList[static_cast<size_t>(index)]);
-  if (!result.ok()) {
-    load->m_error = result.error;
-    Log::write(result.error);
-    return load;
-  }
-  load->m_staged = std::move(result.scene);
-  m_asyncLoads.push_back(load);
-  return load;
-}
-
-void Engine::processSceneRequests() {
-  // Background loads advance once a frame and activate when they reach 0.9.
-  std::shared_ptr<AsyncLoad> activate;
-  for (auto& load : m_asyncLoads) {
-    load->m_progress =
-        std::min(0.9f, load->m_progress + 0.9f / static_cast<float>(m_options.asyncLoadFrames));
-    if (!activate && load->m_progress >= 0.9f - 1e-6f) activate = load;
-  }
-  if (m_pendingSceneIndex >= 0) {
-    int index = m_pendingSceneIndex;
-    m_pendingSceneIndex = -1;
-    loadSceneFile(m_options.buildList[static_cast<size_t>(index)], nullptr, index);
-    return;
-  }
-  if (activate) {
-    std::erase(m_asyncLoads, activate);
-    activate->m_done = true;
-    activate->m_progress = 1.0f;
-    commitScene(std::move(activate->m_staged), activate->m_sceneIndex);
-  }
+  });
 }
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-#include "platform/scene/TypeInfo.h"
+#include "platform/core/TypeInfo.h"
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
@@ -64,7 +64,7 @@ bool TypeInfo::is(const TypeInfo& base, const Component& self) const {
 void TypeInfo::addToRegistry(TypeInfo& info) {
   auto [it, inserted] = registry().emplace(info.name, &info);
   if (!inserted && it->second != &info)
-    Log::write("TypeInfo: two component types named " + info.name);
+    Log::error("TypeInfo: two component types named " + info.name);
 }
 
 namespace detail {

@@ -1,4 +1,4 @@
-#include "shell/GameTypes.h"
+#include "gameplay/GameplayTypes.h"
 
 #include "gameplay/Ball1.h"
 #include "gameplay/BallParticle.h"
@@ -22,25 +22,9 @@
 #include "gameplay/SmoothFollow_Custom.h"
 #include "gameplay/WheelCameraRig.h"
 #include "gameplay/self_Destruct.h"
-#include "platform/PlatformTypes.h"
-#include "platform/scene/TypeInfo.h"
-#include "progression/BallUnlockController.h"
-#include "progression/BallUnlockScript.h"
-#include "progression/LeaderBoardManager.h"
-#include "progression/SafeAreaDetection.h"
-#include "progression/SafeAreaPanel.h"
-#include "progression/Script_ModeSelection.h"
-#include "services/AdsCallingScript.h"
-#include "services/MobAdsNetwork.h"
-#include "services/ReportEvents.h"
-#include "services/RewardedVideo.h"
-#include "services/ScaleIcons.h"
-#include "services/ServerIconAD.h"
-#include "services/TSIconAds.h"
-#include "shell/LevelManager.h"
+#include "platform/core/TypeInfo.h"
 
-void registerGameTypes() {
-  engine::registerPlatformTypes();
+void registerGameplayTypes() {
   engine::registerComponent<Ball1>("Ball1");
   engine::registerComponent<BallUserControl1>("BallUserControl1");
   engine::registerComponent<SmoothFollow_Custom>("SmoothFollow_Custom");
@@ -63,18 +47,4 @@ void registerGameTypes() {
   engine::registerComponent<FixedCameraRig>("FixedCameraRig");
   engine::registerComponent<CinematicCameraRig>("CinematicCameraRig");
   engine::registerComponent<CameraTargetSettings>("CameraTargetSettings");
-  engine::registerComponent<LevelManager>("LevelManager");
-  engine::registerComponent<BallUnlockScript>("BallUnlockScript");
-  engine::registerComponent<BallUnlockController>("BallUnlockController");
-  engine::registerComponent<Script_ModeSelection>("Script_ModeSelection");
-  engine::registerComponent<LeaderBoardManager>("LeaderBoardManager");
-  engine::registerComponent<SafeAreaDetection>("SafeAreaDetection");
-  engine::registerComponent<SafeAreaPanel>("SafeAreaPanel");
-  engine::registerComponent<MobAdsNetwork>("MobAdsNetwork");
-  engine::registerComponent<RewardedVideo>("RewardedVideo");
-  engine::registerComponent<AdsCallingScript>("AdsCallingScript");
-  engine::registerComponent<ReportEvents>("ReportEvents");
-  engine::registerComponent<ServerIconAD>("ServerIconAD");
-  engine::registerComponent<TSIconAds>("TSIconAds");
-  engine::registerComponent<ScaleIcons>("ScaleIcons");
 }

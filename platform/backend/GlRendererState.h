@@ -1,0 +1,175 @@
+#pragma once
+
+// What the OpenGL renderer keeps from frame to frame, shared by its source files: the programs,
+// the lights of the frame, the items it draws and the caches they come from.
+
+#include "platform/backend/GlMeshes.h"
+#include "platform/backend/GlRenderer.h"
+#include "platform/backend/GlShaders.h"
+#include "platform/backend/GlText.h"
+#include "platform/backend/GlTextures.h"
+#include "platform/backend/GlUiPainter.h"
+#include "platform/render/Rendering.h"
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+class Camera;
+class Light;
+class MeshRenderer;
+class ParticleSystem;
+
+namespace gl {
+
+// Uniform locations of one program; a name the program lacks reads -1, which GL ignores.
+struct Program {
+  GLuint id = 0;
+  GLint model = -1, normalMat = -1, viewProj = -1, color = -1, tex = -1;
+  GLint shininess = -1, specular = -1;
+  GLint time = -1, skyTop = -1, skyBottom = -1;
+  GLint ambient = -1, dirDir = -1, dirColor = -1;
+  GLint pointPos = -1, pointColor = -1, pointInvRange = -1;
+  GLint cameraPos = -1, fog = -1, fogColor = -1;
+  GLint invViewProj = -1, ortho = -1, top = -1, bottom = -1;
+  GLint behindTop = -1, behindBottom = -1;
+  GLint pixelSize = -1;
+  uint64_t frame = 0;  // the frame whose shared uniforms it holds
+  bool tried = false;  // a program that fails is logged once and skipped
+
+  void load(const gl::ShaderSource& src) {
+    id = gl::buildProgram(src);
+    if (!id) return;
+    auto at = [&](const char* n) { return glGetUniformLocation(id, n); };
+    model = at("uModel"), normalMat = at("uNormalMat"), viewProj = at("uViewProj");
+    color = at("uColor"), tex = at("uTex");
+    shininess = at("uShininess"), specular = at("uSpecular");
+    time = at("uTime"), skyTop = at("uSkyTop"), skyBottom = at("uSkyBottom");
+    ambient = at("uAmbient"), dirDir = at("uDirDir"), dirColor = at("uDirColor");
+    pointPos = at("uPointPos"), pointColor = at("uPointColor");
+    pointInvRange = at("uPointInvRange");
+    cameraPos = at("uCameraPos"), fog = at("uFog"), fogColor = at("uFogColor");
+    invViewProj = at("uInvViewProj"), ortho = at("uOrtho"), top = at("uTop");
+    bottom = at("uBottom");
+    behindTop = at("uBehindTop"), behindBottom = at("uBehindBottom");
+    pixelSize = at("uPixelSize");
+    glUseProgram(id);
+    glUniform1i(tex, 0);
+  }
+};
+
+// Lights and fog as every program of one frame sees them.
+struct FrameLights {
+  int dirs = 0, points = 0;
+  Vec3 dirDir[kMaxLights], dirColor[kMaxLights];
+  Vec3 pointPos[kMaxLights], pointColor[kMaxLights];
+  float pointInvRange[kMaxLights] = {};
+  // What water drawn over nothing hides: the sky's gradient, or the clear colour.
+  Vec3 behindTop, behindBottom;
+  float ortho = 0;
+  Vec2 pixelSize;  // a pixel's size at distance d is d * x + y
+};
+
+struct DrawItem {
+  const gl::GpuMesh* mesh;
+  const Material* material;
+  GLuint texture;
+  Program* program;
+  Program* overNothing;  // water: the program drawing it where nothing lies under it
+  bool water;
+  Mat4 model;
+  Vec3 lo, hi;     // the mesh's bounds in its own space
+  int grid;        // water on a grid mesh: its cells' screen bounds in State::cellBounds; or -1
+  float distance;  // to the camera: near first for opaque items, far first for see-through ones
+};
+
+struct ParticleVertex {
+  Vec3 pos;
+  Vec2 corner;
+  Color color;
+};
+
+inline Vec3 rgb(Color c) { return Vec3(c.r, c.g, c.b); }
+
+}  // namespace gl
+
+struct GlRenderer::State {
+  using Program = gl::Program;
+  using DrawItem = gl::DrawItem;
+  using FrameLights = gl::FrameLights;
+  using ParticleVertex = gl::ParticleVertex;
+
+  explicit State(std::filesystem::path dir) : textures(std::move(dir)), ui(textures, text) {}
+
+  gl::TextureCache textures;
+  gl::TextCache text;
+  gl::MeshCache meshes;
+  gl::UiPainter ui;
+  // Built on first use: a frame compiles only the variants it draws.
+  std::unordered_map<uint32_t, Program> meshPrograms;
+  Program sky[2];  // plain gradient, textured
+  Program particle;
+  GLuint emptyVao = 0, particleVao = 0, particleVbo = 0;
+  size_t particleCapacity = 0;
+  Material fallback;  // for renderers without a material
+  int drawCalls = 0;
+  int width = 0, height = 0;
+  uint64_t frame = 0;
+  FrameLights frameLights;
+  std::set<std::string> unknownShaders;
+
+  // Reused every frame to keep the frame free of allocations once warm.
+  std::vector<const MeshRenderer*> renderers;
+  std::vector<const Light*> lights;
+  std::vector<const ParticleSystem*> systems;
+  std::vector<DrawItem> opaque, water, blended;
+  std::vector<ParticleVertex> particleVerts;
+
+  void collect(Engine& engine);
+  Program& meshProgram(const gl::MeshVariant& v);
+  // The source is only written for a program not yet built: writing it is string work every
+  // draw would repeat.
+  template <class Source>
+  Program& loaded(Program& p, Source source) {
+    if (!p.tried) {
+      p.tried = true;
+      p.load(source());
+    }
+    return p;
+  }
+  void setFrameUniforms(Program& p, Engine& engine, Vec3 cameraPos, const Mat4& viewProj);
+  void drawSky(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj);
+  void buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos);
+  // `clip`, when given, is the screen rectangle (x0, y0, x1, y1 in pixels) the draws are kept to:
+  // of a grid mesh only the cells that can reach into it are drawn.
+  void drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
+                 const Mat4& viewProj, bool overNothing = false,
+                 const std::array<int, 4>* clip = nullptr);
+  void gridBounds(const DrawItem& it, const Mat4& viewProj, std::vector<std::array<float, 4>>& out);
+  bool gridRuns(const DrawItem& it, const std::array<int, 4>& clip);
+  std::vector<std::vector<std::array<float, 4>>> cellBounds;
+  size_t gridsUsed = 0;
+  struct Corner {
+    std::array<float, 4> bounds;  // of its points in front of the camera
+    bool behind;                  // a point lies behind the camera
+    bool nearCut;                 // both points lie before the near plane
+  };
+  std::vector<Corner> cornerBounds;
+  std::vector<GLsizei> runCounts;
+  std::vector<const void*> runOffsets;
+  bool hasStencil();
+  int stencilBits = -1;
+  void drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine);
+  void underWater(const Mat4& viewProj);
+  std::vector<std::array<int, 4>> submerged;
+  bool skyRows(const Mat4& viewProj, int rows[2]) const;
+  GLsync lastFrame = nullptr;
+};
+
+}  // namespace engine
