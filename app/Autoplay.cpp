@@ -5,6 +5,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "shell/LevelManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,8 @@ constexpr double kLinger = 4.0;
 constexpr float kGrace = 5.0f;
 // A run that needed more falls than this has not shown the course can be played.
 constexpr int kMostFalls = 2;
+// More than any build holds: the bot unlocks the courses before the one it plays, never more.
+constexpr int kMostCourses = 4096;
 
 void say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -30,7 +33,8 @@ Autoplay::Autoplay(engine::Engine& engine, int level)
   progress::PolicyAccept.set(store, 1);
   progress::HowToPlay.set(store, 1);
   progress::MySelected_Level.set(store, level - 1);
-  for (int i = 0; i < level; ++i) progress::Unlocked_Level.set(store, i, 1);
+  // Past the courses there is nothing to unlock; the first frame says there is no such course.
+  for (int i = 0; i < std::min(level, kMostCourses); ++i) progress::Unlocked_Level.set(store, i, 1);
 }
 
 bool Autoplay::frame() {

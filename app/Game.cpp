@@ -10,6 +10,7 @@
 #include "platform/backend/MixerAudio.h"
 #include "platform/backend/SdlInput.h"
 #include "platform/backend/SdlWindow.h"
+#include "platform/core/BoundedRead.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -38,13 +39,18 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// What the scene loader itself accepts; a scene from outside content/ is read once to travel in the
+// replay, so a device or a huge file must be refused before that.
+constexpr std::uint64_t kMaxSceneBytes = 32u << 20;
+// A player's progress is a few kilobytes; the log is folded back long before this.
+constexpr std::uint64_t kMaxCarriedStoreBytes = 8u << 20;
 
 // Close enough to process start for start-up figures: static initialisation runs before main.
 const Clock::time_point g_processStart = Clock::now();
@@ -80,14 +86,6 @@ engine::Result<std::vector<std::string>> readBuildList(const fs::path& content) 
     out.push_back(j[i].get<std::string>());
   }
   return out;
-}
-
-std::string readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 bool writeBytes(const fs::path& file, const std::string& bytes) {
@@ -188,6 +186,42 @@ bool overwritesStore(const fs::path& output, const fs::path& store) {
   return false;
 }
 
+// Files of the data folder are the game's own: a link there (or a fifo, which would block the
+// open) is removed, never what it names, so no write or delete lands outside the folder. False
+// when something else is in the way (a folder), with a log line.
+bool clearForOwnFile(const fs::path& path) {
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(status) || fs::is_regular_file(status)) return true;
+  if (fs::is_directory(status)) {
+    engine::Log::warning(path.string() + ": a folder is in the way; not written");
+    return false;
+  }
+  const bool link = fs::is_symlink(status);
+  fs::remove(path, ec);
+  engine::Log::warning(path.string() +
+                       (link ? ": was a symbolic link" : ": was not a regular file") +
+                       (ec ? "; could not remove it (" + ec.message() + "), not written"
+                           : "; removed it (not what it named) and wrote the game's own file"));
+  return !ec;
+}
+
+// The same for a folder of the data folder the game creates and empties.
+bool clearForOwnFolder(const fs::path& path) {
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(path, ec);
+  if (!ec && fs::exists(status) && !fs::is_directory(status)) {
+    fs::remove(path, ec);
+    engine::Log::warning(path.string() +
+                         (fs::is_symlink(status) ? ": was a symbolic link" : ": was not a folder") +
+                         (ec ? "; could not remove it (" + ec.message() + ")"
+                             : "; removed it (not what it named) and made the game's own folder"));
+    if (ec) return false;
+  }
+  fs::create_directories(path, ec);
+  return !ec && fs::is_directory(fs::symlink_status(path, ec));
+}
+
 int fail(const std::string& message, int code = kExitBadInput) {
   std::fprintf(stderr, "tiderun: %s\n", message.c_str());
   return code;
@@ -199,7 +233,7 @@ struct Game::State {
   explicit State(Options options) : o(std::move(options)) {}
   ~State() = default;
 
-  const Options o;
+  Options o;  // a replay's own shaping options replace those of the command line
   std::error_code ec;
   fs::path data;
   engine::FolderLock folderLock;
@@ -258,6 +292,7 @@ struct Game::State {
   Clock::time_point last;
 
   int setup();
+  void carryStore(const engine::KeyValueStore& store);
   bool step();
   int finish();
   void takeShots();
@@ -285,6 +320,30 @@ void Game::State::showReadOnlyNotice() {
     notice = object.get();
     return;
   }
+}
+
+// The replay starts from the store as this run opened it (a damaged file already set aside), read
+// from the file the store itself uses and within a cap: a store of many megabytes would cost its
+// size at every start and in every replay, so such a replay starts from an empty store instead.
+void Game::State::carryStore(const engine::KeyValueStore& store) {
+  if (store.file().empty()) return;
+  std::error_code none;
+  if (!fs::exists(fs::symlink_status(store.file(), none))) return;  // nothing saved yet
+  engine::Result<std::string> file =
+      engine::readBoundedFile(store.file(), kMaxCarriedStoreBytes, engine::Links::Refuse);
+  const fs::path log = store.file().string() + "-wal";
+  engine::Result<std::string> wal =
+      fs::exists(fs::symlink_status(log, none))
+          ? engine::readBoundedFile(log, kMaxCarriedStoreBytes, engine::Links::Refuse)
+          : engine::Result<std::string>(std::string());
+  if (!file || !wal) {
+    engine::Log::warning((file ? log : store.file()).string() + ": " +
+                         (file ? wal.error() : file.error()) +
+                         "; the replay of this run starts from an empty store");
+    return;
+  }
+  header.store = std::move(file).value();
+  header.storeWal = std::move(wal).value();
 }
 
 int Game::State::setup() {
@@ -327,16 +386,20 @@ int Game::State::setup() {
   if (o.autoplay) storeFile.clear();  // the bot's coins and unlocks are not the player's
   if (replaying) {
     header = replay.header;
+    if (!takeShapingArguments(header.options, o, error)) {
+      return fail(o.replay.string() + ": header: " + error);
+    }
     // Replays start from the progress they were recorded with and never touch the real one.
     if (header.store.empty()) {
       storeFile.clear();
     } else {
       fs::path dir = data / "replay-store";
-      fs::create_directories(dir, ec);
+      if (!clearForOwnFolder(dir))
+        return fail(dir.string() + ": cannot make the replay's store folder");
       storeFile = dir / "progress.db";
-      for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        fs::remove(fs::path(storeFile.string() + suffix), ec);
-      }
+      // The folder is the replays' scratch space: what an earlier one left (its store, a damaged
+      // copy the store set aside) goes. Entries are removed, never what a link names.
+      for (const auto& entry : fs::directory_iterator(dir, ec)) fs::remove_all(entry.path(), ec);
       if (!writeBytes(storeFile, header.store) ||
           (!header.storeWal.empty() && !writeBytes(storeFile.string() + "-wal", header.storeWal))) {
         return fail(storeFile.string() + ": cannot write the replay's progress copy");
@@ -346,6 +409,7 @@ int Game::State::setup() {
     header.seed =
         o.seed ? *o.seed : std::random_device{}() ^ static_cast<uint64_t>(std::time(nullptr));
     header.frameTime = o.headless ? o.frameTime : 0.0f;
+    header.options = shapingArguments(o);
     if (o.sceneFile.empty()) {
       header.scene = "index:" + std::to_string(firstScene);
     } else if (fs::path inContent = underContent(o.sceneFile); !inContent.empty()) {
@@ -353,10 +417,10 @@ int Game::State::setup() {
     } else {
       // A replay may only open files of the content folder; anything else travels inside it.
       header.scene = fs::absolute(o.sceneFile).string();
-      header.sceneText = readBytes(o.sceneFile);
+      engine::Result<std::string> text = engine::readBoundedFile(o.sceneFile, kMaxSceneBytes);
+      if (!text) return fail(o.sceneFile.string() + ": " + text.error());
+      header.sceneText = std::move(text).value();
     }
-    header.store = readBytes(storeFile);
-    header.storeWal = readBytes(storeFile.string() + "-wal");
   }
   engine::Random::seed(header.seed);
 
@@ -367,6 +431,7 @@ int Game::State::setup() {
   eo.buildList = std::move(buildList).value();
   engine = std::make_unique<engine::Engine>(eo);
   engine::Engine& e = *engine;
+  if (!replaying) carryStore(e.store());
   if (o.offline) e.device().setReachability(engine::Device::Reachability::NotReachable);
   const AppSettings app = appSettings(eo.contentDir);
   if (!app.packageId.empty()) e.device().packageId = app.packageId;
@@ -439,20 +504,22 @@ int Game::State::setup() {
     };
     window->onScreenshotKey = [this] {
       fs::path dir = data / "screenshots";
-      fs::create_directories(dir, ec);
+      if (!clearForOwnFolder(dir)) return;
       pendingShots.push_back(dir / ("tiderun-" + timestamp() + "-" +
                                     std::to_string(engine->time().frameCount()) + ".png"));
     };
   }
   script.setHooks({[this](const fs::path& file, std::string& why) {
-    if (overwritesStore(file, progressFile)) {
-      why = "it would write over the progress store";
-      return false;
-    }
-    if (!renderer->canScreenshot(why)) return false;
-    pendingShots.push_back(file);
-    return true;
-  }});
+                     if (!renderer->canScreenshot(why)) return false;
+                     pendingShots.push_back(file);
+                     return true;
+                   },
+                   [this](const fs::path& file, std::string& why) {
+                     if (!overwritesStore(file, progressFile)) return false;
+                     why = "refusing to write over the progress store " + progressFile.string() +
+                           " or a file kept beside it";
+                     return true;
+                   }});
 
   // ---- the first scene ----
   bool loaded;
@@ -483,6 +550,7 @@ int Game::State::setup() {
   if (!(replaying && fs::equivalent(o.replay, lastRun, ec)) && !autoplay)
     recordFiles.push_back(lastRun);
   for (const fs::path& f : recordFiles) {
+    if (f == lastRun && !clearForOwnFile(f)) continue;
     auto w = std::make_unique<engine::ReplayWriter>();
     if (!w->open(f, header, &error)) {
       if (f == o.record) return fail(error);

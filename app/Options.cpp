@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -237,6 +238,12 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     error = "--scene and --scene-file cannot be combined";
     return false;
   }
+  if (!o.replay.empty() && !shapingArguments(o).empty()) {
+    error =
+        "--replay plays with the options the run was recorded with; drop the ad network options, "
+        "--offline, --sign-in and --notch";
+    return false;
+  }
   if (!o.replay.empty() && !o.script.empty()) {
     error = "--replay and --script cannot be combined (the script would fight the recorded input)";
     return false;
@@ -270,5 +277,44 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     error = "--headless needs --frames N, --script FILE, --replay FILE or --autoplay";
     return false;
   }
+  return true;
+}
+
+std::vector<std::string> shapingArguments(const Options& o) {
+  std::vector<std::string> a;
+  auto number = [](float f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(f));  // exact for a float
+    return std::string(text);
+  };
+  auto add = [&](const char* name, const std::optional<float>& value) {
+    if (value) a.insert(a.end(), {name, number(*value)});
+  };
+  if (o.offline) a.push_back("--offline");
+  if (o.adOffline) a.push_back("--ad-offline");
+  add("--ad-fill-rate", o.adFillRate);
+  add("--ad-latency", o.adLatency);
+  add("--ad-load-failure", o.adLoadFailure);
+  add("--ad-show-failure", o.adShowFailure);
+  if (!o.signIn.empty()) a.insert(a.end(), {"--sign-in", o.signIn});
+  if (o.notch != 0) a.insert(a.end(), {"--notch", std::to_string(o.notch)});
+  return a;
+}
+
+bool takeShapingArguments(const std::vector<std::string>& args, Options& o, std::string& error) {
+  Options carried;
+  if (!parseOptions(args, carried, error)) return false;
+  if (shapingArguments(carried) != args) {
+    error = "options other than those that shape a run";
+    return false;
+  }
+  o.offline = carried.offline;
+  o.adOffline = carried.adOffline;
+  o.adFillRate = carried.adFillRate;
+  o.adLatency = carried.adLatency;
+  o.adLoadFailure = carried.adLoadFailure;
+  o.adShowFailure = carried.adShowFailure;
+  o.signIn = carried.signIn;
+  o.notch = carried.notch;
   return true;
 }

@@ -50,6 +50,15 @@ struct Options {
 // Parses argv; false with `error` set (one line, naming the option) on a bad command line.
 bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
 
+// The options that change what a run does beyond its input (the ad network, --offline, --sign-in,
+// --notch), as command-line arguments: a recording carries them so its replay plays the same run.
+// The cross-promotion address is left out: what a server answers is not recorded either.
+std::vector<std::string> shapingArguments(const Options& options);
+// Sets the shaping options of `options` from arguments shapingArguments made (a replay's); false
+// with `error` set when they are not such arguments. Empty arguments mean today's defaults.
+bool takeShapingArguments(const std::vector<std::string>& args, Options& options,
+                          std::string& error);
+
 std::string usageText();
 
 // $XDG_DATA_HOME/tiderun, else ~/.local/share/tiderun.

@@ -28,6 +28,8 @@ void registerPlatformTypes() {
   registerComponent<Image>("Image");
   registerComponent<Text>("Text");
   registerComponent<Button>("Button");
+  registerComponent<Dialog>("Dialog");
+  registerComponent<PortraitRect>("PortraitRect");
   registerComponent<GamesServiceScreen>("GamesServiceScreen");
   registerComponent<AdOverlay>("AdOverlay");
 }

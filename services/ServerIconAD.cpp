@@ -166,7 +166,9 @@ engine::Routine ServerIconAD::GetRequest(std::string uri) {
 
 void ServerIconAD::keep(std::vector<std::shared_ptr<IconAd>> records) {
   const std::string& self = engine().device().packageId;
+  // The menu shows one icon a place: a record past them would only download a picture unseen.
   for (auto& r : records) {
+    if (fetchedAds.size() >= iconsPlacements.size()) break;
     if (r->active && r->bundle_id != self) fetchedAds.push_back(std::move(r));
   }
 }
@@ -193,7 +195,9 @@ engine::Routine ServerIconAD::GetTextureForAds(std::shared_ptr<IconAd> ad) {
   const engine::DecodedPicture& picture = answer.picture;
   auto texture = std::make_shared<engine::Texture2D>(picture.width, picture.height);
   texture->setPixels(picture.rgba);
-  texture->apply();
+  // The downloaded file is what is drawn: encoding the pixels again would hold the game thread
+  // for seconds on a large picture.
+  texture->applyEncoded(answer.body);
   ad->myTexture = texture;
   ad->spriteRunTime = engine::Texture2D::createSprite(
       texture, {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},

@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev
   libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3-pil
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/core/GameObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiBuild.h"
 
@@ -42,7 +43,7 @@ void AdOverlay::build(std::weak_ptr<SimulatedAdNetwork> network) {
 
   // A smart banner: the whole width, a strip along the top.
   GameObject& banner = addChild(root, "Banner");
-  placeRect(banner, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 90});
+  placeRect(banner, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, kBannerHeight});
   fill(banner, {0.16f, 0.17f, 0.2f, 1});
   clicks(banner, root, "ClickBanner");
   GameObject& bannerLabel = addChild(banner, "Label");
@@ -149,6 +150,7 @@ void AdOverlay::onUpdate() {
   bool bannerShown = network->bannerOnScreen && network->bannerOnScreen(unit);
   if (m_banner && m_banner->activeSelf() != bannerShown) m_banner->setActive(bannerShown);
   if (bannerShown && m_bannerLabel) m_bannerLabel->text = "Test ad  " + unit;
+  holdBannerStrip(bannerShown);
 
   if (m_shown && m_shown->rewarded && !m_earned) {
     // The video plays on while the game is paused behind it.
@@ -160,6 +162,31 @@ void AdOverlay::onUpdate() {
     }
   }
   showCountdown();
+}
+
+void AdOverlay::onDisable() { holdBannerStrip(false); }
+
+void AdOverlay::holdBannerStrip(bool shown) {
+  Input& input = engine().input();
+  float strip = 0;
+  if (shown && m_banner) {
+    // Along the top of the screen's own safe area, clear of a notch, and held out of the safe
+    // area the game lays itself out in.
+    const float w = static_cast<float>(input.screenWidth());
+    const float h = static_cast<float>(input.screenHeight());
+    const Rect safe = input.deviceSafeArea();
+    if (RectTransform* rt = m_banner->getComponent<RectTransform>(); rt && w > 0 && h > 0) {
+      const float top = (safe.y + safe.height) / h;
+      rt->anchorMin = {safe.x / w, top};
+      rt->anchorMax = {(safe.x + safe.width) / w, top};
+    }
+    const Canvas* canvas = gameObject().getComponent<Canvas>();
+    strip = kBannerHeight * (canvas ? canvas->scaleFactor({w, h}) : 1.0f);
+  }
+  Input::Insets reserved = input.reservedInsets();
+  if (reserved.top == strip) return;
+  reserved.top = strip;
+  input.setReservedInsets(reserved);
 }
 
 void AdOverlay::showCountdown() {

@@ -23,6 +23,7 @@ class AdOverlay : public Component {
   static void bindType(engine::TypeBuilder<AdOverlay>& t);
 
   static constexpr int kSortingOrder = 1000;
+  static constexpr float kBannerHeight = 90;  // reference pixels of the overlay's canvas
 
   // A full-screen ad to show; the callbacks run on the game thread.
   struct FullScreenAd {
@@ -48,11 +49,15 @@ class AdOverlay : public Component {
   void ClickBanner();
 
   void onUpdate() override;
+  // Gives the banner's strip back to the safe area.
+  void onDisable() override;
 
  private:
   GameObject& addChild(GameObject& parent, const std::string& name);
   void finishFullScreen();
   void showCountdown();
+  // Places the banner and holds its strip out of the safe area while it shows.
+  void holdBannerStrip(bool shown);
 
   std::weak_ptr<SimulatedAdNetwork> m_network;
   Ref<GameObject> m_banner;

@@ -1,5 +1,6 @@
 #include "platform/analytics/JsonLinesAnalytics.h"
 
+#include "platform/core/DiskSpace.h"
 #include "platform/core/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -56,16 +57,24 @@ JsonLinesAnalytics::~JsonLinesAnalytics() {
 bool JsonLinesAnalytics::open() {
   if (m_fd >= 0) return true;
   if (m_failed) return false;
-  int fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    Log::error(m_file.string() + ": cannot open the analytics file: " + std::strerror(errno));
+  // Never through a link to another place, nor into a fifo or a device.
+  int fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                  0644);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int code = errno;
+    Log::error(m_file.string() + ": cannot open the analytics file: " +
+               (fd < 0 && code == ELOOP ? std::string("it is a symbolic link")
+                : fd < 0                ? std::string(std::strerror(code))
+                                        : std::string("it is not a regular file")));
+    if (fd >= 0) ::close(fd);
     m_failed = true;
     return false;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // A crash of the machine in the middle of an append can leave half a line: cut it off so every
   // line of the file stays readable.
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && st.st_size > 0) {
+  if (st.st_size > 0) {
     off_t end = st.st_size;
     char last = 0;
     if (pread(fd, &last, 1, end - 1) == 1 && last != '\n') {
@@ -105,10 +114,34 @@ void JsonLinesAnalytics::flush() {
   if (m_queue.empty() || !open()) return;
   std::string batch;
   for (const std::string& l : m_queue) batch += l;
+  // On a small disk the store's writes come first: events wait while room is short.
+  if (freeBytes(m_file) < kStoreReserveBytes + batch.size()) {
+    if (!m_appendFailureReported) {
+      Log::warning(m_file.string() +
+                   ": the disk is nearly full; analytics events are kept (at most " +
+                   std::to_string(kMaxQueued) + ") to leave room for the progress store");
+      m_appendFailureReported = true;
+    }
+    return;
+  }
+  const off_t before = lseek(m_fd, 0, SEEK_END);
   if (!writeAll(m_fd, batch)) {
-    Log::error(m_file.string() + ": cannot append analytics events: " + std::strerror(errno));
+    const int code = errno;
+    // Whole lines or none: a part of the batch would tear the line the next append follows.
+    if (before < 0 || ftruncate(m_fd, before) != 0) {
+      ::close(m_fd);  // opened again by the next flush, which cuts the torn line off
+      m_fd = -1;
+    }
+    // A full disk fails every append until room is made; one line says it all.
+    if (!m_appendFailureReported) {
+      Log::error(m_file.string() + ": cannot append analytics events: " +
+                 std::strerror(code != 0 ? code : ENOSPC) + "; they are kept (at most " +
+                 std::to_string(kMaxQueued) + ") and appended once the file can be written");
+      m_appendFailureReported = true;
+    }
     return;  // kept for the next flush
   }
+  m_appendFailureReported = false;
   m_queue.clear();
 }
 

@@ -33,6 +33,7 @@ class JsonLinesAnalytics : public Analytics {
   std::vector<std::string> m_queue;
   int m_fd = -1;
   bool m_failed = false;
+  bool m_appendFailureReported = false;  // until an append succeeds again
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include "platform/backend/GlTextures.h"
 #include "platform/core/Math.h"
+#include "platform/ui/FontMetrics.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +17,7 @@ namespace engine::gl {
 // current GL context; game thread only.
 class TextCache {
  public:
-  static constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  static constexpr const char* kFontFile = FontMetrics::kFontFile;
 
   TextCache();
   ~TextCache();

@@ -124,6 +124,7 @@ int UiPainter::draw(Engine& engine, int width, int height) {
 }
 
 void UiPainter::walk(GameObject& object, Rect rect, float scale) {
+  if (const Dialog* d = object.getComponent<Dialog>(); d && d->enabled() && d->covered()) return;
   if (const RectTransform* rt = object.getComponent<RectTransform>()) {
     rect = rt->screenRect();
     scale = rt->layoutScale();
@@ -209,11 +210,11 @@ void UiPainter::drawImage(const Image& image, Rect r) {
 
 void UiPainter::drawText(const Text& text, Rect r, float scale) {
   if (text.text.empty() || text.color.a <= 0) return;
-  int px = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * scale));
+  const TextFit& fit = text.fitted(Vec2(r.width, r.height), scale);
   int align = text.alignment == Text::Alignment::Left    ? 0
               : text.alignment == Text::Alignment::Right ? 2
                                                          : 1;
-  const Texture* t = m_text.get(text.text, px, text.color, align);
+  const Texture* t = m_text.get(fit.lines, fit.pixelSize, text.color, align);
   if (!t) return;
   float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
   float x = align == 0 ? r.x : align == 2 ? r.x + r.width - w : r.x + (r.width - w) * 0.5f;

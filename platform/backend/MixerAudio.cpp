@@ -51,6 +51,12 @@ void* MixerAudio::chunkFor(const AudioClip& clip) {
   std::filesystem::path full = m_contentDir / file;
   Mix_Chunk* chunk = Mix_LoadWAV(full.string().c_str());
   if (!chunk) Log::warning(file + ": cannot play sound: " + Mix_GetError());
+  if (chunk && chunk->alen == 0) {
+    // The mixer refuses to play it, at every play; said once here, and played as silence.
+    Log::warning(file + ": the sound has no audio frames; it plays as silence");
+    Mix_FreeChunk(chunk);
+    chunk = nullptr;
+  }
   m_chunks[file] = chunk;
   return chunk;
 }

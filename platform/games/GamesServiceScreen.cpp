@@ -3,14 +3,25 @@
 #include "platform/core/GameObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/games/LocalGamesService.h"
+#include "platform/scene/Assets.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiBuild.h"
 
 namespace engine {
 namespace {
 
+// The look of the game's own dialogs: ink, backdrop and the pictures of its panels and buttons.
 constexpr Color kInk{0.1f, 0.15f, 0.25f, 1};
 constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kDim{0.02f, 0.05f, 0.12f, 0.6f};
+
+// A picture of the content folder, or none (a plain fill) when it cannot be read.
+std::shared_ptr<Sprite> picture(Engine& e, const char* path) {
+  auto loaded = Assets::load(e.contentDir(), path, AssetKind::Sprite);
+  if (!loaded) return nullptr;
+  auto sprite = std::dynamic_pointer_cast<Sprite>(loaded->asset);
+  return sprite && !sprite->missing ? sprite : nullptr;
+}
 
 GameObject& node(Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size,
                  Vec2 anchorMin = {0.5f, 0.5f}, Vec2 anchorMax = {0.5f, 0.5f}) {
@@ -29,28 +40,30 @@ GameObject& label(Engine& e, const std::string& name, GameObject& parent, const 
 
 void button(Engine& e, const std::string& name, GameObject& parent, GameObject& root,
             const std::string& caption, const char* operation, Vec2 pos, Color color) {
-  GameObject& g = node(e, name, &parent, pos, {240, 80});
-  ui::fill(g, color);
+  GameObject& g = node(e, name, &parent, pos, {260, 84});
+  ui::fill(g, color).sprite = picture(e, "sprites/button.png");
   ui::clicks(g, root, "GamesServiceScreen", operation);
   auto* text =
-      label(e, "Label", g, caption, {0, 0}, {0, 0}, 32, kWhite).getComponent<RectTransform>();
+      label(e, "Label", g, caption, {0, 0}, {0, 0}, 35, kWhite).getComponent<RectTransform>();
   text->anchorMin = {0, 0};
   text->anchorMax = {1, 1};
 }
 
-// A full-screen canvas above the game with a dimmed backdrop that takes every press, and a body.
+// A full-screen canvas above the game with a dimmed backdrop that takes every press, and a body:
+// a dialog like the game's own.
 GameObject& frame(Engine& e, const std::string& name, LocalGamesService& service,
                   GamesServiceScreen::Kind kind, Vec2 bodySize, GameObject*& body) {
   GameObject& root = node(e, name, nullptr, {0, 0}, {0, 0}, {0, 0}, {1, 1});
   auto& canvas = root.addComponent<Canvas>();
-  canvas.sortingOrder = 1000;
+  canvas.sortingOrder = 900;  // over the game, under the ad network's own overlay
+  root.addComponent<Dialog>();
   auto& screen = root.addComponent<GamesServiceScreen>();
   screen.service = &service;
   screen.kind = kind;
   GameObject& dim = node(e, "Dim", &root, {0, 0}, {0, 0}, {0, 0}, {1, 1});
-  ui::fill(dim, {0.02f, 0.04f, 0.1f, 0.6f});
+  ui::fill(dim, kDim);
   body = &node(e, "Body", &root, {0, 0}, bodySize);
-  ui::fill(*body, {0.97f, 0.97f, 0.99f, 1});
+  ui::fill(*body, kWhite).sprite = picture(e, "sprites/panel.png");
   return root;
 }
 
@@ -59,7 +72,7 @@ GameObject& frame(Engine& e, const std::string& name, LocalGamesService& service
 GameObject& GamesServiceScreen::buildSignIn(Engine& e, LocalGamesService& service) {
   GameObject* body = nullptr;
   GameObject& root = frame(e, "GamesService_SignIn", service, Kind::SignIn, {680, 360}, body);
-  label(e, "Title", *body, "Games service", {0, 120}, {600, 60}, 44);
+  label(e, "Title", *body, "Games service", {0, 120}, {600, 70}, 48);
   label(e, "Question", *body, "Sign in to put your scores on the leaderboard?", {0, 30}, {640, 50},
         28);
   button(e, "SignIn", *body, root, "Sign in", "SignIn", {-140, -100}, {0.2f, 0.65f, 0.35f, 1});
@@ -73,7 +86,7 @@ GameObject& GamesServiceScreen::buildLeaderboard(Engine& e, LocalGamesService& s
   GameObject* body = nullptr;
   GameObject& root =
       frame(e, "GamesService_Leaderboard", service, Kind::Leaderboard, {720, 640}, body);
-  label(e, "Title", *body, "Leaderboard", {0, 270}, {640, 64}, 46);
+  label(e, "Title", *body, "Leaderboard", {0, 265}, {640, 70}, 48);
   if (scores.empty()) {
     label(e, "Empty", *body, "No scores yet.", {0, 40}, {600, 50}, 30);
   }

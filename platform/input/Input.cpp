@@ -55,12 +55,27 @@ void Input::setSafeAreaInsets(Insets insets) {
   auto clampInset = [](float v) { return v > 0 ? v : 0.0f; };  // NaN and negatives read as 0
   m_insets = {clampInset(insets.left), clampInset(insets.right), clampInset(insets.bottom),
               clampInset(insets.top)};
+  updateSafeArea();
+}
+
+void Input::setReservedInsets(Insets reserved) {
+  auto clampInset = [](float v) { return v > 0 ? v : 0.0f; };
+  m_reserved = {clampInset(reserved.left), clampInset(reserved.right), clampInset(reserved.bottom),
+                clampInset(reserved.top)};
+  updateSafeArea();
+}
+
+void Input::updateSafeArea() {
   const float w = static_cast<float>(m_screenWidth);
   const float h = static_cast<float>(m_screenHeight);
-  const float x = std::min(m_insets.left, w);
-  const float y = std::min(m_insets.bottom, h);
-  m_safeArea =
-      Rect{x, y, std::max(0.0f, w - x - m_insets.right), std::max(0.0f, h - y - m_insets.top)};
+  auto area = [&](float left, float right, float bottom, float top) {
+    const float x = std::min(left, w);
+    const float y = std::min(bottom, h);
+    return Rect{x, y, std::max(0.0f, w - x - right), std::max(0.0f, h - y - top)};
+  };
+  m_deviceSafeArea = area(m_insets.left, m_insets.right, m_insets.bottom, m_insets.top);
+  m_safeArea = area(m_insets.left + m_reserved.left, m_insets.right + m_reserved.right,
+                    m_insets.bottom + m_reserved.bottom, m_insets.top + m_reserved.top);
 }
 
 void Input::setVirtualAxis(std::string_view name, float value) {

@@ -79,7 +79,7 @@ class Input {
   // bottom-left). It follows the screen size less the insets below, unless set directly.
   Rect safeArea() const { return m_safeArea; }
   void setScreen(int width, int height, float dpi = 96);
-  void setSafeArea(Rect area) { m_safeArea = area; }
+  void setSafeArea(Rect area) { m_safeArea = m_deviceSafeArea = area; }
   // Pixels covered at each edge (a phone's notch, a simulated one on the desktop); kept across
   // screen size changes.
   struct Insets {
@@ -87,6 +87,12 @@ class Input {
   };
   void setSafeAreaInsets(Insets insets);
   Insets safeAreaInsets() const { return m_insets; }
+  // Pixels that something drawn over the game holds at each edge beyond the insets above (an ad
+  // banner while it shows); the safe area leaves them out too.
+  void setReservedInsets(Insets reserved);
+  Insets reservedInsets() const { return m_reserved; }
+  // The safe area of the screen itself, without the reserved strips.
+  Rect deviceSafeArea() const { return m_deviceSafeArea; }
   bool multiTouchEnabled = false;
   bool cursorVisible = true;
   bool cursorLocked = false;
@@ -129,7 +135,10 @@ class Input {
   int m_screenHeight = 720;
   float m_dpi = 96;
   Rect m_safeArea{0, 0, 1280, 720};
+  Rect m_deviceSafeArea{0, 0, 1280, 720};
   Insets m_insets;
+  Insets m_reserved;
+  void updateSafeArea();
 };
 
 }  // namespace engine

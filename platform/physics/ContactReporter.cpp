@@ -106,9 +106,11 @@ void ContactReporter::deliverSide(const Event& e, bool flip) {
   for (const Ref<GameObject>& target : targets) {
     GameObject* object = target.get();
     if (!object) continue;
-    size_t count = object->components().size();
+    // Components added by a hook get the next event, as they would walking the list by count.
+    // Only hooked() changes the table, and never while a list of it is walked.
+    const std::vector<size_t>& positions = hooked(target, trigger);
     Collider* otherCollider = other.get();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i : positions) {
       if (!object || !otherCollider || i >= object->components().size()) break;
       Component* c = object->components()[i].get();
       if (!(c->type().hooks & hook) || !c->isActiveAndEnabled()) continue;
@@ -147,9 +149,27 @@ void ContactReporter::deliverSide(const Event& e, bool flip) {
   }
 }
 
+const std::vector<size_t>& ContactReporter::hooked(const Ref<GameObject>& target, bool trigger) {
+  const GameObject& object = *target.get();
+  auto [it, fresh] = m_hooked.try_emplace(target.id().packed());
+  Hooked& h = it->second;
+  if (fresh || h.count != object.components().size()) {
+    h.count = object.components().size();
+    h.trigger.clear();
+    h.contacts.clear();
+    for (size_t i = 0; i < h.count; ++i) {
+      uint32_t hooks = object.components()[i]->type().hooks;
+      if (hooks & kHookTrigger) h.trigger.push_back(i);
+      if (hooks & kHookContacts) h.contacts.push_back(i);
+    }
+  }
+  return trigger ? h.trigger : h.contacts;
+}
+
 void ContactReporter::report(btCollisionDispatcher& dispatcher) {
   findTouches(dispatcher);
   m_events.clear();
+  m_hooked.clear();
   auto ended = [this](const Pair& gone) {
     if (gone.a && gone.b)
       m_events.push_back({gone.trigger ? Event::Exit : Event::End, gone.a, gone.b, gone.bodyA,

@@ -4,6 +4,7 @@
 #include "platform/physics/Physics.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class btCollisionDispatcher;
@@ -47,8 +48,16 @@ class ContactReporter {
     Vec3 velocityA{0}, velocityB{0};
   };
 
+  // Positions in the object's component list of those with the hook, found once per object and
+  // step: an object with thousands of colliders must not have them all walked for every event.
+  struct Hooked {
+    size_t count = 0;  // the object's components when they were looked at
+    std::vector<size_t> trigger, contacts;
+  };
+
   void findTouches(btCollisionDispatcher& dispatcher);
   void deliverSide(const Event& e, bool flip);
+  const std::vector<size_t>& hooked(const Ref<GameObject>& target, bool trigger);
 
   std::vector<Pair> m_pairs;  // touching after the last step, sorted by (lo, hi)
   // Scratch kept from step to step with its capacity, so a step allocates nothing once warm.
@@ -56,6 +65,7 @@ class ContactReporter {
   std::vector<Touch> m_touches;  // the first m_touchCount are this step's
   size_t m_touchCount = 0;
   std::vector<Event> m_events;
+  std::unordered_map<uint64_t, Hooked> m_hooked;  // by the object's handle; this step's only
   Collision m_collision;
 };
 

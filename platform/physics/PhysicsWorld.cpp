@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -97,8 +98,12 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 
-  std::vector<Ref<Rigidbody>> bodies;    // registered, in order
-  std::vector<Ref<Collider>> colliders;  // registered, in order
+  std::vector<Ref<Rigidbody>> bodies;  // registered, in order
+  // Registered, in order, each with the serial of the shape it was registered with; an entry is
+  // dropped at the next rebuild once its collider is gone, unregistered or registered again (a
+  // scene of thousands of colliders is unloaded without a search for each).
+  std::vector<std::pair<Ref<Collider>, uint64_t>> colliders;
+  std::unordered_set<uint64_t> unregistered;  // serials of entries to drop
   std::vector<std::unique_ptr<PhysicsActor>> actors;
   ContactReporter contacts;
   uint64_t nextSerial = 1;
@@ -164,7 +169,12 @@ void PhysicsWorld::Impl::rebuild() {
   dirty = false;
   syncedStamp = ~uint64_t{0};
   std::erase_if(bodies, [](const Ref<Rigidbody>& r) { return !r; });
-  std::erase_if(colliders, [](const Ref<Collider>& r) { return !r; });
+  std::erase_if(colliders, [this](const std::pair<Ref<Collider>, uint64_t>& entry) {
+    const Collider* c = entry.first.get();
+    return !c || !c->shape || c->shape->serial != entry.second ||
+           unregistered.count(entry.second) != 0;
+  });
+  unregistered.clear();
 
   std::vector<Want> wants;
   std::unordered_map<const Rigidbody*, size_t> bodyIndex;
@@ -172,9 +182,13 @@ void PhysicsWorld::Impl::rebuild() {
     bodyIndex[r.get()] = wants.size();
     wants.push_back({PhysicsActor::Kind::Body, r.get(), nullptr, {}});
   }
-  for (auto& ref : colliders) {
+  // One object may hold thousands of colliders: its body is looked up once, not once each.
+  std::unordered_map<const GameObject*, Rigidbody*> ownerOf;
+  for (auto& [ref, serial] : colliders) {
     Collider* c = ref.get();
-    Rigidbody* owner = c->attachedRigidbody();
+    auto [found, fresh] = ownerOf.try_emplace(&c->gameObject(), nullptr);
+    if (fresh) found->second = c->attachedRigidbody();
+    Rigidbody* owner = found->second;
     if (owner && !bodyIndex.count(owner)) owner = nullptr;  // a disabled body moves nothing
     if (c->isTrigger) {
       wants.push_back({PhysicsActor::Kind::Trigger, owner, c, {c}});
@@ -626,12 +640,12 @@ void PhysicsWorld::addCollider(Collider& collider) {
   s->serial = m_impl->nextSerial++;
   s->owner = Ref<Collider>(collider);
   collider.shape = s;
-  m_impl->colliders.push_back(Ref<Collider>(collider));
+  m_impl->colliders.emplace_back(Ref<Collider>(collider), s->serial);
   m_impl->dirty = true;
 }
 
 void PhysicsWorld::removeCollider(Collider& collider) {
-  std::erase(m_impl->colliders, Ref<Collider>(collider));
+  if (collider.shape) m_impl->unregistered.insert(collider.shape->serial);
   m_impl->dirty = true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/playback/Replay.h"
 
+#include "platform/core/BoundedRead.h"
+#include "platform/core/DiskSpace.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Assets.h"
 
@@ -19,6 +21,8 @@ constexpr uint32_t kMaxNames = 4096;
 constexpr uint32_t kMaxNameLength = 1024;
 constexpr uint32_t kMaxTouches = 64;
 constexpr uint32_t kMaxBlob = 256u << 20;
+constexpr uint32_t kMaxOptions = 64;
+constexpr uint32_t kMaxOptionLength = 4096;
 
 static_assert(std::endian::native == std::endian::little, "replay files are little-endian");
 
@@ -173,6 +177,10 @@ std::string serialiseHeader(const ReplayHeader& h) {
   putStr(out, h.store);
   putStr(out, h.storeWal);
   if (h.version >= 2) putStr(out, h.sceneText);
+  if (h.version >= 3) {
+    putU32(out, static_cast<uint32_t>(h.options.size()));
+    for (const std::string& option : h.options) putStr(out, option);
+  }
   return out;
 }
 
@@ -218,21 +226,48 @@ bool ReplayWriter::open(const std::filesystem::path& file, const ReplayHeader& h
     if (error) *error = file.string() + ": the run's start is too large to record";
     return false;
   }
-  m_out.open(file, std::ios::binary | std::ios::trunc);
+  if (freeBytes(file) < kStoreReserveBytes + h.size()) {
+    if (error) {
+      *error = file.string() + ": not recorded: the disk has less than " +
+               std::to_string(kStoreReserveBytes >> 20) +
+               " MiB free, kept for the progress store; the file is left as it was";
+    }
+    return false;
+  }
+  // The start is written beside the file and only then takes its name, so a disk without room for
+  // it keeps the previous replay instead of leaving an empty one.
+  std::filesystem::path part = file;
+  part += ".part";
+  m_out.open(part, std::ios::binary | std::ios::trunc);
   if (!m_out) {
     if (error) *error = file.string() + ": cannot create the replay file";
     return false;
   }
   m_out.write(h.data(), static_cast<std::streamsize>(h.size()));
+  m_out.flush();
+  std::error_code ec;
+  if (m_out) std::filesystem::rename(part, file, ec);
+  if (!m_out || ec) {
+    m_out.close();
+    std::filesystem::remove(part, ec);
+    if (error) {
+      *error = file.string() + ": cannot write the start of the replay (" +
+               (ec ? ec.message() : std::string("the disk may be full")) +
+               "); the file is left as it was";
+    }
+    return false;
+  }
   m_file = file;
   m_bytes = h.size();
   m_frames = 0;
   m_full = false;
+  m_failed = false;
+  m_nextRoomCheck = m_bytes + kRoomCheckBytes;
   return true;
 }
 
 void ReplayWriter::add(const ReplayFrame& frame) {
-  if (!m_out.is_open() || m_full) return;
+  if (!m_out.is_open() || m_full || m_failed) return;
   std::string f = serialiseFrame(frame);
   // A longer recording could not be played back; keep the part that can.
   if (m_bytes + f.size() > kMaxReplayBytes) {
@@ -242,7 +277,27 @@ void ReplayWriter::add(const ReplayFrame& frame) {
                  " frames; the rest of the run is not recorded");
     return;
   }
+  // On a small disk the store's writes come first: the recording ends while room is left for it.
+  if (m_bytes >= m_nextRoomCheck) {
+    m_nextRoomCheck = m_bytes + kRoomCheckBytes;
+    if (freeBytes(m_file) < kStoreReserveBytes + kRoomCheckBytes) {
+      m_full = true;
+      Log::warning(m_file.string() + ": the disk is nearly full; the replay stops after " +
+                   std::to_string(m_frames) + " frames to leave room for the progress store");
+      return;
+    }
+  }
+  // Each frame reaches the file whole (a crash keeps every frame before it), or the recording
+  // stops at the last whole frame: a full disk fails every later write too.
   m_out.write(f.data(), static_cast<std::streamsize>(f.size()));
+  m_out.flush();
+  if (!m_out) {
+    m_failed = true;
+    Log::warning(m_file.string() +
+                 ": cannot write the replay (the disk may be full); it keeps the " +
+                 std::to_string(m_frames) + " frames before");
+    return;
+  }
   m_bytes += f.size();
   ++m_frames;
 }
@@ -250,8 +305,13 @@ void ReplayWriter::add(const ReplayFrame& frame) {
 bool ReplayWriter::close() {
   if (!m_out.is_open()) return true;
   m_out.flush();
-  bool ok = static_cast<bool>(m_out);
+  bool ok = static_cast<bool>(m_out) || m_failed;  // a failed frame has been logged
   m_out.close();
+  if (m_failed) {
+    // What a failed write left of its frame is cut off, so the file plays back.
+    std::error_code ec;
+    std::filesystem::resize_file(m_file, m_bytes, ec);
+  }
   return ok;
 }
 
@@ -290,6 +350,14 @@ bool parseInto(const std::string& bytes, const std::string& label, Replay& out,
       (h.version >= 2 && !r.str(h.sceneText, kMaxBlob))) {
     return fail("header");
   }
+  if (h.version >= 3) {
+    uint32_t n = 0;
+    if (!r.count(n, kMaxOptions)) return fail("header");
+    h.options.resize(n);
+    for (std::string& option : h.options) {
+      if (!r.str(option, kMaxOptionLength)) return fail("header");
+    }
+  }
   // The file chooses what the game opens: only what a scene file may name.
   if (h.sceneText.empty()) {
     if (h.scene.rfind("index:", 0) == 0) {
@@ -314,33 +382,21 @@ bool parseInto(const std::string& bytes, const std::string& label, Replay& out,
 
 bool readInto(const std::filesystem::path& file, Replay& out, std::string* error) {
   out = Replay{};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    if (error) *error = file.string() + ": cannot open the replay file";
-    return false;
-  }
-  // Read in pieces up to one byte past the cap, which tells a file at the cap from a larger one
-  // without reading the rest (or allocating the cap for a small file).
-  std::string bytes;
-  char piece[1 << 16];
-  while (bytes.size() <= kMaxReplayBytes && in) {
-    size_t want = std::min<uint64_t>(sizeof piece, kMaxReplayBytes + 1 - bytes.size());
-    in.read(piece, static_cast<std::streamsize>(want));
-    bytes.append(piece, static_cast<size_t>(in.gcount()));
-  }
-  if (in.bad()) {
-    if (error) *error = file.string() + ": cannot read the replay file";
-    return false;
-  }
-  if (bytes.size() > kMaxReplayBytes) {
+  // A fifo or a device is refused before it is read, and at most one byte past the cap is read.
+  Result<std::string> bytes = readBoundedFile(file, kMaxReplayBytes);
+  if (!bytes) {
     if (error) {
-      *error = file.string() + ": byte " + std::to_string(kMaxReplayBytes) +
-               ": file: larger than the " + std::to_string(kMaxReplayBytes >> 20) +
-               " MiB a replay may hold";
+      std::error_code ec;
+      const bool tooLarge = std::filesystem::is_regular_file(file, ec) &&
+                            std::filesystem::file_size(file, ec) > kMaxReplayBytes && !ec;
+      *error = tooLarge ? file.string() + ": byte " + std::to_string(kMaxReplayBytes) +
+                              ": file: larger than the " + std::to_string(kMaxReplayBytes >> 20) +
+                              " MiB a replay may hold"
+                        : file.string() + ": cannot open the replay file: " + bytes.error();
     }
     return false;
   }
-  return parseInto(bytes, file.string(), out, error);
+  return parseInto(*bytes, file.string(), out, error);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ constexpr uint64_t kMaxReplayBytes = 64ull << 20;
 
 // What a run started from: enough to start the same run again.
 struct ReplayHeader {
-  static constexpr uint32_t kVersion = 2;  // 2 added sceneText
+  static constexpr uint32_t kVersion = 3;  // 2 added sceneText, 3 options
   uint32_t version = kVersion;
   uint64_t seed = 0;
   // "index:N" for a build-list scene, else a scene file relative to the content folder; with
@@ -27,6 +27,9 @@ struct ReplayHeader {
   std::string store;      // bytes of the progress store file at the start (empty: fresh store)
   std::string storeWal;   // bytes of its write-ahead log, if one was present
   std::string sceneText;  // the scene itself, for a scene file from outside the content folder
+  // Command-line arguments that shape the run beyond its input (ad network, offline, ...); an
+  // older replay has none and plays with the defaults.
+  std::vector<std::string> options;
 
   // N of "index:N"; -1 when the scene is not a build-list index.
   int sceneIndex() const;
@@ -51,12 +54,13 @@ struct Replay {
 // Writes a replay frame by frame, so a crash keeps every frame written so far.
 class ReplayWriter {
  public:
-  // False with `error` set when the file cannot be created.
+  // False with `error` set when the file cannot be created or its start written; an existing
+  // file is then left as it was.
   bool open(const std::filesystem::path& file, const ReplayHeader& header, std::string* error);
   void add(const ReplayFrame& frame);
   bool isOpen() const { return m_out.is_open(); }
   int frames() const { return m_frames; }
-  // Flushes and closes; false when writing failed along the way.
+  // Flushes and closes; false when the last writes failed and nothing has said so yet.
   bool close();
 
  private:
@@ -64,7 +68,11 @@ class ReplayWriter {
   std::filesystem::path m_file;
   uint64_t m_bytes = 0;
   int m_frames = 0;
-  bool m_full = false;  // reached kMaxReplayBytes; later frames are dropped
+  bool m_full = false;    // reached kMaxReplayBytes or the store's reserve; later frames dropped
+  bool m_failed = false;  // a write failed; the file ends at the last whole frame
+  // The disk's free space is looked at whenever this many more bytes have been written.
+  static constexpr uint64_t kRoomCheckBytes = 64u << 10;
+  uint64_t m_nextRoomCheck = 0;
 };
 
 // Reads a whole replay. A damaged or truncated file, one larger than kMaxReplayBytes or a header

@@ -1,5 +1,6 @@
 #include "platform/playback/Script.h"
 
+#include "platform/core/BoundedRead.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectPath.h"
@@ -7,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/LayoutAudit.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiSystem.h"
 
@@ -21,6 +23,8 @@ namespace {
 
 // A step longer than this is a typing slip, not a test: nobody waits a day for a check.
 constexpr float kMaxSeconds = 86400;
+// Far beyond any hand-written script; a device or a huge file is refused before it is read.
+constexpr std::uint64_t kMaxScriptBytes = 1u << 20;
 
 // A key as the keyboard backend reports it: the key itself plus the axis or button it drives.
 struct KeyName {
@@ -97,11 +101,9 @@ Result<void> ScriptRunner::load(const std::filesystem::path& file) {
   };
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) return refuse("is a folder, not a script file");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return refuse("cannot open the file");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return refuse("cannot read the file");
-  return loadText(text, file.string());
+  Result<std::string> text = readBoundedFile(file, kMaxScriptBytes);
+  if (!text) return refuse(text.error());
+  return loadText(*text, file.string());
 }
 
 Result<void> ScriptRunner::loadText(std::string_view text, std::string label) {
@@ -183,7 +185,12 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
   }
   if (cmd == "click") {
     c.op = Op::Click;
-    return objectPath() && noMore();
+    if (!objectPath()) return false;
+    if (rest == "if shown") {
+      c.optional = true;
+      return true;
+    }
+    return noMore();
   }
   if (cmd == "hold") {
     c.op = Op::Hold;
@@ -216,6 +223,11 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
       c.op = what == "shown" ? Op::ExpectShown : Op::ExpectHidden;
       return objectPath() && noMore();
     }
+    if (what == "layout") {
+      c.op = Op::ExpectLayout;
+      c.text = std::string(rest);
+      return true;
+    }
     if (what == "key") {
       c.op = Op::ExpectKey;
       c.path = std::string(word(rest));
@@ -247,8 +259,18 @@ bool ScriptRunner::parseLine(std::string_view line, int lineNo, Command& c,
         return problem = "expected a distance in metres", false;
       return noMore();
     }
-    problem = "expected shown, hidden, key, text or near after expect";
+    problem = "expected shown, hidden, layout, key, text or near after expect";
     return false;
+  }
+  if (cmd == "report") {
+    c.op = Op::ReportLayout;
+    if (word(rest) != "layout") return problem = "expected layout after report", false;
+    c.text = std::string(rest);
+    return true;
+  }
+  if (cmd == "show" || cmd == "hide") {
+    c.op = cmd == "show" ? Op::Show : Op::Hide;
+    return objectPath() && noMore();
   }
   if (cmd == "screenshot") {
     c.op = Op::Screenshot;
@@ -326,6 +348,7 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
     case Op::Click: {
       if (m_phase == 0) {
         GameObject* o = findAny(engine, c.path);
+        if (c.optional && (!o || !isShown(engine, *o))) return true;
         if (!o) return fail(c, "no object " + c.path), true;
         if (!o->activeInHierarchy()) return fail(c, c.path + " is hidden"), true;
         Button* b = o->getComponent<Button>();
@@ -376,6 +399,26 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
         return true;
       }
       return false;
+    }
+
+    case Op::ExpectLayout:
+    case Op::ReportLayout: {
+      std::vector<std::string> problems = auditLayout(engine);
+      const std::string where = c.text.empty() ? "" : c.text + ": ";
+      for (const std::string& p : problems) Log::warning("layout: " + where + p);
+      if (!problems.empty() && c.op == Op::ExpectLayout) {
+        fail(c, std::to_string(problems.size()) + " layout problem" +
+                    (problems.size() == 1 ? "" : "s") + ", the first: " + problems.front());
+      }
+      return true;
+    }
+
+    case Op::Show:
+    case Op::Hide: {
+      GameObject* o = findAny(engine, c.path);
+      if (!o) return fail(c, "no object " + c.path), true;
+      o->setActive(c.op == Op::Show);
+      return true;
     }
 
     case Op::ExpectShown:
@@ -432,6 +475,10 @@ bool ScriptRunner::run(Engine& engine, Command& c, float dt) {
 
     case Op::Screenshot: {
       std::string why = "no renderer";
+      if (m_hooks.forbidden && m_hooks.forbidden(c.path, why)) {
+        fail(c, why);
+        return true;
+      }
       if (!m_hooks.screenshot || !m_hooks.screenshot(c.path, why)) {
         Log::warning("script " + m_label + ":" + std::to_string(c.line) +
                      ": screenshot skipped: " + why);

@@ -17,10 +17,16 @@ class GameObject;
 //
 //   wait SECONDS                  let time pass (real seconds, so it runs through a pause)
 //   click OBJECT-PATH             press and release the pointer at the centre of a shown button
+//   click OBJECT-PATH if shown    the same when it is shown; nothing otherwise
 //   hold AXIS VALUE SECONDS       hold a device axis, then let it go
 //   press KEY                     hold a key for one frame (escape, space, return, w, up, ...)
 //   until OBJECT-PATH shown|hidden TIMEOUT
 //   expect shown|hidden OBJECT-PATH
+//   expect layout [WHERE]         nothing covers a button, all sits in the safe area, texts fit
+//                                 their boxes, dialogs do not show through (LayoutAudit)
+//   report layout [WHERE]         logs the same findings as "layout: ..." and goes on
+//   show|hide OBJECT-PATH         shows or hides an object directly, for a panel play cannot
+//                                 reach in a script
 //   expect key KEY VALUE          stored int, or float when VALUE has a dot
 //   expect text OBJECT-PATH TEXT  the rest of the line
 //   expect near OBJECT-PATH OBJECT-PATH METRES   the two objects' positions are that close
@@ -34,6 +40,8 @@ class ScriptRunner {
   struct Hooks {
     // Saves a picture of the next drawn frame; false with a reason when it cannot.
     std::function<bool(const std::filesystem::path&, std::string&)> screenshot;
+    // True with the reason when the file must never be written; the step then fails.
+    std::function<bool(const std::filesystem::path&, std::string&)> forbidden;
   };
 
   // Fails (the message in the format of failures) for an unreadable file or a bad line.
@@ -64,6 +72,10 @@ class ScriptRunner {
     Until,
     ExpectShown,
     ExpectHidden,
+    ExpectLayout,
+    ReportLayout,
+    Show,
+    Hide,
     ExpectKey,
     ExpectText,
     ExpectNear,
@@ -79,6 +91,7 @@ class ScriptRunner {
     float number = 0;    // seconds, axis value
     float timeout = 0;
     bool wantShown = true;
+    bool optional = false;  // click only what is shown
   };
 
   bool parseLine(std::string_view line, int number, Command& out, std::string& problem) const;

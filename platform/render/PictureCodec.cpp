@@ -2,12 +2,32 @@
 
 #include "platform/scene/Assets.h"
 
+#include <cstdlib>
+
+namespace engine {
+namespace {
+// The most one allocation of the decoder may take while a picture is decoded (0: no bound). A
+// compressed stream may inflate far past what its declared size needs (a decompression bomb);
+// the decoder grows its buffer for that, and the refused growth ends the decode as out of memory.
+thread_local size_t t_mostBytes = 0;
+void* boundedMalloc(size_t n) {
+  return t_mostBytes != 0 && n > t_mostBytes ? nullptr : std::malloc(n);
+}
+void* boundedRealloc(void* p, size_t n) {
+  return t_mostBytes != 0 && n > t_mostBytes ? nullptr : std::realloc(p, n);
+}
+}  // namespace
+}  // namespace engine
+
 // File-local copies of the codecs: no extra link and no clash with the renderer's own copy.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
+#define STBI_MALLOC(size) engine::boundedMalloc(size)
+#define STBI_REALLOC(pointer, size) engine::boundedRealloc(pointer, size)
+#define STBI_FREE(pointer) std::free(pointer)
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #define STBI_WRITE_NO_STDIO
@@ -22,6 +42,7 @@
 #endif
 
 #include <limits>
+#include <string_view>
 
 namespace engine {
 namespace {
@@ -61,9 +82,24 @@ Result<DecodedPicture> decodePicture(const std::string& bytes) {
                             " pixels, more than " + std::to_string(most) + "x" +
                             std::to_string(most));
   }
+  // Nothing a picture of the declared size needs is larger than its rows at 16 bits a channel of
+  // four channels (with their filter bytes), its compressed data (no larger than the rows) in a
+  // buffer grown by doubling, or the decoder's own tables; a stream that inflates past that is
+  // refused whatever its file size.
+  const size_t rows = static_cast<size_t>(h) * (1 + static_cast<size_t>(w) * 8);
+  struct Bound {
+    explicit Bound(size_t most) { t_mostBytes = most; }
+    ~Bound() { t_mostBytes = 0; }
+  } bound(3 * rows + (1u << 20));
   stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
-  if (!pixels)
-    return Failure::failure(stbi_failure_reason() ? stbi_failure_reason() : "cannot decode");
+  if (!pixels) {
+    const char* why = stbi_failure_reason();
+    if (why != nullptr && std::string_view(why) == "outofmem") {
+      return Failure::failure("its data inflates past what " + std::to_string(w) + "x" +
+                              std::to_string(h) + " pixels need (a decompression bomb)");
+    }
+    return Failure::failure(why != nullptr ? why : "cannot decode");
+  }
   DecodedPicture out;
   out.width = w;
   out.height = h;

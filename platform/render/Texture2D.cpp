@@ -26,7 +26,15 @@ bool Texture2D::setPixels(const std::vector<uint8_t>& rgba) {
 
 bool Texture2D::apply() {
   if (m_width == 0 || m_height == 0) return false;
-  const std::string png = encodePng(m_width, m_height, m_pixels);
+  return publish(encodePng(m_width, m_height, m_pixels));
+}
+
+bool Texture2D::applyEncoded(const std::string& picture) {
+  if (m_width == 0 || m_height == 0) return false;
+  return publish(picture);
+}
+
+bool Texture2D::publish(const std::string& png) {
   if (png.empty()) return false;
   // A fresh file each time: the renderer keeps what it read under the name it read it from.
   int fd = memfd_create("tiderun-texture", MFD_CLOEXEC);

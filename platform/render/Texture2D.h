@@ -30,6 +30,9 @@ class Texture2D {
   // into an anonymous file in memory (nothing is written to storage) and drawPath() names it.
   // False when the platform has no such files; the texture then draws plain.
   bool apply();
+  // The same for pixels that came decoded from `picture` (a PNG or JPEG): its bytes are what is
+  // drawn, so nothing is encoded again (a large picture would take seconds).
+  bool applyEncoded(const std::string& picture);
   const std::string& drawPath() const { return m_drawPath; }
 
   // A sprite of the part `rect` (pixels from the bottom-left) with its pivot as a share of that
@@ -38,6 +41,8 @@ class Texture2D {
                                               Vec2 pivot, float pixelsPerUnit);
 
  private:
+  bool publish(const std::string& picture);
+
   int m_width;
   int m_height;
   std::vector<uint8_t> m_pixels;

@@ -5,7 +5,10 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <cerrno>
 #include <ctime>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <utility>
 
@@ -90,6 +93,76 @@ std::string uriOf(const std::filesystem::path& path, std::string_view query) {
   return uri;
 }
 
+// What lies at the store's path, looked at before SQLite opens anything there.
+struct Placement {
+  enum Kind { Usable, WriteNothing, OpenNothing } kind = Usable;
+  std::filesystem::path file;  // the file to open: the path, or the one a link in the folder names
+  std::string why;
+};
+
+// A link would have every write (and the log and index SQLite makes beside the file) land in
+// another place, a second name of the file would let two folders share it, and a fifo or a device
+// would block the first read or hand endless bytes. A link to a file in the same folder is
+// followed; anything else is refused.
+Placement placementOf(const std::filesystem::path& path) {
+  Placement p;
+  p.file = path;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return p;  // not there yet: a fresh store
+  if (S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::canonical(path, ec);
+    std::filesystem::path folder = std::filesystem::canonical(
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path("."), ec);
+    if (ec || target.parent_path() != folder || lstat(target.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      return {Placement::OpenNothing, path,
+              "is a symbolic link" + (ec ? std::string() : " to " + quoted(target)) +
+                  " outside its folder; it is neither read nor written"};
+    }
+    p.file = target;
+  } else if (S_ISDIR(st.st_mode)) {
+    return p;  // SQLite's own error says it
+  } else if (!S_ISREG(st.st_mode)) {
+    return {Placement::OpenNothing, path, "is not a regular file; it is neither read nor written"};
+  }
+  if (st.st_nlink > 1) {
+    return {Placement::WriteNothing, p.file,
+            "the file has " + std::to_string(st.st_nlink) +
+                " names (hard links), so another folder may be writing it"};
+  }
+  for (std::string_view suffix : {"-wal", "-shm", "-journal"}) {
+    std::filesystem::path companion = withSuffix(p.file, suffix);
+    if (lstat(companion.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      return {Placement::WriteNothing, p.file,
+              quoted(companion) + " is a symbolic link, so writes would land elsewhere"};
+    }
+  }
+  return p;
+}
+
+// A log that SQLite cannot read in place (its index is missing and cannot be made in a read-only
+// folder) still holds the latest commits: the file and its log are read from a private copy.
+// False when there is no log or the copy cannot be made or read.
+template <typename Read>
+bool readPairFromCopy(const std::filesystem::path& file, Read&& read) {
+  constexpr std::uintmax_t kMostCopied = 64u << 20;
+  std::error_code ec;
+  const std::filesystem::path log = withSuffix(file, "-wal");
+  if (!std::filesystem::is_regular_file(log, ec) || std::filesystem::file_size(log, ec) == 0 ||
+      std::filesystem::file_size(file, ec) + std::filesystem::file_size(log, ec) > kMostCopied) {
+    return false;
+  }
+  std::string pattern =
+      (std::filesystem::temp_directory_path(ec) / "tiderun-store-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return false;
+  const std::filesystem::path folder = pattern;
+  const std::filesystem::path copy = folder / "progress.db";
+  bool ok = std::filesystem::copy_file(file, copy, ec) &&
+            std::filesystem::copy_file(log, withSuffix(copy, "-wal"), ec) && read(copy);
+  std::filesystem::remove_all(folder, ec);
+  return ok;
+}
 }  // namespace
 
 struct KeyValueStore::Failure {
@@ -146,10 +219,14 @@ namespace {
 struct Attempt {
   Outcome outcome = Outcome::Failed;
   std::string error;
+  bool diskFull = false;
 };
 
 Attempt fail(sqlite3* db, int rc) {
-  return {isDamage(rc) ? Outcome::Damaged : Outcome::Failed, errorText(db, rc)};
+  // A full disk may also show as a failed write or a failed growth of the shared-memory index.
+  const int code = db != nullptr ? sqlite3_system_errno(db) : 0;
+  return {isDamage(rc) ? Outcome::Damaged : Outcome::Failed, errorText(db, rc),
+          (rc & 0xff) == SQLITE_FULL || code == ENOSPC || code == EDQUOT};
 }
 
 }  // namespace
@@ -161,7 +238,21 @@ KeyValueStore::KeyValueStore(std::filesystem::path file, Durability durability)
   open();
 }
 
-KeyValueStore::~KeyValueStore() = default;
+KeyValueStore::~KeyValueStore() {
+  if (m_unsaved.empty() && !m_clearPending) return;
+  // What a full disk kept in memory gets one more try before the values are gone.
+  Failure failure{false, "the file could not be opened for writing"};
+  if (connected() && flushPending(failure)) return;
+  Log::error("key-value store: " + quoted(m_file) + ": " + std::to_string(m_unsaved.size()) +
+             " values could not be saved at exit: " + failure.why);
+}
+
+bool KeyValueStore::connected() {
+  if (m_connection) return true;
+  if (!m_reopen || !m_reopen()) return false;
+  m_reopen = nullptr;
+  return true;
+}
 
 std::unique_ptr<KeyValueStore> KeyValueStore::inMemory() {
   return std::unique_ptr<KeyValueStore>(new KeyValueStore());
@@ -181,23 +272,36 @@ void KeyValueStore::open() {
     return;
   }
 
+  const Placement placement = placementOf(m_file);
+  if (placement.kind == Placement::OpenNothing) {
+    Log::warning(where + " " + placement.why + memoryOnly);
+    m_readOnly = true;
+    return;
+  }
+  m_file = placement.file;
+
   // Opens the file into `connection` and `cache`, both left for the caller to discard on failure.
   auto attempt = [this](OpenMode mode, std::unique_ptr<Connection>& connection,
-                        decltype(m_cache)& cache) -> Attempt {
+                        decltype(m_cache)& cache,
+                        const std::filesystem::path* copy = nullptr) -> Attempt {
+    const std::filesystem::path& file = copy != nullptr ? *copy : m_file;
     connection = std::make_unique<Connection>();
     sqlite3*& db = connection->db;
     const bool writing = mode == OpenMode::ReadWrite;
-    int flags = SQLITE_OPEN_NOMUTEX |
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW |
                 (writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
-    std::string name = m_file.string();
+    std::string name = file.string();
     if (mode == OpenMode::Immutable) {
       flags |= SQLITE_OPEN_URI;
-      name = uriOf(m_file, "immutable=1");
+      name = uriOf(file, "immutable=1");
     }
     int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) return fail(db, rc);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Closing folds the log into the file; until the pair is known to be ours, a file set aside
+    // must keep its own bytes, not those of a foreign log lying beside it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // SQLite quietly opens a file it may not write read-only; every write would then fail.
     if (writing && sqlite3_db_readonly(db, "main") == 1) {
       return {Outcome::Failed, "the file is read-only"};
@@ -249,6 +353,7 @@ void KeyValueStore::open() {
 
     // Only now that the file is known to be ours (or empty) may it be changed: switching the
     // journal mode rewrites the header, and a file set aside must keep its bytes.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     std::string journal;
     rc = query(db, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* s) { journal = columnText(s, 0); });
     if (rc != SQLITE_OK) return fail(db, rc);
@@ -264,6 +369,11 @@ void KeyValueStore::open() {
                       m_durability == Durability::PowerLoss ? "PRAGMA synchronous=FULL"
                                                             : "PRAGMA synchronous=NORMAL",
                       nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(db, rc);
+    // On a small disk the log must not crowd out the values: it is folded back every 32 pages
+    // (SQLite's default lets it reach 4 MB) and cut back to 128 KiB once folded.
+    rc = sqlite3_exec(db, "PRAGMA wal_autocheckpoint=32; PRAGMA journal_size_limit=131072", nullptr,
+                      nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(db, rc);
 
     if (empty) {
@@ -296,17 +406,49 @@ void KeyValueStore::open() {
 
   std::unique_ptr<Connection> connection;
   decltype(m_cache) cache;
-  Attempt result = attempt(OpenMode::ReadWrite, connection, cache);
+  Attempt result = placement.kind == Placement::WriteNothing
+                       ? Attempt{Outcome::Failed, placement.why}
+                       : attempt(OpenMode::ReadWrite, connection, cache);
+  std::filesystem::path aside;
+  bool logSetAside = false;
   if (result.outcome == Outcome::Damaged) {
     connection.reset();
     cache.clear();
-    std::filesystem::path aside = withSuffix(
-        m_file, ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr))));
-    for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
+    aside = withSuffix(m_file,
+                       ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr))));
+    auto taken = [&](const std::filesystem::path& name) {
+      return std::filesystem::exists(name, ec) ||
+             std::filesystem::exists(withSuffix(name, "-wal"), ec);
+    };
+    for (int n = 2; taken(aside); ++n) {
       aside = withSuffix(m_file, ".damaged-" +
                                      std::to_string(static_cast<long long>(std::time(nullptr))) +
                                      "-" + std::to_string(n));
     }
+    // The log may be what is foreign (a copied folder, a restored backup): the file alone is
+    // tried before the player's progress is given up.
+    const std::filesystem::path log = withSuffix(m_file, "-wal");
+    if (std::filesystem::is_regular_file(log, ec)) {
+      std::filesystem::rename(log, withSuffix(aside, "-wal"), ec);
+      logSetAside = !ec;
+      if (logSetAside) {
+        std::filesystem::remove(withSuffix(m_file, "-shm"), ec);
+        Attempt alone = attempt(OpenMode::ReadWrite, connection, cache);
+        if (alone.outcome == Outcome::Ok) {
+          Log::warning(where + ": its log " + quoted(log) + " does not belong to it (" +
+                       result.error + "); moved the log to " + quoted(withSuffix(aside, "-wal")) +
+                       " and kept the store");
+          m_connection = std::move(connection);
+          m_cache = std::move(cache);
+          return;
+        }
+        connection.reset();
+        cache.clear();
+        if (alone.outcome == Outcome::Failed) result = alone;
+      }
+    }
+  }
+  if (result.outcome == Outcome::Damaged) {
     std::filesystem::rename(m_file, aside, ec);
     if (ec) {
       Log::warning(where + " is not a readable store (" + result.error +
@@ -319,19 +461,56 @@ void KeyValueStore::open() {
     for (std::string_view suffix : {std::string_view("-wal"), std::string_view("-shm")}) {
       std::filesystem::path companion = withSuffix(m_file, suffix);
       if (!std::filesystem::exists(companion, ec)) continue;
-      std::filesystem::rename(companion, withSuffix(aside, suffix), ec);
-      if (ec) std::filesystem::remove(companion, ec);
+      // Once the log went aside, what lies here now was made by the attempt on the file alone.
+      if (!logSetAside) std::filesystem::rename(companion, withSuffix(aside, suffix), ec);
+      if (ec || logSetAside) std::filesystem::remove(companion, ec);
     }
     Log::warning(where + " is not a readable store (" + result.error + "); moved it to " +
                  quoted(aside) + " and started an empty store");
     result = attempt(OpenMode::ReadWrite, connection, cache);
   }
-  if (result.outcome == Outcome::Failed && std::filesystem::is_regular_file(m_file, ec)) {
-    // Saved progress the game cannot write is still the player's: show it rather than start over.
+  if (result.outcome == Outcome::Failed && result.diskFull) {
+    // A disk full at start-up may have room again later: the saved progress is shown, and every
+    // write until the game exits tries again to open the file for writing.
     for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::Immutable}) {
       std::unique_ptr<Connection> reader;
       decltype(m_cache) values;
-      if (attempt(mode, reader, values).outcome != Outcome::Ok) continue;
+      if (!std::filesystem::is_regular_file(m_file, ec) ||
+          attempt(mode, reader, values).outcome != Outcome::Ok) {
+        continue;
+      }
+      m_cache = std::move(values);
+      break;
+    }
+    Log::warning(where + ": could not open it for writing (" + result.error +
+                 "); values are kept in memory and saved once the disk has room");
+    m_diskFullReported = true;
+    m_reopen = [this, attempt] {
+      std::unique_ptr<Connection> writer;
+      decltype(m_cache) ignored;  // the cache is newer than the file
+      if (attempt(OpenMode::ReadWrite, writer, ignored).outcome != Outcome::Ok) return false;
+      m_connection = std::move(writer);
+      return true;
+    };
+    return;
+  }
+  if (result.outcome == Outcome::Failed && std::filesystem::is_regular_file(m_file, ec)) {
+    // Saved progress the game cannot write is still the player's: show it rather than start over.
+    for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::Immutable}) {
+      // Only the file itself is read when what lies beside it must not be touched.
+      if (placement.kind == Placement::WriteNothing && mode != OpenMode::Immutable) continue;
+      std::unique_ptr<Connection> reader;
+      decltype(m_cache) values;
+      if (mode == OpenMode::Immutable && placement.kind == Placement::Usable &&
+          readPairFromCopy(m_file, [&](const std::filesystem::path& copy) {
+            const bool read =
+                attempt(OpenMode::ReadOnly, reader, values, &copy).outcome == Outcome::Ok;
+            reader.reset();
+            return read;
+          })) {
+      } else if (attempt(mode, reader, values).outcome != Outcome::Ok) {
+        continue;
+      }
       Log::warning(where + " cannot be written (" + result.error +
                    "); showing the saved progress, but progress will not be saved in this run");
       m_cache = std::move(values);
@@ -406,7 +585,10 @@ void KeyValueStore::write(std::string_view key, Value value) {
   } else {
     m_cache.emplace(std::string(key), value);
   }
-  if (!m_connection) return;
+  if (!connected()) {
+    if (m_reopen) m_unsaved.emplace(key);
+    return;
+  }
 
   Failure failure;
   if (flushPending(failure) &&
@@ -422,7 +604,10 @@ void KeyValueStore::deleteAll() {
   ++m_revision;
   m_cache.clear();
   m_unsaved.clear();
-  if (!m_connection) return;
+  if (!connected()) {
+    m_clearPending = m_reopen != nullptr;
+    return;
+  }
 
   Connection& c = *m_connection;
   Failure failure;

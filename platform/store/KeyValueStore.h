@@ -15,8 +15,8 @@ namespace engine {
 // Reads come from a cache filled at open; every write is committed to the file before it returns,
 // so a value survives the process being killed right after, and with Durability::PowerLoss a
 // power cut too. Game thread only; not thread-safe. Errors never reach the caller: they are logged
-// and the cache keeps serving the values; values that could not be written are written again
-// with the next write that succeeds.
+// and the cache keeps serving the values; values that could not be written (a full disk, even at
+// start-up) are written again with every later write, and once more when the store closes.
 class KeyValueStore {
  public:
   enum class Durability : std::uint8_t {
@@ -72,11 +72,15 @@ class KeyValueStore {
   // Writes what earlier failures left in memory only; false with `failure` set when it cannot.
   bool flushPending(Failure& failure);
   void report(const std::string& what, const Failure& failure);
+  // True when there is a connection to write through, opening it first when a disk full at
+  // start-up left the store waiting for room.
+  bool connected();
 
   std::filesystem::path m_file;
   Durability m_durability = Durability::PowerLoss;
   std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> m_cache;
   std::unique_ptr<Connection> m_connection;  // null when nothing is persisted
+  std::function<bool()> m_reopen;            // set while a full disk kept the file from opening
   bool m_readOnly = false;
   std::set<std::string, std::less<>> m_unsaved;  // keys whose last write failed
   bool m_clearPending = false;                   // a deleteAll that failed

@@ -10,7 +10,10 @@
 
 namespace engine {
 
-Rect RectTransform::computeRect(Rect parent, float scale) const {
+namespace {
+
+Rect anchoredRect(Rect parent, float scale, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
+                  Vec2 anchoredPosition, Vec2 sizeDelta) {
   // Anchors span a box in the parent; sizeDelta grows it and the pivot sits anchoredPosition away
   // from the anchors' point under the pivot.
   Vec2 lo(parent.x + anchorMin.x * parent.width, parent.y + anchorMin.y * parent.height);
@@ -19,6 +22,27 @@ Rect RectTransform::computeRect(Rect parent, float scale) const {
   Vec2 pivotAt = lo + (hi - lo) * pivot + anchoredPosition * scale;
   Vec2 origin = pivotAt - size * pivot;
   return Rect{origin.x, origin.y, size.x, size.y};
+}
+
+}  // namespace
+
+Rect RectTransform::computeRect(Rect parent, float scale) const {
+  return anchoredRect(parent, scale, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta);
+}
+
+Rect PortraitRect::computeRect(Rect parent, float scale) const {
+  return anchoredRect(parent, scale, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta);
+}
+
+const TextFit& Text::fitted(Vec2 box, float scale) const {
+  int px = static_cast<int>(std::lround(static_cast<float>(fontSize) * scale));
+  if (px != m_fitSize || box != m_fitBox || text != m_fitText) {
+    m_fit = fitText(text, px, box);
+    m_fitSize = px;
+    m_fitBox = box;
+    m_fitText = text;
+  }
+  return m_fit;
 }
 
 float Canvas::scaleFactor(Vec2 screen) const {
@@ -97,6 +121,16 @@ void Text::bindType([[maybe_unused]] engine::TypeBuilder<Text>& t) {
   t.field("text", &Text::text);
   t.field("fontSize", &Text::fontSize);
   t.enumField("alignment", &Text::alignment, {"Left", "Center", "Right"});
+}
+
+void Dialog::bindType([[maybe_unused]] engine::TypeBuilder<Dialog>& t) {}
+
+void PortraitRect::bindType([[maybe_unused]] engine::TypeBuilder<PortraitRect>& t) {
+  t.field("anchorMin", &PortraitRect::anchorMin);
+  t.field("anchorMax", &PortraitRect::anchorMax);
+  t.field("pivot", &PortraitRect::pivot);
+  t.field("anchoredPosition", &PortraitRect::anchoredPosition);
+  t.field("sizeDelta", &PortraitRect::sizeDelta);
 }
 
 void Button::bindType([[maybe_unused]] engine::TypeBuilder<Button>& t) {

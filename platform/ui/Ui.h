@@ -3,6 +3,7 @@
 #include "platform/core/Asset.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/ui/FontMetrics.h"
 
 #include <memory>
 #include <string>
@@ -95,6 +96,50 @@ class Text : public Graphic {
   std::string text;
   int fontSize = 32;  // reference pixels
   Alignment alignment = Alignment::Center;
+
+  // The text as drawn into a box of `box` screen pixels at `scale` screen pixels per reference
+  // pixel: broken into lines or shrunk until it fits (fitText). Kept until text, size or box
+  // change, so a frame's layout costs nothing.
+  const TextFit& fitted(Vec2 box, float scale) const;
+
+ private:
+  mutable TextFit m_fit;
+  mutable std::string m_fitText;
+  mutable int m_fitSize = -1;
+  mutable Vec2 m_fitBox{-1, -1};
+};
+
+// A full-screen panel that asks the player something: its backdrop dims what lies beneath, and
+// its children sit centred in the safe area, shrunk where they would not fit it. Of the dialogs
+// open at once only the one drawn last is drawn and takes pointers; closing it shows the next.
+class Dialog : public Component {
+ public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<Dialog>& t);
+
+  // Another dialog is open above this one, as of the last layout pass.
+  bool covered() const { return m_covered; }
+  void setCovered(bool covered) { m_covered = covered; }
+
+ private:
+  bool m_covered = false;
+};
+
+// Where a rectangle goes on a screen taller than wide; the RectTransform beside it keeps the
+// landscape place. The anchors, pivot, offset and size replace the RectTransform's own.
+class PortraitRect : public Component {
+ public:
+  // Fields and operations a scene file reaches; listed in the layer's register function.
+  static void bindType(engine::TypeBuilder<PortraitRect>& t);
+
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchoredPosition{0, 0};
+  Vec2 sizeDelta{100, 100};
+
+  // The rectangle inside `parent` (screen pixels) for `scale` screen pixels per reference pixel.
+  Rect computeRect(Rect parent, float scale) const;
 };
 
 // One click action bound in a scene: an operation of a component on an object, with at most one

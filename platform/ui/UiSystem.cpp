@@ -46,10 +46,12 @@ void UiSystem::dispatch() {
 
 void UiSystem::layout() {
   m_nodes.clear();
+  m_nodeDialogs.clear();
   m_layoutDirty = false;
   const Input& input = m_engine.input();
   Vec2 screen(static_cast<float>(input.screenWidth()), static_cast<float>(input.screenHeight()));
   Rect whole{0, 0, screen.x, screen.y};
+  m_portrait = screen.y > screen.x;
 
   // Nested canvases lay out and sort with the canvas they sit in.
   std::vector<Canvas*> roots;
@@ -72,23 +74,92 @@ void UiSystem::layout() {
       rt->setScreenRect(whole);
       rt->setLayoutScale(scale);
     }
+    Dialog* dialog = root.getComponent<Dialog>();
+    if (dialog && !dialog->enabled()) dialog = nullptr;
     m_nodes.push_back({&root, whole});
-    layoutChildren(root, whole, scale);
+    m_nodeDialogs.push_back(dialog);
+    if (dialog) {
+      layoutDialog(root, whole, scale);
+    } else {
+      layoutChildren(root, whole, scale, nullptr);
+    }
+  }
+
+  // Only the dialog drawn last is shown; the others wait under it, drawn and hit by nothing.
+  Dialog* top = nullptr;
+  for (size_t i = m_nodes.size(); i-- > 0 && !top;) top = m_nodeDialogs[i];
+  bool anyCovered = false;
+  for (Dialog* d : m_nodeDialogs) {
+    if (!d) continue;
+    d->setCovered(d != top);
+    anyCovered = anyCovered || d != top;
+  }
+  if (!anyCovered) return;
+  for (size_t i = 0; i < m_nodes.size(); ++i) {
+    m_nodes[i].covered = m_nodeDialogs[i] && m_nodeDialogs[i] != top;
   }
 }
 
-void UiSystem::layoutChildren(GameObject& object, Rect rect, float scale) {
+void UiSystem::layoutChildren(GameObject& object, Rect rect, float scale, Dialog* dialog) {
   for (Transform* child : object.transform().children()) {
     GameObject& go = child->gameObject();
     if (go.isDestroyPending() || !go.activeInHierarchy()) continue;
     Rect r = rect;
+    PortraitRect* portrait = m_portrait ? go.getComponent<PortraitRect>() : nullptr;
+    if (portrait && !portrait->enabled()) portrait = nullptr;
     if (RectTransform* rt = go.getComponent<RectTransform>()) {
-      r = rt->computeRect(rect, scale);
+      r = portrait ? portrait->computeRect(rect, scale) : rt->computeRect(rect, scale);
       rt->setScreenRect(r);
       rt->setLayoutScale(scale);
     }
+    Dialog* own = go.getComponent<Dialog>();
+    if (own && !own->enabled()) own = nullptr;
     m_nodes.push_back({&go, r});
-    layoutChildren(go, r, scale);
+    m_nodeDialogs.push_back(own ? own : dialog);
+    if (own) {
+      layoutDialog(go, r, scale);
+    } else {
+      layoutChildren(go, r, scale, dialog);
+    }
+  }
+}
+
+void UiSystem::layoutDialog(GameObject& object, Rect rect, float scale) {
+  Dialog* dialog = object.getComponent<Dialog>();
+  const Rect safe = m_engine.input().safeArea();
+  // The safe area as far as it lies inside the dialog's own rectangle.
+  float x0 = std::max(rect.x, safe.x), y0 = std::max(rect.y, safe.y);
+  float x1 = std::min(rect.x + rect.width, safe.x + safe.width);
+  float y1 = std::min(rect.y + rect.height, safe.y + safe.height);
+  Rect area{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+  // Room for a thin margin on every side, so a panel's edge does not touch the screen's.
+  constexpr float kMargin = 0.96f;
+  for (Transform* child : object.transform().children()) {
+    GameObject& go = child->gameObject();
+    if (go.isDestroyPending() || !go.activeInHierarchy()) continue;
+    float s = scale;
+    Rect within = rect;  // a backdrop stretched over the dialog covers all of it
+    if (const RectTransform* rt = go.getComponent<RectTransform>()) {
+      const PortraitRect* portrait = m_portrait ? go.getComponent<PortraitRect>() : nullptr;
+      Vec2 size = portrait && portrait->enabled() ? portrait->sizeDelta : rt->sizeDelta;
+      // A panel of its own size goes into the safe area, shrunk where it would not fit.
+      if (rt->anchorMin == rt->anchorMax && size.x > 0 && size.y > 0) {
+        within = area;
+        s = std::min({scale, kMargin * area.width / size.x, kMargin * area.height / size.y});
+        s = std::max(s, 0.01f);
+      }
+    }
+    Rect r = within;
+    PortraitRect* portrait = m_portrait ? go.getComponent<PortraitRect>() : nullptr;
+    if (portrait && !portrait->enabled()) portrait = nullptr;
+    if (RectTransform* rt = go.getComponent<RectTransform>()) {
+      r = portrait ? portrait->computeRect(within, s) : rt->computeRect(within, s);
+      rt->setScreenRect(r);
+      rt->setLayoutScale(s);
+    }
+    m_nodes.push_back({&go, r});
+    m_nodeDialogs.push_back(dialog);
+    layoutChildren(go, r, s, dialog);
   }
 }
 
@@ -129,7 +200,7 @@ bool UiSystem::isShownOnScreen(const GameObject& object) {
 GameObject* UiSystem::hitTest(Vec2 screen) {
   ensureLayout();
   for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it) {
-    if (it->rect.contains(screen) && catchesPointer(*it->object)) return it->object;
+    if (!it->covered && it->rect.contains(screen) && catchesPointer(*it->object)) return it->object;
   }
   return nullptr;
 }

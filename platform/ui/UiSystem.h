@@ -12,6 +12,7 @@ namespace engine {
 
 class Button;
 class Canvas;
+class Dialog;
 class Component;
 class Engine;
 class GameObject;
@@ -34,19 +35,27 @@ class UiSystem {
   // The topmost widget that catches pointers at that screen point, or nullptr. Valid this frame.
   GameObject* widgetAt(Vec2 screen);
 
-  // Active in the hierarchy, under an enabled canvas and at least partly inside the screen.
+  // Active in the hierarchy, under an enabled canvas and at least partly inside the screen (a
+  // dialog waiting under another still counts as shown).
   bool isShownOnScreen(const GameObject& object);
+
+  // One laid-out object in draw order, bottom first.
+  struct Node {
+    GameObject* object;
+    Rect rect;
+    bool covered = false;  // in a dialog under another: neither drawn nor hit
+  };
+  // What the last layout pass placed, bottom first.
+  const std::vector<Node>& laidOut() {
+    ensureLayout();
+    return m_nodes;
+  }
 
   // Canvases announce themselves while enabled, so a frame need not search the world for them.
   void addCanvas(Canvas& canvas);
   void removeCanvas(Canvas& canvas);
 
  private:
-  // One laid-out object in draw order, bottom first.
-  struct Node {
-    GameObject* object;
-    Rect rect;
-  };
   struct Press {
     int pointerId = 0;
     Vec2 pressPosition;
@@ -58,7 +67,9 @@ class UiSystem {
   std::vector<Ref<Canvas>> m_canvases;  // in the order they were enabled
 
   void ensureLayout();
-  void layoutChildren(GameObject& object, Rect rect, float scale);
+  void layoutChildren(GameObject& object, Rect rect, float scale, Dialog* dialog);
+  // Where a dialog's children go: centred in the safe area, at a scale that fits them in it.
+  void layoutDialog(GameObject& object, Rect rect, float scale);
   GameObject* hitTest(Vec2 screen);
   // The object that handles a press on `widget`, walking up its parents; sets `button` when that
   // object is a button.
@@ -76,6 +87,8 @@ class UiSystem {
 
   Engine& m_engine;
   std::vector<Node> m_nodes;
+  std::vector<Dialog*> m_nodeDialogs;  // the dialog each node lies in, or nullptr
+  bool m_portrait = false;
   bool m_layoutDirty = true;
   std::optional<Press> m_mouse;
   std::map<int, Press> m_touches;

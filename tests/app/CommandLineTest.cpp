@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using tiderun::test::runTiderun;
@@ -128,4 +129,38 @@ TEST(HeadlessRunner, AutoplayOfACoursePastTheLastExitsTwo) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("finished"), std::string::npos) << r.out;
+}
+
+// Whatever lies at a path the command line names, the run refuses it with a message and status 2:
+// never a wait for a writer, an allocation of the device's endless bytes or a loop over the number.
+TEST(HeadlessRunner, DevicesFifosAndHugeNumbersExitTwo) {
+  tiderun::test::TempDir dir;
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string data = dir.path().string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--headless", "--script", "/dev/zero"}, "script /dev/zero: is not a regular file"},
+      {{"--headless", "--script", fifo}, "fifo: is not a regular file"},
+      {{"--headless", "--frames", "1", "--scene", "/dev/zero"}, "/dev/zero: is not a regular file"},
+      {{"--headless", "--frames", "1", "--scene-file", "/dev/zero"},
+       "/dev/zero: is not a regular file"},
+      {{"--headless", "--frames", "1", "--scene-file", fifo}, "fifo: is not a regular file"},
+      {{"--headless", "--replay", "/dev/zero"}, "/dev/zero: cannot open the replay file"},
+      {{"--headless", "--replay", fifo}, "fifo: cannot open the replay file"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--data-dir", data});
+    auto r = runTiderun(args);
+    EXPECT_EQ(r.status, 2) << c.args[1] << " " << c.args.back() << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+
+  auto far = runTiderun({"--headless", "--autoplay", "--level", "2147483647", "--data-dir", data});
+  EXPECT_EQ(far.status, 2);
+  EXPECT_NE(far.out.find("autoplay: there is no course 2147483647"), std::string::npos) << far.out;
 }

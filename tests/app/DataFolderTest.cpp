@@ -5,11 +5,13 @@
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -127,3 +129,90 @@ TEST(DataFolder, AStoreThatCannotBeWrittenShowsItsProgressAndTheMenuSaysSo) {
 }
 
 }  // namespace
+
+// Links in the data folder never carry the game's writes (or deletes) to the place they name.
+TEST(DataFolder, LinksInTheFolderAreNeverWrittenThrough) {
+  TempDir elsewhere;
+  const fs::path victimStore = elsewhere / "victim.db";
+  {
+    engine::KeyValueStore victim(victimStore);
+    victim.setInt("MyBalance", 999);
+  }
+  const fs::path victimFile = elsewhere / "victim.txt";
+  std::ofstream(victimFile) << "keep me\n";
+  const fs::path victimFolder = elsewhere / "folder";
+  fs::create_directories(victimFolder);
+  std::ofstream(victimFolder / "progress.db") << "keep me too\n";
+  const std::string storeBytes = readBytes(victimStore);
+
+  TempDir data;
+  fs::create_symlink(victimStore, data / "progress.db");
+  fs::create_symlink(victimFile, data / "last-run.replay");
+  fs::create_symlink(victimFile, data / "analytics.jsonl");
+  fs::create_symlink(victimFolder, data / "replay-store");
+  auto run = runTiderun(headless(data));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("progress.db\" is a symbolic link"), std::string::npos) << run.err;
+
+  // A replay that carries a store writes its copy into the folder's own replay-store.
+  TempDir source;
+  ASSERT_EQ(runTiderun(headless(source)).status, 0);
+  ASSERT_EQ(runTiderun(headless(source)).status, 0);
+  auto replay = runTiderun({"--headless", "--replay", (source / "last-run.replay").string(),
+                            "--data-dir", data.path().string()});
+  EXPECT_EQ(replay.status, 0) << replay.err;
+
+  // What an earlier replay left in its scratch folder goes with the next one.
+  std::ofstream(data / "replay-store" / "progress.db.damaged-1700000000") << "old";
+  ASSERT_EQ(runTiderun({"--headless", "--replay", (source / "last-run.replay").string(),
+                        "--data-dir", data.path().string()})
+                .status,
+            0);
+  EXPECT_FALSE(fs::exists(data / "replay-store" / "progress.db.damaged-1700000000"));
+
+  EXPECT_TRUE(readBytes(victimStore) == storeBytes) << "the other store was written";
+  EXPECT_FALSE(fs::exists(victimStore.string() + "-wal"));
+  EXPECT_FALSE(fs::exists(victimStore.string() + "-shm"));
+  EXPECT_EQ(readBytes(victimFile), "keep me\n");
+  EXPECT_EQ(readBytes(victimFolder / "progress.db"), "keep me too\n");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "last-run.replay")));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(data / "replay-store")));
+}
+
+// The replay header copies the store as it opened, within a cap: a fifo in its place does not stop
+// the start, and a store of many megabytes is neither copied in memory nor into last-run.replay.
+TEST(DataFolder, TheStoreIsCarriedIntoTheReplayOnlyWithinItsCap) {
+  TempDir fifo;
+  ASSERT_EQ(mkfifo((fifo / "progress.db").c_str(), 0600), 0);
+  auto blocked = runTiderun(headless(fifo));
+  EXPECT_EQ(blocked.status, 0) << blocked.err;
+  EXPECT_NE(blocked.err.find("progress.db\" is not a regular file"), std::string::npos)
+      << blocked.err;
+
+  TempDir large;
+  const fs::path store = large / "progress.db";
+  {
+    engine::KeyValueStore made(store);
+    made.setInt("MyBalance", 275);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                         "WHERE i < 40000) INSERT INTO kv SELECT printf('%0200d', i), 0, i FROM n; "
+                         "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_GT(fs::file_size(store), 8u << 20);
+
+  auto run = runTiderun(headless(large));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("is larger than the 8 MiB it may hold; the replay of this run starts "
+                         "from an empty store"),
+            std::string::npos)
+      << run.err;
+  EXPECT_LT(fs::file_size(large / "last-run.replay"), 1u << 20);
+  engine::KeyValueStore reopened(store);
+  EXPECT_EQ(reopened.getInt("MyBalance"), 275) << "the store itself is the player's as before";
+}

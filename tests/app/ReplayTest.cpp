@@ -1,4 +1,5 @@
 // Recorded runs played back bit for bit, and damaged replay files.
+#include "platform/core/DiskSpace.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
@@ -8,6 +9,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/playback/Replay.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/SceneTestContext.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +272,85 @@ TEST(Replay, FilesStopAtTheSizeCap) {
                               ": byte 67108864: file: larger than the 64 MiB a replay may hold");
 }
 
+// A disk that fills (here a file-size limit, which fails writes as a full disk does): without
+// room for the start the previous replay stays as it was; running out during the run leaves a
+// file of whole frames that plays back, said once.
+TEST(Replay, AFullDiskKeepsThePreviousReplayOrWholeFrames) {
+  tiderun::test::TempDir dir;
+  const std::filesystem::path file = dir / "last-run.replay";
+  std::ofstream(file) << "the previous run";
+  const int result = engine::test::withFileSizeLimit(16384, [&] {
+    ReplayHeader large;
+    large.scene = "index:0";
+    large.store = std::string(20000, 's');
+    ReplayWriter refused;
+    std::string error;
+    if (refused.open(file, large, &error)) return 4;
+    if (error.find("the file is left as it was") == std::string::npos) return 5;
+    std::ifstream previous(file);
+    std::string text;
+    std::getline(previous, text);
+    if (text != "the previous run") return 6;
+
+    ReplayHeader h;
+    h.scene = "index:0";
+    ReplayWriter w;
+    if (!w.open(file, h, &error)) return 7;
+    ReplayFrame f;
+    f.input.axes["Horizontal"] = 0.5f;
+    LogCapture log;
+    for (int i = 0; i < 2000; ++i) w.add(f);
+    if (!w.close() || log.lines().size() != 1 || w.frames() == 0 || w.frames() >= 2000) return 8;
+    Result<Replay> back = readReplay(file);
+    return back.ok() && back->frames.size() == static_cast<size_t>(w.frames()) ? 0 : 9;
+  });
+  EXPECT_EQ(result, 0) << "4: opened, 5: message, 6: previous replay lost, 7: second open, "
+                          "8: log or frames, 9: does not play back";
+}
+
+// On a small disk the progress store's writes come first: a replay is not begun, or stops, while
+// the free space is short of the store's reserve; what it holds still plays back.
+TEST(Replay, ARecordingLeavesTheStoresReserveFree) {
+  tiderun::test::TempDir dir;
+  const std::filesystem::path file = dir / "last-run.replay";
+  std::ofstream(file) << "the previous run";
+  std::uint64_t free = engine::kStoreReserveBytes / 2;
+  engine::setFreeBytesProbe([&](const std::filesystem::path&) { return free; });
+  struct Restore {
+    ~Restore() { engine::setFreeBytesProbe({}); }
+  } restore;
+  ReplayHeader h;
+  h.scene = "index:0";
+  std::string error;
+  ReplayWriter refused;
+  EXPECT_FALSE(refused.open(file, h, &error));
+  EXPECT_NE(error.find("kept for the progress store"), std::string::npos) << error;
+  std::ifstream previous(file);
+  std::string text;
+  std::getline(previous, text);
+  EXPECT_EQ(text, "the previous run");
+
+  free = 64u << 20;
+  ReplayWriter w;
+  ASSERT_TRUE(w.open(file, h, &error)) << error;
+  ReplayFrame f;
+  f.input.axes[std::string(1000, 'h')] = 0.5f;
+  LogCapture log;
+  for (int i = 0; i < 200; ++i) {
+    if (i == 100) free = engine::kStoreReserveBytes;
+    w.add(f);
+  }
+  ASSERT_TRUE(w.close());
+  EXPECT_GE(w.frames(), 100);
+  EXPECT_LT(w.frames(), 200);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("room for the progress store"), std::string::npos)
+      << log.lines()[0];
+  Result<Replay> back = readReplay(file);
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back->frames.size(), static_cast<size_t>(w.frames()));
+}
+
 // ---- the executable: record a headless run, then replay it ----
 
 namespace {
@@ -301,6 +382,54 @@ TEST(ReplayRun, HeadlessRecordingReplaysToTheSameState) {
   auto other = tiderun::test::runTiderun(
       {"--headless", "--scene-file", scene, "--frames", "150", "--data-dir", dir.path().string()});
   EXPECT_NE(stateOf(other.out), recorded);
+}
+
+// What shapes a run beyond its input travels in the replay: a first session played with the ad
+// network offline (so its script stops early), a notch, sign-in refused and a low fill rate plays
+// back to the same state without naming them again; a replay may not be given them; an older
+// replay, which carries none, plays with today's defaults.
+TEST(ReplayRun, TheOptionsThatShapeARunTravelInTheReplay) {
+  tiderun::test::TempDir dir;
+  auto rec = tiderun::test::runTiderun(
+      {"--headless", "--script", tiderun::test::scriptFixture("first_session.txt").string(),
+       "--seed", "3", "--ad-offline", "--ad-fill-rate", "0.3", "--notch", "40", "--sign-in",
+       "refuse", "--offline", "--data-dir", dir.path().string(), "--record",
+       (dir / "a.replay").string()});
+  const std::string recorded = stateOf(rec.out);
+  ASSERT_FALSE(recorded.empty()) << rec.out << rec.err;
+  Result<Replay> read = readReplay(dir / "a.replay");
+  ASSERT_TRUE(read.ok()) << read.error();
+  const std::vector<std::string> carried = {
+      "--offline", "--ad-offline", "--ad-fill-rate", "0.300000012",
+      "--sign-in", "refuse",       "--notch",        "40"};
+  EXPECT_EQ(read->header.options, carried);
+
+  auto play = tiderun::test::runTiderun(
+      {"--headless", "--replay", (dir / "a.replay").string(), "--data-dir", dir.path().string()});
+  ASSERT_EQ(play.status, 0) << play.err;
+  EXPECT_EQ(stateOf(play.out), recorded) << rec.out << play.out;
+
+  auto refused = tiderun::test::runTiderun(
+      {"--headless", "--replay", (dir / "a.replay").string(), "--ad-offline"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--replay plays with the options the run was recorded with"),
+            std::string::npos)
+      << refused.err;
+
+  // The same run written in the format before options still plays, with the defaults.
+  Replay older = std::move(read).value();
+  older.header.version = 2;
+  older.header.options.clear();
+  std::string bytes = serialiseHeader(older.header);
+  for (const ReplayFrame& f : older.frames) bytes += serialiseFrame(f);
+  std::ofstream(dir / "old.replay", std::ios::binary) << bytes;
+  Result<Replay> back = readReplay(dir / "old.replay");
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_TRUE(back->header.options.empty());
+  auto old = tiderun::test::runTiderun(
+      {"--headless", "--replay", (dir / "old.replay").string(), "--data-dir", dir.path().string()});
+  EXPECT_EQ(old.status, 0) << old.err;
+  EXPECT_NE(stateOf(old.out), recorded) << "the defaults change the run";
 }
 
 TEST(ReplayRun, TruncatedReplayIsRefusedWithItsPosition) {

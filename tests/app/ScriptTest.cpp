@@ -142,6 +142,29 @@ TEST(Script, ClickOnACoveredButtonFails) {
   EXPECT_EQ(ctx->component<PanelSwitch>("Canvas")->shows, 0);
 }
 
+TEST(Script, ShowHideClickIfShownAndTheLayoutCheck) {
+  auto ctx = clickScene();
+  ASSERT_TRUE(ctx);
+  ScriptResult r = runScript(*ctx, R"(click Canvas/Panel/Title if shown
+show Canvas/Panel
+expect shown Canvas/Panel/Title
+expect layout the panel
+hide Canvas/Panel
+expect hidden Canvas/Panel
+)");
+  EXPECT_TRUE(r.ok) << r.failure;
+
+  // A box no size of its text fits in.
+  ctx->object("Canvas/Panel/Title")->getComponent<RectTransform>()->sizeDelta = Vec2(40, 20);
+  r = runScript(*ctx,
+                "report layout\nshow Canvas/Panel\nexpect layout the panel\nlog not reached\n");
+  EXPECT_EQ(r.failure.rfind("script t.script:3: expect layout the panel: 1 layout problem, the "
+                            "first: Canvas/Panel/Title: \"Hello there\" needs ",
+                            0),
+            0u)
+      << r.failure;
+}
+
 TEST(Script, WaitHoldAndPressTakeTheirTime) {
   auto ctx = clickScene();
   ASSERT_TRUE(ctx);
@@ -317,6 +340,21 @@ TEST(ScriptRun, AHeadlessRunSkipsScreenshotsAndSaysWhy) {
             std::string::npos)
       << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
+}
+
+// Drawn or not, a picture over the progress store is refused: the step fails, the store stays.
+TEST(ScriptRun, AScreenshotOverTheStoreFails) {
+  tiderun::test::TempDir dir;
+  std::filesystem::path script = dir / "shot.script";
+  std::ofstream(script) << "screenshot " << (dir / "progress.db").string() << "\n";
+  auto r = tiderun::test::runTiderun({"--headless", "--scene-file",
+                                      tiderun::test::appFixture("panels.json").string(), "--script",
+                                      script.string(), "--data-dir", dir.path().string()});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("shot.script:1: screenshot " + (dir / "progress.db").string() +
+                       ": refusing to write over the progress store"),
+            std::string::npos)
+      << r.err;
 }
 
 // The shipped menu: a level button is one of five siblings of the same name in its tray.

@@ -1,9 +1,12 @@
 #include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/core/DiskSpace.h"
 #include "platform/core/Log.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -97,6 +100,56 @@ TEST(JsonLinesAnalytics, AFileThatCannotBeWrittenIsLoggedOnce) {
   for (const auto& l : log.lines())
     lines += l.find("cannot open the analytics file") != std::string::npos;
   EXPECT_EQ(lines, 1u);
+}
+
+// A disk that fills (here a file-size limit, which fails writes as a full disk does) fails every
+// append: it is said once, and the file keeps whole lines only.
+TEST(JsonLinesAnalytics, AFullDiskIsLoggedOnceAndTheFileKeepsWholeLines) {
+  Folder folder;
+  const std::filesystem::path file = folder.path / "analytics.jsonl";
+  const int reported = engine::test::withFileSizeLimit(4096, [&] {
+    engine::LogCapture log;
+    engine::JsonLinesAnalytics a(file);
+    for (int i = 0; i < 60; ++i) {
+      a.customEvent("GamePlay", {{"LevelFailed", std::string(150, 'x') + std::to_string(i)}});
+      a.flush();
+    }
+    int lines = 0;
+    for (const auto& l : log.lines()) lines += l.find("cannot append") != std::string::npos;
+    return lines;
+  });
+  EXPECT_EQ(reported, 1) << "lines saying the append failed";
+  std::vector<nlohmann::json> lines = readLines(file);
+  EXPECT_GT(lines.size(), 5u);
+  EXPECT_LE(std::filesystem::file_size(file), 4096u);
+}
+
+// On a small disk the progress store's writes come first: while the free space is short of its
+// reserve, events wait in memory (said once) and are appended once there is room.
+TEST(JsonLinesAnalytics, EventsWaitWhileTheDiskIsShortOfTheStoresReserve) {
+  Folder folder;
+  const std::filesystem::path file = folder.path / "analytics.jsonl";
+  std::uint64_t free = engine::kStoreReserveBytes / 2;
+  engine::setFreeBytesProbe([&](const std::filesystem::path&) { return free; });
+  struct Restore {
+    ~Restore() { engine::setFreeBytesProbe({}); }
+  } restore;
+  engine::LogCapture log;
+  engine::JsonLinesAnalytics a(file);
+  for (int i = 0; i < 3; ++i) {
+    a.customEvent("GamePlay", {{"LevelFailed", std::to_string(i)}});
+    a.flush();
+  }
+  EXPECT_EQ(a.queued(), 3u);
+  EXPECT_TRUE(readLines(file).empty());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("room for the progress store"), std::string::npos)
+      << log.lines()[0];
+
+  free = 64u << 20;
+  a.flush();
+  EXPECT_EQ(a.queued(), 0u);
+  EXPECT_EQ(readLines(file).size(), 3u);
 }
 
 }  // namespace

@@ -225,5 +225,37 @@ TEST_F(KeyValueStoreCrashTest, AFullDiskIsLoggedOnceAndPlayGoesOnInMemory) {
   EXPECT_EQ(integrity(m_file), "ok");
 }
 
+// A disk that is full when the game starts is not a reason to give up the run's progress: what is
+// played is saved with the first write after room comes back, or when the store closes.
+TEST_F(KeyValueStoreCrashTest, ADiskFullAtStartUpSavesOnceRoomComesBack) {
+  CrashDisk disk;
+  for (bool roomBeforeExit : {false, true}) {
+    SCOPED_TRACE(roomBeforeExit ? "room during the run" : "room only at exit");
+    const std::string file = m_file + (roomBeforeExit ? "-a" : "-b");
+    disk.setFull(true);
+    {
+      LogCapture log;
+      KeyValueStore store(file);
+      EXPECT_FALSE(store.readOnly()) << "the menu would say progress is not saved";
+      for (int level = 1; level <= 6; ++level) {
+        store.setInt("Unlocked_Level" + std::to_string(level), 1);
+        store.setInt("MyBalance", 25 * level);
+      }
+      EXPECT_EQ(store.getInt("MyBalance"), 150);
+      ASSERT_EQ(log.lines().size(), 1u);
+      EXPECT_NE(log.lines()[0].find("saved once the disk has room"), std::string::npos)
+          << log.lines()[0];
+      disk.setFull(false);
+      if (roomBeforeExit) store.setInt("Sound", 1);
+      EXPECT_EQ(log.lines().size(), 1u) << log.lines().back();
+    }
+    KeyValueStore reopened(file);
+    EXPECT_EQ(reopened.getInt("MyBalance"), 150);
+    EXPECT_EQ(reopened.getInt("Unlocked_Level6"), 1);
+    EXPECT_EQ(reopened.getInt("Sound"), roomBeforeExit ? 1 : 0);
+    EXPECT_EQ(integrity(file), "ok");
+  }
+}
+
 }  // namespace
 }  // namespace engine

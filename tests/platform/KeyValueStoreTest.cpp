@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -282,6 +284,174 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"OtherKvTable", makeOtherKvTable, "not a key-value store"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The write-ahead log of a database that is not a store, taken while its commits are only there.
+std::string logOfAnotherDatabase(const fs::path& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return {};
+  sqlite3_exec(db,
+               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE "
+               "scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);",
+               nullptr, nullptr, nullptr);
+  std::string log = readBytes(path.string() + "-wal");
+  sqlite3_close(db);
+  return log;
+}
+
+// A log left beside the store by another database (a copied folder, a restored backup) makes the
+// pair read as a foreign database. The store's own bytes are the player's progress: they stay, and
+// only the foreign log is set aside.
+TEST_F(KeyValueStoreTest, AForeignLogBesideTheStoreIsSetAsideAndTheProgressKept) {
+  {
+    KeyValueStore store(m_path);
+    store.setInt("MyBalance", 150);
+    store.setInt("Unlocked_Level3", 1);
+  }
+  const std::string foreignLog = logOfAnotherDatabase(m_dir / "other.db");
+  ASSERT_GT(foreignLog.size(), 32u);
+  writeBytes(m_path.string() + "-wal", foreignLog);
+
+  LogCapture log;
+  {
+    KeyValueStore store(m_path);
+    EXPECT_FALSE(store.readOnly());
+    EXPECT_EQ(store.getInt("MyBalance"), 150);
+    EXPECT_EQ(store.getInt("Unlocked_Level3"), 1);
+    store.setInt("MyBalance", 175);
+  }
+  ASSERT_EQ(log.lines().size(), 1u);
+  const std::string line = log.lines()[0];
+  EXPECT_NE(line.find(m_path.string() + "-wal"), std::string::npos) << line;
+  EXPECT_NE(line.find("not a key-value store"), std::string::npos) << line;
+
+  // The foreign log is kept, byte for byte, under the name the log line gives.
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(m_path.parent_path())) {
+    std::string name = entry.path().filename().string();
+    if (name.find(".damaged-") != std::string::npos && name.ends_with("-wal")) {
+      logs.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_TRUE(readBytes(logs[0]) == foreignLog);
+  EXPECT_NE(line.find(logs[0].string()), std::string::npos) << line;
+  EXPECT_TRUE(damagedCopies().empty()) << "the player's store was set aside";
+
+  KeyValueStore reopened(m_path);
+  EXPECT_EQ(reopened.getInt("MyBalance"), 175);
+  EXPECT_EQ(reopened.getInt("Unlocked_Level3"), 1);
+}
+
+// A damaged pair of store and log is set aside as it lay: closing the connection must not fold
+// the log into the file first.
+TEST_F(KeyValueStoreTest, ADamagedStoreIsSetAsideWithItsLogUnfolded) {
+  fs::create_directories(m_path.parent_path());
+  runSql(m_path, "PRAGMA journal_mode=WAL; CREATE TABLE scores(name TEXT, points INTEGER);");
+  const std::string foreignLog = logOfAnotherDatabase(m_dir / "other.db");
+  ASSERT_GT(foreignLog.size(), 32u);
+  writeBytes(m_path.string() + "-wal", foreignLog);
+  const std::string fileBytes = readBytes(m_path);
+
+  LogCapture log;
+  { KeyValueStore store(m_path); }
+  std::vector<fs::path> copies = damagedCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(readBytes(copies[0]) == fileBytes) << "the log was folded into the file set aside";
+  EXPECT_TRUE(readBytes(copies[0].string() + "-wal") == foreignLog);
+}
+
+// Whatever lies at the store's path, nothing is written through it to another place: links out of
+// the folder and fifos are not opened at all, a log that is a link or a second name of the file
+// leaves the store read-only, and a link to a file in the same folder is followed.
+TEST_F(KeyValueStoreTest, LinksFifosAndSecondNamesAreNeverWrittenThrough) {
+  const fs::path victim = m_dir / "elsewhere" / "victim.db";
+  struct Case {
+    const char* name;
+    void (*place)(const fs::path& store, const fs::path& victim);
+    int balance;      // what the store shows
+    const char* why;  // in the log line
+  };
+  const Case cases[] = {
+      {"a link to another folder's store",
+       [](const fs::path& store, const fs::path& victim) { fs::create_symlink(victim, store); }, 0,
+       "symbolic link"},
+      {"a link to a device",
+       [](const fs::path& store, const fs::path&) { fs::create_symlink("/dev/zero", store); }, 0,
+       "symbolic link"},
+      {"a fifo",
+       [](const fs::path& store, const fs::path&) { ASSERT_EQ(mkfifo(store.c_str(), 0600), 0); }, 0,
+       "not a regular file"},
+      {"a log linked to another file",
+       [](const fs::path& store, const fs::path& victim) {
+         {
+           KeyValueStore own(store);
+           own.setInt("MyBalance", 40);
+         }
+         fs::create_symlink(victim, store.string() + "-wal");
+       },
+       40, "-wal\" is a symbolic link"},
+      {"a second name of the file",
+       [](const fs::path& store, const fs::path& victim) {
+         fs::remove(victim);
+         {
+           KeyValueStore own(store);
+           own.setInt("MyBalance", 40);
+         }
+         fs::create_hard_link(store, victim);
+       },
+       40, "hard links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(m_path.parent_path());
+    fs::remove_all(victim.parent_path());
+    fs::create_directories(m_path.parent_path());
+    fs::create_directories(victim.parent_path());
+    {
+      KeyValueStore other(victim);
+      other.setInt("MyBalance", 999);
+    }
+    c.place(m_path, victim);
+    if (HasFatalFailure()) return;
+    const std::string victimBytes = readBytes(victim);
+
+    LogCapture log;
+    {
+      KeyValueStore store(m_path);
+      EXPECT_TRUE(store.readOnly());
+      EXPECT_EQ(store.getInt("MyBalance"), c.balance);
+      store.setInt("MyBalance", 5);
+      EXPECT_EQ(store.getInt("MyBalance"), 5);
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find(c.why), std::string::npos) << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find(m_path.string()), std::string::npos) << log.lines()[0];
+    EXPECT_TRUE(readBytes(victim) == victimBytes) << "written through to the other file";
+    EXPECT_FALSE(fs::exists(victim.string() + "-shm"));
+    EXPECT_TRUE(damagedCopies().empty());
+  }
+
+  // A link to a file of the same folder is the store itself under another name.
+  fs::remove_all(m_path.parent_path());
+  fs::create_directories(m_path.parent_path());
+  const fs::path real = m_path.parent_path() / "real.db";
+  {
+    KeyValueStore own(real);
+    own.setInt("MyBalance", 40);
+  }
+  fs::create_symlink("real.db", m_path);
+  LogCapture log;
+  {
+    KeyValueStore store(m_path);
+    EXPECT_FALSE(store.readOnly());
+    EXPECT_EQ(store.getInt("MyBalance"), 40);
+    store.setInt("MyBalance", 41);
+  }
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(fs::is_symlink(m_path));
+  KeyValueStore reopened(real);
+  EXPECT_EQ(reopened.getInt("MyBalance"), 41);
+}
+
 TEST_F(KeyValueStoreTest, AnUnopenablePathIsLeftAloneAndValuesLiveInMemory) {
   fs::create_directories(m_path);  // a folder where the file should be
   LogCapture log;
@@ -396,6 +566,52 @@ TEST_F(KeyValueStoreTest, AStoreThatCannotBeWrittenShowsTheSavedProgressAndSaysS
     EXPECT_EQ(again.getInt("MyBalance"), 120);
     EXPECT_FALSE(again.hasKey("Unlocked_Level2"));
   }
+}
+
+// Commits still in the log when the game was killed are the latest progress, also when the folder
+// became read-only and the log's index is gone: they are shown, not the older file alone.
+TEST_F(KeyValueStoreTest, AReadOnlyFolderShowsWhatItsLogHoldsWithoutItsIndex) {
+  {
+    KeyValueStore store(m_path);
+    store.setInt("MyBalance", 125);
+  }
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    KeyValueStore store(m_path);
+    store.setInt("MyBalance", 275);
+    _exit(0);  // as if killed: the commit stays in the log
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(fs::exists(m_path.string() + "-wal"));
+  fs::remove(m_path.string() + "-shm");
+  fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(m_path.parent_path(),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  fs::permissions(m_path.string() + "-wal", fs::perms::others_read, fs::perm_options::add);
+  ReadOnlyView view = openInChild(m_path, true);
+  fs::permissions(m_path.parent_path(), fs::perms::owner_write, fs::perm_options::add);
+  ASSERT_EQ(view.lines, 1) << view.firstLine;
+  EXPECT_TRUE(view.readOnly);
+  EXPECT_EQ(view.balance, 275) << "the older file alone was shown";
+  EXPECT_FALSE(fs::exists(m_path.string() + "-shm"));
+}
+
+// On a small disk the store's log must leave room: however long the session, it stays small.
+TEST_F(KeyValueStoreTest, TheLogStaysSmallOverALongSession) {
+  KeyValueStore store(m_path);
+  std::uintmax_t largest = 0;
+  for (int i = 0; i < 3000; ++i) {
+    store.setInt("a key long enough to fill pages quickly " + std::to_string(i), i);
+    std::error_code ec;
+    largest = std::max(largest, fs::file_size(m_path.string() + "-wal", ec));
+  }
+  RecordProperty("largest_log_bytes", std::to_string(largest));
+  EXPECT_LE(largest, 512u << 10) << "the log reached " << largest << " bytes";
+  EXPECT_GT(largest, 0u);
 }
 
 TEST_F(KeyValueStoreTest, AFailedWriteIsLoggedWithKeyAndErrorAndTheCacheKeepsIt) {

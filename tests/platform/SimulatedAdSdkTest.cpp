@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/SceneTestContext.h"
 
@@ -212,6 +213,37 @@ TEST(SimulatedAdSdk, TheBannerStripFollowsItsLoadShowHideAndDestroy) {
   banner->destroy();
   w.stepSeconds(0.1f);
   EXPECT_FALSE(w.part("Banner")->activeSelf());
+}
+
+TEST(SimulatedAdSdk, AShownBannerHoldsItsStripOutOfTheSafeAreaClearOfANotch) {
+  SdkWorld w;
+  engine::Input& input = w.ctx.engine().input();
+  input.setScreen(2340, 1080);
+  input.setSafeAreaInsets({80, 0, 0, 0});
+  const engine::Rect device = input.safeArea();
+  auto banner =
+      w.sdk->createBannerView("top", engine::AdSize::SmartBanner, engine::AdPosition::Top);
+  banner->loadAd({});
+  w.stepSeconds(1.2f);
+  ASSERT_TRUE(w.part("Banner")->activeSelf());
+  const float scale = w.ctx.object("AdOverlay")
+                          ->getComponent<engine::Canvas>()
+                          ->scaleFactor(engine::Vec2(2340, 1080));
+  const float strip = engine::AdOverlay::kBannerHeight * scale;
+  EXPECT_EQ(input.safeArea(), (engine::Rect{80, 0, 2260, 1080 - strip}));
+  EXPECT_EQ(input.deviceSafeArea(), device);
+  auto* rt = w.part("Banner")->getComponent<engine::RectTransform>();
+  EXPECT_FLOAT_EQ(rt->anchorMin.x, 80.0f / 2340.0f) << "clear of the notch";
+  EXPECT_FLOAT_EQ(rt->anchorMax.x, 1.0f);
+  for (auto leave :
+       {+[](engine::BannerView& b) { b.hide(); }, +[](engine::BannerView& b) { b.destroy(); }}) {
+    banner->show();
+    w.stepSeconds(0.1f);
+    EXPECT_LT(input.safeArea().height, 1080.0f);
+    leave(*banner);
+    w.stepSeconds(0.1f);
+    EXPECT_EQ(input.safeArea(), device) << "the strip comes back once the banner goes";
+  }
 }
 
 TEST(SimulatedAdSdk, AnInterstitialCoversTheScreenUntilClosedAndPausesTheGame) {

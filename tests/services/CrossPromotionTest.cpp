@@ -150,6 +150,13 @@ TEST(CrossPromotion, KeepsActiveRecordsOfOtherAppsInOrderAndShowsTheirIcons) {
   ASSERT_TRUE(first.ready);
   ASSERT_NE(first.myTexture, nullptr);
   EXPECT_EQ(first.myTexture->width(), 3);
+  {
+    // The downloaded file itself is drawn: nothing is encoded again on the game thread.
+    std::ifstream drawn(first.myTexture->drawPath(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << drawn.rdbuf();
+    EXPECT_TRUE(bytes.str() == fixturePng());
+  }
   EXPECT_EQ(first.myTexture->height(), 2);
   EXPECT_EQ(w.image(0).sprite, first.spriteRunTime);
   EXPECT_EQ(first.spriteRunTime->pivot, engine::Vec2(0.5f, 0.5f));
@@ -161,6 +168,35 @@ TEST(CrossPromotion, KeepsActiveRecordsOfOtherAppsInOrderAndShowsTheirIcons) {
   const std::string& opened = w.eng().device().openedUrls()[0];
   EXPECT_NE(opened.find("id=com.other.one%26x%3D1"), std::string::npos) << opened;
   EXPECT_EQ(opened.rfind("https://", 0), 0u);
+}
+
+// A list may hold thousands of records; only as many as there are icon places are kept, and only
+// their pictures are asked for.
+TEST(CrossPromotion, OnlyAsManyRecordsAsIconPlacesAreKeptAndFetched) {
+  PromoWorld w;
+  std::string list = "[";
+  for (int id = 1; id <= 40; ++id) {
+    if (id > 1) list += ",";
+    list += record(id, "com.other." + std::to_string(id), id != 2,
+                   w.server.url("/" + std::to_string(id) + ".png"));
+    w.server.route("/" + std::to_string(id) + ".png", {LoopbackHttpServer::picture(fixturePng())});
+  }
+  w.server.route("/apps", {LoopbackHttpServer::json(list + "]")});
+  w.start("/apps");
+  ASSERT_TRUE(w.stepUntil([&] { return w.fetched(); }));
+  ASSERT_EQ(w.promo->fetchedAds.size(), static_cast<size_t>(kIcons));
+  EXPECT_EQ(w.promo->fetchedAds[0]->id, 1);
+  EXPECT_EQ(w.promo->fetchedAds[1]->id, 3) << "an inactive record takes no place";
+  ASSERT_TRUE(w.stepUntil([&] {
+    for (const auto& ad : w.promo->fetchedAds) {
+      if (!ad->ready) return false;
+    }
+    return true;
+  }));
+  w.stepSeconds(1);
+  int asked = 0;
+  for (int id = 1; id <= 40; ++id) asked += w.server.hits("/" + std::to_string(id) + ".png");
+  EXPECT_EQ(asked, kIcons);
 }
 
 TEST(CrossPromotion, AnAnswerThatIsNotAnArrayOfRecordsGivesNoRecords) {

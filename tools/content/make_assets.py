@@ -151,15 +151,25 @@ GREY = (0.55, 0.58, 0.62, 1)
 def sprites():
     out = {}
     out["button"] = (256, 96, fill(rounded_rect(256, 96, 40), WHITE))
-    out["panel"] = (256, 256, fill(rounded_rect(256, 256, 36), (1, 1, 1, 0.94)))
+    # Opaque: a dialog hides what lies under it, its backdrop only dims the rest.
+    out["panel"] = (256, 256, fill(rounded_rect(256, 256, 36), WHITE))
     out["white"] = (8, 8, lambda x, y: WHITE)
     out["circle"] = (128, 128, fill(circle(64, 64, 62), WHITE))
     out["ring"] = (128, 128, fill(lambda x, y: abs(math.hypot(x - 64, y - 64) - 54) - 8, WHITE))
+    # The controls read over any scene: a dark see-through disc under a white ring, each edged
+    # in the other colour, so they show on a white hull and on dark water alike.
+    ink = (0.03, 0.08, 0.16)
     out["joystick_base"] = (256, 256, premultiplied_over(
-        fill(circle(128, 128, 124), (1, 1, 1, 0.25)),
-        fill(lambda x, y: abs(math.hypot(x - 128, y - 128) - 118) - 4, (1, 1, 1, 0.7))))
+        fill(circle(128, 128, 124), (*ink, 0.4)),
+        fill(lambda x, y: abs(math.hypot(x - 128, y - 128) - 116) - 6, (1, 1, 1, 0.9), ink, 2.5),
+        fill(lambda x, y: abs(math.hypot(x - 128, y - 128) - 124) - 2, (*ink, 0.85))))
     out["joystick_knob"] = (128, 128, premultiplied_over(
-        fill(circle(64, 64, 60), (1, 1, 1, 0.9)), fill(circle(64, 64, 40), (0.85, 0.92, 1, 1))))
+        fill(circle(64, 64, 60), (1, 1, 1, 0.95), ink, 6),
+        fill(circle(64, 64, 38), (0.85, 0.92, 1, 1), (0.35, 0.5, 0.7), 2)))
+    out["control_disc"] = (192, 192, premultiplied_over(
+        fill(circle(96, 96, 92), (*ink, 0.45)),
+        fill(lambda x, y: abs(math.hypot(x - 96, y - 96) - 84) - 5, (1, 1, 1, 0.9), ink, 2.5),
+        fill(lambda x, y: abs(math.hypot(x - 96, y - 96) - 92) - 2, (*ink, 0.85))))
     out["star"] = (128, 128, fill(polygon(star_points(64, 68, 60, 26)), GOLD, (0.7, 0.45, 0.05), 5))
     out["star_empty"] = (128, 128, fill(polygon(star_points(64, 68, 60, 26)), (1, 1, 1, 0.25),
                                         (1, 1, 1), 5))

@@ -139,11 +139,40 @@ def button(name, caption, actions, pos=(0, 0), size=(260, 84), anchor=(0.5, 0.5)
                       {"type": "Button", "onClick": actions}], children=kids)
 
 
-def panel(name, children, size=(760, 560), color=(1, 1, 1, 0.96), dim=True, active=False):
+DIM = (0.02, 0.05, 0.12, 0.6)
+
+
+def portrait(o, **r):
+    """Gives o another place on a screen taller than wide (rect's arguments)."""
+    c = rect(**r)
+    c["type"] = "PortraitRect"
+    o["components"].append(c)
+    return o
+
+
+def upright(dialog, size, places):
+    """Gives a dialog's panel its upright size and the named children of the panel (a path of
+    names below it, "Trays/Tray0") their upright places."""
+    body = find(dialog, "Body")
+    portrait(body, size=size)
+    for path, r in places.items():
+        o = body
+        for name in path.split("/"):
+            # "Item[2]": the third child of that name.
+            name, _, index = name.partition("[")
+            o = [c for c in o.get("children", []) if c.get("name") == name][int(index[:-1] or 0)]
+        portrait(o, **r)
+    return dialog
+
+
+def panel(name, children, size=(760, 560), color=(1, 1, 1, 1), dim=True, active=False):
+    """A dialog: an opaque panel on a dimmed backdrop, one shown at a time, fitted to the safe
+    area by the interface layer."""
     body = obj("Body", [rect(size=size), image("panel", color)], children=children)
     comps = [rect(**STRETCH)]
     if dim:
-        comps.append(image("white", (0.02, 0.05, 0.12, 0.55)))
+        comps.append(image("white", DIM))
+    comps.append({"type": "Dialog"})
     return obj(name, comps, children=[body], active=active)
 
 
@@ -211,7 +240,7 @@ def light():
 
 def gameplay_scene():
     levels, envs = courses.level_instances(), courses.environment_instances()
-    hearts = [obj("Heart%d" % k, [rect((0, 1), pos=(130 + 70 * k, -60), size=(60, 60),
+    hearts = [obj("Heart%d" % k, [rect((0, 1), pos=(140 + 70 * k, -60), size=(60, 60),
                                        pivot=(0.5, 0.5)), image("heart", raycast=False)])
               for k in range(3)]
     stars = []
@@ -229,10 +258,10 @@ def gameplay_scene():
         m["active"] = False
     ui = canvas([
         obj("Panel_GamePlay", [rect(**STRETCH)], children=[
-            obj("LevelFrame", [rect((0.5, 1), pos=(0, -50), size=(300, 70)),
-                               image("button", (0.05, 0.2, 0.35, 0.75), raycast=False)],
-                children=[label("LevelNo_Display", "Lv. 1", 34, (1, 1, 1, 1), **STRETCH)],
-                active=False),
+            portrait(obj("LevelFrame", [rect((0.5, 1), pos=(0, -50), size=(300, 70)),
+                                        image("button", (0.05, 0.2, 0.35, 0.75), raycast=False)],
+                         children=[label("LevelNo_Display", "Lv. 1", 34, (1, 1, 1, 1), **STRETCH)],
+                         active=False), anchor_min=(0.5, 1), pos=(0, -135), size=(300, 70)),
             obj("Balance", [rect((1, 1), pos=(-150, -50), size=(220, 64)),
                             image("button", (0.05, 0.2, 0.35, 0.75), raycast=False)], children=[
                 obj("Coin", [rect((0, 0.5), pos=(34, 0), size=(48, 48)), image("coin", raycast=False)]),
@@ -241,10 +270,10 @@ def gameplay_scene():
             button("Pause", None, [act("Pause")], anchor=(0, 1), pos=(60, -60), size=(84, 84),
                    sprite="circle", color=(0.05, 0.2, 0.35, 0.8), icon="pause"),
             obj("Attempts", [rect(**STRETCH)], children=hearts),
-            obj("TimeDown", [rect((0.5, 1), pos=(0, -125), size=(220, 60)),
-                             image("button", (0.9, 0.3, 0.25, 0.85), raycast=False)],
-                children=[label("TimeDown_Display", "00:59", 34, (1, 1, 1, 1), **STRETCH)],
-                active=False),
+            portrait(obj("TimeDown", [rect((0.5, 1), pos=(0, -125), size=(220, 60)),
+                                      image("button", (0.9, 0.3, 0.25, 0.85), raycast=False)],
+                         children=[label("TimeDown_Display", "00:59", 34, (1, 1, 1, 1), **STRETCH)],
+                         active=False), anchor_min=(0.5, 1), pos=(0, -215), size=(220, 60)),
             obj("Msgs", [rect(**STRETCH)], children=msgs),
             obj("Counter_Image", [rect(pos=(0, 60), size=(160, 200)),
                                   image("count_3", raycast=False)], active=False),
@@ -255,7 +284,7 @@ def gameplay_scene():
                               "handleRange": 100}],
                 children=[obj("Knob", [rect(size=(120, 120)), image("joystick_knob", raycast=False)])]),
             obj("Jump", [rect((1, 0), pos=(-170, 170), size=(170, 170)),
-                         image("circle", (1, 1, 1, 0.35)), {"type": "JoystickButton",
+                         image("control_disc"), {"type": "JoystickButton",
                                                              "buttonName": "Jump"}],
                 children=[label("Label", "Jump", 36, (1, 1, 1, 1), **STRETCH)]),
         ]),
@@ -268,7 +297,8 @@ def gameplay_scene():
             button("Menu", "Menu", [act("LoadScene", 0)], pos=(0, -220), color=(0.55, 0.6, 0.65, 1)),
         ], size=(560, 560)),
         settings_panel(),
-        obj("Panel_LevelFailed", [rect(**STRETCH), image("white", (0.1, 0.02, 0.02, 0.55))], children=[
+        obj("Panel_LevelFailed", [rect(**STRETCH), image("white", (0.1, 0.02, 0.02, 0.6)),
+                                  {"type": "Dialog"}], children=[
             obj("Body", [rect(size=(700, 520)), image("panel")], children=[
                 label("Title", "Level failed", 56, (0.8, 0.2, 0.15, 1), pos=(0, 180), size=(640, 80)),
                 button("Retry", "Try again", [act("LoadScene", 1)], pos=(-150, -170)),
@@ -304,7 +334,7 @@ def gameplay_scene():
             label("Body", "You reached the last boat. More tides soon.", 30, pos=(0, 30), size=(660, 60)),
             button("Menu", "Menu", [act("LoadScene", 0)], pos=(0, -150)),
         ], size=(760, 460)),
-        panel("Panel_Tutorial", [
+        upright(panel("Panel_Tutorial", [
             label("Title", "How to play", 52, pos=(0, 190), size=(640, 70)),
             label("Line1", "Roll with the joystick, WASD or the arrows.", 28, pos=(0, 90), size=(680, 44)),
             label("Line2", "Jump with the button or Space.", 28, pos=(0, 40), size=(680, 44)),
@@ -312,7 +342,12 @@ def gameplay_scene():
                   size=(680, 44)),
             label("Line4", "Roll into the boat to finish.", 28, pos=(0, -60), size=(680, 44)),
             button("Ok", "Let's go", [act("Tutorial_Ok")], pos=(0, -180)),
-        ]),
+        ]), (640, 800), {
+            # Upright the lines get room for two rows each rather than shrinking.
+            "Title": dict(pos=(0, 310), size=(600, 70)),
+            "Line1": dict(pos=(0, 190), size=(580, 86)), "Line2": dict(pos=(0, 90), size=(580, 86)),
+            "Line3": dict(pos=(0, -10), size=(580, 86)), "Line4": dict(pos=(0, -110), size=(580, 86)),
+            "Ok": dict(pos=(0, -290), size=(260, 84))}),
         loading_panel(active=True),
     ])
     # The celebration rides in front of the camera, so it shows wherever the course ends.
@@ -403,7 +438,7 @@ def gameplay_scene():
 def level_button(i):
     # Two rows of four on each tray.
     column, row = i % PER_TRAY % 4, i % PER_TRAY // 4
-    return obj("Level", [rect(pos=(-225 + 150 * column, 75 - 150 * row), size=(120, 120)),
+    level = obj("Level", [rect(pos=(-225 + 150 * column, 75 - 150 * row), size=(120, 120)),
                          image("circle", (0.1, 0.55, 0.8, 1)),
                          {"type": "Button", "onClick": [act("Set_MySelected_Level", i)]}],
                children=[
@@ -412,34 +447,40 @@ def level_button(i):
                                                                   raycast=False)], active=False),
                    label("Number", str(i + 1), 44, (1, 1, 1, 1), **STRETCH),
                ])
+    # Upright: four rows of two.
+    k = i % PER_TRAY
+    return portrait(level, pos=(-80 + 160 * (k % 2), 225 - 150 * (k // 2)), size=(120, 120))
 
 
 def menu_scene():
     trays = []
     for t in range(TRAYS):
-        trays.append(obj("Tray%d" % t, [rect(pos=(0, 20), size=(800, 300))],
-                         children=[level_button(t * PER_TRAY + k) for k in range(PER_TRAY)],
-                         active=(t == 0)))
+        trays.append(portrait(obj("Tray%d" % t, [rect(pos=(0, 20), size=(800, 300))],
+                                  children=[level_button(t * PER_TRAY + k) for k in range(PER_TRAY)],
+                                  active=(t == 0)), pos=(0, 0), size=(400, 600)))
     ui = canvas([
         obj("Backdrop", [rect(**STRETCH), image("white", (0, 0, 0, 0), raycast=False)]),
         obj("Panel_Menu", [rect(**STRETCH)], children=[
-            obj("Logo", [rect((0.5, 1), pos=(0, -170), size=(512, 256)), image("logo", raycast=False)]),
+            portrait(obj("Logo", [rect((0.5, 1), pos=(0, -135), size=(400, 200)),
+                                  image("logo", raycast=False)]),
+                     anchor_min=(0.5, 1), pos=(0, -260), size=(440, 220)),
             obj("Balance", [rect((1, 1), pos=(-150, -50), size=(220, 64)),
                             image("button", (0.05, 0.2, 0.35, 0.75), raycast=False)], children=[
                 obj("Coin", [rect((0, 0.5), pos=(34, 0), size=(48, 48)), image("coin", raycast=False)]),
                 label("MyBalance_Display", "0", 32, (1, 1, 1, 1), pos=(24, 0), size=(150, 50)),
             ]),
-            button("Play", "Play", [act("Play_LevelSelection")], pos=(0, -60), size=(320, 100),
+            button("Play", "Play", [act("Play_LevelSelection")], pos=(0, -30), size=(320, 100),
                    color=(0.95, 0.6, 0.1, 1)),
             button("Shop", "Shop", [act("Play_Inventory")], pos=(0, -175)),
             button("Settings", None, [act("Setting")], anchor=(0, 0), pos=(80, 80), size=(96, 96),
                    sprite="circle", icon="gear"),
             button("RateUs", "Rate", [act("RateUs")], anchor=(1, 0), pos=(-320, 70), size=(180, 72)),
             button("MoreGames", "More", [act("MoreGames")], anchor=(1, 0), pos=(-120, 70), size=(180, 72)),
-            button("Privacy", "Privacy", [act("PrivacyPolicy")], anchor=(0, 0), pos=(260, 70),
-                   size=(200, 72), color=(0.55, 0.6, 0.65, 1)),
+            portrait(button("Privacy", "Privacy", [act("PrivacyPolicy")], anchor=(0, 0),
+                            pos=(260, 70), size=(200, 72), color=(0.55, 0.6, 0.65, 1)),
+                     anchor_min=(0.5, 0), pos=(0, 175), size=(200, 72)),
         ], active=False),
-        panel("Panel_PrivacyPolicy", [
+        upright(panel("Panel_PrivacyPolicy", [
             label("Title", "Welcome to Tiderun", 48, pos=(0, 190), size=(680, 70)),
             label("Body1", "We show ads to keep the game free.", 28, pos=(0, 90), size=(680, 44)),
             label("Body2", "Read how we treat your data in our privacy policy.", 28, pos=(0, 45),
@@ -447,8 +488,11 @@ def menu_scene():
             button("Read", "Privacy policy", [act("PolicyVisit")], pos=(0, -60), size=(340, 80),
                    color=(0.55, 0.6, 0.65, 1)),
             button("Accept", "Accept", [act("PolicyAccept")], pos=(0, -180), color=(0.2, 0.7, 0.35, 1)),
-        ], active=False),
-        panel("Panel_LevelSelection", [
+        ], active=False), (640, 760), {
+            "Title": dict(pos=(0, 290), size=(600, 70)),
+            "Body1": dict(pos=(0, 170), size=(580, 86)), "Body2": dict(pos=(0, 70), size=(580, 86)),
+            "Read": dict(pos=(0, -90), size=(340, 80)), "Accept": dict(pos=(0, -250), size=(260, 84))}),
+        upright(panel("Panel_LevelSelection", [
             label("Title", "Choose a course", 48, pos=(0, 200), size=(680, 70)),
             obj("Trays", [rect(**STRETCH)], children=trays),
             button("Left", None, [act("Previous", "LevelSelection")], pos=(-430, 20), size=(90, 90),
@@ -458,7 +502,11 @@ def menu_scene():
             button("PlayLevel", "Play", [act("Play")], pos=(120, -190), color=(0.95, 0.6, 0.1, 1)),
             button("Close", "Back", [act("LevelSelectionClose")], pos=(-180, -190),
                    color=(0.55, 0.6, 0.65, 1)),
-        ], size=(960, 560)),
+        ], size=(960, 560)), (640, 940), {
+            "Title": dict(pos=(0, 400), size=(600, 70)),
+            "Left": dict(pos=(-255, 0), size=(90, 90)), "Right": dict(pos=(255, 0), size=(90, 90)),
+            "PlayLevel": dict(pos=(140, -390), size=(260, 84)),
+            "Close": dict(pos=(-140, -390), size=(260, 84))}),
         panel("Panel_Inventory", [
             label("Title", "Shop", 48, pos=(0, 190), size=(600, 70)),
             label("Body", "New balls and boats are on their way.", 30, pos=(0, 40), size=(680, 50)),
@@ -474,7 +522,8 @@ def menu_scene():
         # Shown by the game itself when the progress store can only be read.
         obj("Notice_ReadOnly", [rect((0.5, 1), pos=(0, -22), size=(1000, 34)),
                                 text("Progress will not be saved: the game cannot write its data folder",
-                                     22, (1, 0.9, 0.55, 1))], active=False),
+                                     22, (1, 0.9, 0.55, 1)), {"type": "SafeAreaPanel"}],
+            active=False),
     ])
     controller = {
         "type": "LevelManager", "IsMenu": True,
@@ -534,8 +583,8 @@ def skin_action(op, arg=None):
 
 def skin_tile(k, name, material, shown_name, owned):
     path = "Canvas/Tiles/" + name
-    return obj(name, [
-        rect(pos=(-375 + 150 * k, 40), size=(130, 130)),
+    tile = obj(name, [
+        rect(pos=(-375 + 150 * k, 10), size=(130, 130)),
         image("circle", MATERIALS[material]["color"]),
         {"type": "Button", "onClick": [skin_action("ClickedButton", {"object": path})]},
         {"type": "BallUnlockScript", "prefName": "Skin_" + name, "locked": not owned,
@@ -551,25 +600,31 @@ def skin_tile(k, name, material, shown_name, owned):
                       {"type": "Button", "onClick": [skin_action("UnlockBall", {"object": path + "/Video"})]}],
             children=[obj("Icon", [rect(size=(50, 50)), image("play", raycast=False)])]),
     ])
+    return portrait(tile, pos=(-200 + 200 * (k % 3), 120 - 270 * (k // 3)), size=(130, 130))
 
 
 def skins_scene():
     # After a course is chosen: pick the ball, or let each course pick one of those you own.
     ui = canvas([
         obj("Backdrop", [rect(**STRETCH), image("white", (0.05, 0.35, 0.55, 1))]),
-        label("Title", "Choose your ball", 60, (1, 1, 1, 1), anchor_min=(0.5, 1), pos=(0, -90),
-              size=(900, 90)),
-        label("Hint", "Tap a ball to roll with it; watch a video to unlock a new one.", 28,
-              (0.85, 0.93, 1, 1), anchor_min=(0.5, 1), pos=(0, -160), size=(1000, 44)),
+        portrait(label("Title", "Choose your ball", 60, (1, 1, 1, 1), anchor_min=(0.5, 1),
+                       pos=(0, -90), size=(640, 90)),
+                 anchor_min=(0.5, 1), pos=(0, -170), size=(680, 80)),
+        portrait(label("Hint", "Tap a ball to roll with it; watch a video to unlock a new one.", 28,
+                       (0.85, 0.93, 1, 1), anchor_min=(0.5, 1), pos=(0, -160), size=(1000, 44)),
+                 anchor_min=(0.5, 1), pos=(0, -255), size=(680, 90)),
         obj("Tiles", [rect(**STRETCH)], children=[skin_tile(k, *s) for k, s in enumerate(SKINS)]),
-        button("Random", None, [skin_action("SelectAllRandom")], pos=(-180, -150),
-               size=(340, 84), color=(0.05, 0.2, 0.35, 0.85), children=[
-                   obj("Box", [rect((0, 0.5), pos=(46, 0), size=(48, 48)),
-                               image("circle", (1, 1, 1, 0.95), raycast=False)], children=[
-                       obj("RandomTick", [rect(size=(40, 40)), image("tick", raycast=False)])]),
-                   label("Label", "Random ball", 34, (1, 1, 1, 1), pos=(32, 0), size=(250, 60))]),
-        button("Next", "Roll out", [skin_action("NextButtonClick")], pos=(190, -150),
-               size=(300, 100), color=(0.95, 0.6, 0.1, 1)),
+        portrait(button("Random", None, [skin_action("SelectAllRandom")], pos=(-180, -180),
+                        size=(340, 84), color=(0.05, 0.2, 0.35, 0.85), children=[
+                            obj("Box", [rect((0, 0.5), pos=(46, 0), size=(48, 48)),
+                                        image("circle", (1, 1, 1, 0.95), raycast=False)], children=[
+                                obj("RandomTick", [rect(size=(40, 40)), image("tick", raycast=False)])]),
+                            label("Label", "Random ball", 34, (1, 1, 1, 1), pos=(32, 0),
+                                  size=(250, 60))]),
+                 pos=(-180, -400), size=(340, 84)),
+        portrait(button("Next", "Roll out", [skin_action("NextButtonClick")], pos=(190, -180),
+                        size=(300, 100), color=(0.95, 0.6, 0.1, 1)),
+                 pos=(190, -400), size=(300, 100)),
         button("Back", "Back", [skin_action("BackButtonCalled")], anchor=(0, 1), pos=(120, -70),
                size=(180, 72), color=(0.55, 0.6, 0.65, 1)),
         panel("Panel_Video", [
@@ -646,7 +701,7 @@ def shop_panel():
         label("Name", name, 30, pos=(0, -78), size=(320, 40)),
     ], active=(i == 0)) for i, (name, picture) in enumerate(SHOP_ITEMS)]
     prices = ", ".join(str(p) for p in SHOP_PRICES[2:])
-    return panel("Panel_Inventory", [
+    p = panel("Panel_Inventory", [
         label("Title", "Beach finds", 48, pos=(0, 245), size=(600, 64)),
         obj("Trays", [rect(**STRETCH)], children=trays),
         obj("Items", [rect(**STRETCH)], children=[shop_item_button(i, p) for i, (_, p) in enumerate(SHOP_ITEMS)]),
@@ -661,6 +716,18 @@ def shop_panel():
         button("Close", "Back", [act("InventoryClose")], pos=(350, -205), size=(180, 84),
                color=(0.55, 0.6, 0.65, 1)),
     ], size=(960, 600))
+    # Upright: the finds in two rows of three, the buttons below.
+    places = {"Title": dict(pos=(0, 400), size=(600, 64)),
+              "Prices": dict(pos=(0, -240), size=(600, 36)),
+              "PaidCaption": dict(pos=(-70, -300), size=(160, 36)),
+              "ItemPrice": dict(pos=(40, -300), size=(80, 36)),
+              "Unlock": dict(pos=(-90, -385), size=(300, 84)),
+              "Close": dict(pos=(190, -385), size=(180, 84))}
+    for i in range(len(SHOP_ITEMS)):
+        places["Trays/Tray%d" % i] = dict(pos=(0, 230), size=(320, 190))
+        places["Items/Item[%d]" % i] = dict(pos=(-140 + 140 * (i % 3), 20 - 140 * (i // 3)),
+                                            size=(110, 110))
+    return upright(p, (640, 900), places)
 
 
 SHOP_REFS = {
@@ -700,7 +767,7 @@ def mode_action(op, arg=None):
 
 def mode_button(i, title, blurb):
     # Children by convention: 0 lock badge, 1 selection marker.
-    return obj("Mode%d" % i, [rect(pos=(-210 + 420 * i, 30), size=(380, 230)),
+    card = obj("Mode%d" % i, [rect(pos=(-210 + 420 * i, 30), size=(380, 230)),
                               image("button", (0.1, 0.55, 0.8, 1)),
                               {"type": "Button", "onClick": [mode_action("Set_Mode", i)]}], children=[
         obj("Lock", [rect((1, 1), pos=(-30, -30), size=(50, 50)), image("lock", raycast=False)]),
@@ -710,17 +777,23 @@ def mode_button(i, title, blurb):
         label("Title", title, 42, (1, 1, 1, 1), pos=(0, 50), size=(360, 56)),
         label("Blurb", blurb, 21, (0.9, 0.95, 1, 1), pos=(0, -5), size=(360, 40)),
     ])
+    return portrait(card, pos=(0, 160 - 260 * i), size=(380, 230))
 
 
 def modes_panel():
-    return panel("Panel_Modes", [
-        label("Title", "Game modes", 48, pos=(0, 220), size=(600, 64)),
+    p = panel("Panel_Modes", [
+        portrait(label("Title", "Game modes", 48, pos=(0, 220), size=(600, 64)),
+                 pos=(0, 340), size=(600, 64)),
         obj("Modes", [rect(**STRETCH)], children=[
             mode_button(i, m[3], m[4]) for i, m in enumerate(MODE_SCENES)]),
-        button("Play", "Play", [mode_action("LoadScene")], pos=(120, -190), color=(0.95, 0.6, 0.1, 1)),
-        button("Close", "Back", [act("DisableObject", {"object": "Canvas/Panel_Modes"})],
-               pos=(-180, -190), color=(0.55, 0.6, 0.65, 1)),
+        portrait(button("Play", "Play", [mode_action("LoadScene")], pos=(120, -190),
+                        color=(0.95, 0.6, 0.1, 1)), pos=(140, -330), size=(260, 84)),
+        portrait(button("Close", "Back", [act("DisableObject", {"object": "Canvas/Panel_Modes"})],
+                        pos=(-180, -190), color=(0.55, 0.6, 0.65, 1)),
+                 pos=(-140, -330), size=(260, 84)),
     ], size=(900, 560))
+    portrait(find(p, "Body"), size=(620, 820))
+    return p
 
 
 def login_panels():
@@ -744,14 +817,16 @@ def with_progression(menu):
     menu_panel = find(canvas_obj, "Panel_Menu")
     menu_panel["components"].append({"type": "SafeAreaPanel"})
     shop = find(menu_panel, "Shop")
-    shop["components"][0].update(rect(pos=(-140, -175), size=(250, 84)))
+    shop["components"][0].update(rect(pos=(-140, -135), size=(250, 84)))
+    portrait(shop, pos=(0, -150), size=(320, 84))  # upright, one column under the play button
     # The shop panel opens with the shop's own entry steps and every item button refreshed.
     shop["components"][2]["onClick"] = [act("Play_Inventory"), act("EnableInventory"),
                                         act("Inventory_Status")]
     menu_panel["children"] += [
-        button("Modes", "Modes", [act("play_ClickSound"),
-                                  act("EnableObject", {"object": "Canvas/Panel_Modes"})],
-               pos=(140, -175), size=(250, 84)),
+        portrait(button("Modes", "Modes", [act("play_ClickSound"),
+                                           act("EnableObject", {"object": "Canvas/Panel_Modes"})],
+                        pos=(140, -135), size=(250, 84)),
+                 pos=(0, -255), size=(320, 84)),
         button("Leaderboard", "Leaderboard", [act("play_ClickSound"),
                                               act("LoginGameServices", target="LeaderBoard",
                                                   component="LeaderBoardManager")],
@@ -811,8 +886,9 @@ def mode_scene(gameplay, index, name, title, flags):
     for o in scene["objects"]:
         rewire_actions(o, stay)
     hud = find(find_object(scene, "Canvas"), "Panel_GamePlay")
-    hud["children"].append(label("ModeName", title, 28, (1, 1, 1, 1), anchor_min=(0, 1),
-                                 pos=(200, -115), size=(240, 40)))
+    hud["children"].append(portrait(label("ModeName", title, 28, (1, 1, 1, 1), anchor_min=(0, 1),
+                                          pos=(200, -115), size=(240, 40)),
+                                    anchor_min=(0.5, 1), pos=(0, -280), size=(240, 40)))
     return scene
 
 
@@ -968,7 +1044,8 @@ def main():
     gameplay = with_safe_area(with_gameplay_services(gameplay_scene()),
                               ["Panel_GamePlay", "Panel_Controls"])
     write("scenes/gameplay.json", gameplay)
-    write("scenes/skins.json", skins_scene())
+    write("scenes/skins.json", with_safe_area(skins_scene(),
+                                              ["Title", "Hint", "Tiles", "Random", "Next", "Back"]))
     for index, path, name, title, _, flags in MODE_SCENES:
         write(path, mode_scene(gameplay, index, name, title, flags))
     write("build.json", ["scenes/menu.json", "scenes/gameplay.json", "scenes/skins.json"] +
