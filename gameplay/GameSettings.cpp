@@ -17,7 +17,8 @@ std::unique_ptr<GameSettings>& slot() {
   return settings;
 }
 // Read again from the next engine's content folder.
-const bool kRecord = engine::ProcessRecords::add("GameSettings", [] { slot().reset(); });
+const bool kGameSettingsRecord =
+    engine::ProcessRecords::add("GameSettings", [] { slot().reset(); });
 
 void readText(const nlohmann::json& doc, const std::string& file, const char* key, std::string& out,
               bool mustBeLink) {

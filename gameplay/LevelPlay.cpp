@@ -6,7 +6,7 @@ namespace {
 // The owner's handle says whether the controller still exists; the pointer is read only then.
 engine::Ref<engine::Component> g_owner;
 LevelPlay* g_controller = nullptr;
-const bool kRecord = engine::ProcessRecords::add("LevelPlay", [] {
+const bool kLevelPlayRecord = engine::ProcessRecords::add("LevelPlay", [] {
   g_owner.reset();
   g_controller = nullptr;
 });

@@ -5,7 +5,7 @@
 namespace {
 engine::Ref<MaterialList> g_materialList;
 bool g_materialListRegistered = false;
-const bool kRecord = engine::ProcessRecords::add("MaterialList", [] {
+const bool kMaterialListRecord = engine::ProcessRecords::add("MaterialList", [] {
   g_materialList.reset();
   g_materialListRegistered = false;
 });

@@ -23,7 +23,7 @@ using progression::setShown;
 bool LeaderBoardManager::IsLoginSucccessful = false;
 
 namespace {
-const bool kRecord = engine::ProcessRecords::add(
+const bool kLeaderBoardManagerRecord = engine::ProcessRecords::add(
     "LeaderBoardManager", [] { LeaderBoardManager::IsLoginSucccessful = false; });
 
 // The shortest text that reads back as the same float: 1234 reads "1234".

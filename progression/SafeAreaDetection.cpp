@@ -10,7 +10,7 @@
 SafeAreaDetection::SafeAreaEvent SafeAreaDetection::OnSafeAreaChanged;
 
 namespace {
-const bool kRecord = engine::ProcessRecords::add("SafeAreaDetection", [] {
+const bool kSafeAreaDetectionRecord = engine::ProcessRecords::add("SafeAreaDetection", [] {
   SafeAreaDetection::OnSafeAreaChanged = SafeAreaDetection::SafeAreaEvent();
 });
 }

@@ -4,7 +4,8 @@
 
 namespace {
 RewardedVideoProvider* g_provider = nullptr;
-const bool kRecord = engine::ProcessRecords::add("AdCommands", [] { g_provider = nullptr; });
+const bool kAdCommandsRecord =
+    engine::ProcessRecords::add("AdCommands", [] { g_provider = nullptr; });
 }  // namespace
 
 void AdCommands::setRewardedVideoProvider(RewardedVideoProvider* provider) {

@@ -22,7 +22,7 @@ std::shared_ptr<engine::RewardedAd> MobAdsNetwork::rewardedAd;
 
 namespace {
 // The formats of a manager gone with an earlier test's engine.
-const bool kRecord = engine::ProcessRecords::add("MobAdsNetwork", [] {
+const bool kMobAdsNetworkRecord = engine::ProcessRecords::add("MobAdsNetwork", [] {
   MobAdsNetwork::bannerView.reset();
   MobAdsNetwork::interstitial.reset();
   MobAdsNetwork::rewardedAd.reset();

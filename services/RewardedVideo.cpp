@@ -14,7 +14,7 @@ bool RewardedVideo::FirstTimeFlag = false;
 namespace {
 // The screen of the instance that made the video; read on the SDK's thread.
 std::atomic<int> g_creatorScene{-1};
-const bool kRecord =
+const bool kRewardedVideoRecord =
     engine::ProcessRecords::add("RewardedVideo", &RewardedVideo::ResetProcessState);
 }  // namespace
 

@@ -1,23 +1,88 @@
 #!/usr/bin/env bash
-# Builds everything with the address and undefined-behaviour sanitizers and passes the tests, plays
-# every course with the bot, passes the tests again under the thread sanitizer, builds the release
-# with its benchmarks, then fuzzes the scene loader briefly.
+# Builds everything with the address and undefined-behaviour sanitizers and passes the tests, fuzzes
+# the scene loader briefly from the same build, plays every course with the bot, passes the tests
+# that start threads again under the thread sanitizer, and builds the release with its benchmarks,
+# each run once briefly. Prints each phase's start and, at the end, how long each took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+declare -a phase_names=() phase_starts=()
+phase() {
+  phase_names+=("$1")
+  phase_starts+=("$SECONDS")
+  printf '\n==== %s: %s (%d s in)\n' "$(date +%T)" "$1" "$SECONDS"
+}
+summary() {
+  local n=${#phase_names[@]} i end
+  printf '\n==== phases (%d s in all, %d cores)\n' "$SECONDS" "$jobs"
+  for ((i = 0; i < n; i++)); do
+    end=$((i + 1 < n ? phase_starts[i + 1] : SECONDS))
+    printf '%6d s  %s\n' $((end - phase_starts[i])) "${phase_names[i]}"
+  done
+}
+fuzz_pid=""
+finish() {
+  # A phase that failed leaves no fuzzer running behind it.
+  if [[ -n $fuzz_pid ]]; then kill "$fuzz_pid" 2>/dev/null || true; fi
+  summary
+}
+trap finish EXIT
+
+phase "setup"
 bash tools/setup.sh
+phase "format check"
 # The tree stays formatted: a newcomer's editor reformats nothing they did not touch.
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
-cmake --preset debug
-cmake --build --preset debug -j "$(nproc)"
-ctest --preset debug -j "$(nproc)"
+
+phase "debug build (address and undefined-behaviour sanitizers, the fuzzer)"
+cmake --preset debug >/dev/null
+cmake --build --preset debug -j "$jobs"
+
+# The fuzzer runs on one core beside the next phases; its verdict is awaited at the end.
+fuzz_log=build/debug/fuzz.log
+bash tools/fuzz.sh 60 debug >"$fuzz_log" 2>&1 &
+fuzz_pid=$!
+
+phase "debug tests"
+ctest --preset debug -j "$jobs"
+phase "bot check"
 # Every course is played through by the bot, as a player would, within its limit.
 bash tools/bot_check.sh build/debug/tiderun
-# Once more under the thread sanitizer: log sinks, the store, audio callbacks, the web fetcher and
-# the ad network's events cross threads anywhere in the suite.
-cmake --preset tsan
-cmake --build --preset tsan -j "$(nproc)"
-ctest --preset tsan -j "$(nproc)"
+
+phase "thread sanitizer build"
+# Log sinks, the store, audio callbacks, the web fetcher and the ad network's events cross threads:
+# the tests that start a thread (tests/CMakeLists.txt keeps the list) run once more here.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+phase "thread sanitizer tests"
+ctest --preset tsan -j "$jobs"
+
+phase "release build"
 # The release build is what tools/run.sh plays and what the benchmarks run in: it must build too.
-cmake --preset release
-cmake --build --preset release -j "$(nproc)"
-bash tools/fuzz.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
+phase "benchmarks, once each, briefly"
+# Not a measurement: a benchmark that no longer runs to its end fails here.
+mkdir -p build/release/bench-runs
+for b in build/release/bench/bench_*; do
+  name=$(basename "$b")
+  if ! "$b" --benchmark_min_time=0.01 >"build/release/bench-runs/$name.log" 2>&1; then
+    tail -n 20 "build/release/bench-runs/$name.log"
+    echo "benchmark $name failed (build/release/bench-runs/$name.log)" >&2
+    exit 1
+  fi
+  echo "$name: $(tail -n 1 "build/release/bench-runs/$name.log")"
+done
+
+phase "fuzz verdict"
+fuzz_status=0
+wait "$fuzz_pid" || fuzz_status=$?
+fuzz_pid=""
+if ((fuzz_status != 0)); then
+  tail -n 40 "$fuzz_log"
+  echo "fuzz: the scene loader fuzzer failed ($fuzz_log; inputs in build/debug/fuzz-artifacts)" >&2
+  exit 1
+fi
+grep -E '^(Done|stat::number_of_executed_units)' "$fuzz_log" || true
+echo "fuzz: 60 s without a finding"

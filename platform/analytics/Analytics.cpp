@@ -4,11 +4,11 @@
 
 namespace engine {
 namespace {
-std::atomic<Analytics*> g_installed{nullptr};
+std::atomic<Analytics*> g_analytics{nullptr};
 }
 
-Analytics* Analytics::installed() { return g_installed.load(); }
+Analytics* Analytics::installed() { return g_analytics.load(); }
 
-void Analytics::install(Analytics* analytics) { g_installed.store(analytics); }
+void Analytics::install(Analytics* analytics) { g_analytics.store(analytics); }
 
 }  // namespace engine

@@ -38,7 +38,7 @@ uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 void Random::seed(uint64_t seed) { state() = makeState(seed); }
 
 namespace {
-const bool kRecord = ProcessRecords::add("Random", [] { Random::seed(0); });
+const bool kRandomRecord = ProcessRecords::add("Random", [] { Random::seed(0); });
 }
 
 uint64_t Random::currentSeed() { return state().seed; }

@@ -5,6 +5,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Joystick.h"
+#include "platform/ui/PointerTargets.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiSystem.h"
 
@@ -13,6 +14,9 @@
 
 namespace engine {
 namespace {
+
+using pointer_targets::catchesPointer;
+using pointer_targets::hasEnabled;
 
 // Half a pixel either way is rounding, not a fault.
 constexpr float kSlack = 0.5f;
@@ -44,21 +48,6 @@ int canvasOrder(const GameObject& o) {
     if (const Canvas* c = t->gameObject().getComponent<Canvas>()) order = c->sortingOrder;
   }
   return order;
-}
-
-template <class T>
-bool hasEnabled(const GameObject& o) {
-  for (T* c : o.getComponents<T>()) {
-    if (c->enabled()) return true;
-  }
-  return false;
-}
-
-bool catchesPointer(const GameObject& o) {
-  for (Graphic* g : o.getComponents<Graphic>()) {
-    if (g->enabled() && g->raycastTarget) return true;
-  }
-  return hasEnabled<Button>(o) || hasEnabled<Joystick>(o) || hasEnabled<JoystickButton>(o);
 }
 
 bool isWidget(const GameObject& o) {

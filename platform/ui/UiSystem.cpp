@@ -5,6 +5,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/BackKey.h"
 #include "platform/ui/Joystick.h"
+#include "platform/ui/PointerTargets.h"
 #include "platform/ui/Ui.h"
 
 #include <algorithm>
@@ -12,29 +13,13 @@
 namespace engine {
 namespace {
 
+using pointer_targets::catchesPointer;
+
 bool hasCanvasAbove(const GameObject& object) {
   for (const Transform* t = object.transform().parent(); t; t = t->parent()) {
     if (t->gameObject().getComponent<Canvas>()) return true;
   }
   return false;
-}
-
-template <class T>
-bool hasEnabled(const GameObject& object) {
-  for (T* c : object.getComponents<T>()) {
-    if (c->enabled()) return true;
-  }
-  return false;
-}
-
-// Whether a press can land on this object at all: drawn graphics that catch pointers, buttons and
-// the on-screen sticks.
-bool catchesPointer(const GameObject& object) {
-  for (Graphic* g : object.getComponents<Graphic>()) {
-    if (g->enabled() && g->raycastTarget) return true;
-  }
-  return hasEnabled<Button>(object) || hasEnabled<Joystick>(object) ||
-         hasEnabled<JoystickButton>(object);
 }
 
 }  // namespace
