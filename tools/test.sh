@@ -2,7 +2,8 @@
 # Builds everything with the address and undefined-behaviour sanitizers and passes the tests, fuzzes
 # the scene loader briefly from the same build, plays every course with the bot, passes the tests
 # that start threads again under the thread sanitizer, and builds the release with its benchmarks,
-# each run once briefly. Prints each phase's start and, at the end, how long each took.
+# each run once briefly, then builds the browser version and tests it in headless chromium. Prints
+# each phase's start and, at the end, how long each took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -74,6 +75,11 @@ for b in build/release/bench/bench_*; do
   fi
   echo "$name: $(tail -n 1 "build/release/bench-runs/$name.log")"
 done
+
+phase "browser build and test"
+# The same game built for the browser, played in headless chromium, its finish held against the
+# release build's picture.
+bash tools/web_test.sh build/release/tiderun
 
 phase "fuzz verdict"
 fuzz_status=0

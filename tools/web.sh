@@ -19,8 +19,9 @@ prefix="$(bash tools/web/deps.sh | tail -n 1)"
 # Debian's emscripten runs its JavaScript tools with the machine's node, which must find Debian's
 # node modules.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+# Sources compiled in batches: each emscripten compile pays for starting its tools.
 emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTIDERUN_WEB_PREFIX="$prefix" -DTIDERUN_BENCH=OFF >/dev/null
+  -DTIDERUN_WEB_PREFIX="$prefix" -DTIDERUN_BENCH=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build build/web-cmake -j "$(nproc)"
 echo "web: build/web/ ($(du -sh build/web | cut -f1))"
 [ "$serve" -eq 1 ] || exit 0
