@@ -14,6 +14,7 @@ namespace engine {
 namespace {
 
 using pointer_targets::catchesPointer;
+using pointer_targets::hasEnabled;
 
 bool hasCanvasAbove(const GameObject& object) {
   for (const Transform* t = object.transform().parent(); t; t = t->parent()) {
