@@ -205,13 +205,18 @@ function pictures(page, a, b) {
     const moved = Math.hypot(after[0] - before[0], after[2] - before[2]);
     console.log("  ball " + JSON.stringify(before) + " -> " + JSON.stringify(after));
     check(moved > 0.5, "touches on the joystick roll the ball (" + moved.toFixed(2) + " m)");
-    // And the keyboard, as on a desktop browser.
+    // And the keyboard, as on a desktop browser, from a fresh start of the course so that a ball
+    // still rolling from the touches cannot pass for one the keys moved.
+    await open(page, "?scene=1&" + quiet, /first frame drawn/, 30);
+    await until(page, async () => (await where(page, "Canvas/Panel_GamePlay/Counter_Image")).shown, 20, "the countdown");
+    await until(page, async () => !(await where(page, "Canvas/Panel_GamePlay/Counter_Image")).shown, 20, "the countdown's end");
+    const rest = (await where(page, "Ball")).position;
     await page.keyboard.down("ArrowUp");
-    await new Promise((r) => setTimeout(r, 1500));
+    await new Promise((r) => setTimeout(r, 1000));
     await page.keyboard.up("ArrowUp");
     const keyed = (await where(page, "Ball")).position;
-    const rolled = Math.hypot(keyed[0] - after[0], keyed[2] - after[2]);
-    console.log("  ball -> " + JSON.stringify(keyed));
+    console.log("  ball " + JSON.stringify(rest) + " -> " + JSON.stringify(keyed));
+    const rolled = Math.hypot(keyed[0] - rest[0], keyed[2] - rest[2]);
     check(rolled > 0.5, "the arrow keys roll the ball (" + rolled.toFixed(2) + " m)");
     await page.screenshot({path: path.join(outDir, "web-course.png")});
     // The drawn course frame, wall time between animation frames over two seconds' worth.
