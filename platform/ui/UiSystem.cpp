@@ -88,18 +88,27 @@ void UiSystem::layout() {
   }
 }
 
+const PortraitRect* UiSystem::portraitOf(const GameObject& object) const {
+  if (!m_portrait) return nullptr;
+  const PortraitRect* portrait = object.getComponent<PortraitRect>();
+  return portrait && portrait->enabled() ? portrait : nullptr;
+}
+
+Rect UiSystem::place(GameObject& object, Rect within, float scale) const {
+  RectTransform* rt = object.getComponent<RectTransform>();
+  if (!rt) return within;
+  const PortraitRect* portrait = portraitOf(object);
+  const Rect r = portrait ? portrait->computeRect(within, scale) : rt->computeRect(within, scale);
+  rt->setScreenRect(r);
+  rt->setLayoutScale(scale);
+  return r;
+}
+
 void UiSystem::layoutChildren(GameObject& object, Rect rect, float scale, Dialog* dialog) {
   for (Transform* child : object.transform().children()) {
     GameObject& go = child->gameObject();
     if (go.isDestroyPending() || !go.activeInHierarchy()) continue;
-    Rect r = rect;
-    PortraitRect* portrait = m_portrait ? go.getComponent<PortraitRect>() : nullptr;
-    if (portrait && !portrait->enabled()) portrait = nullptr;
-    if (RectTransform* rt = go.getComponent<RectTransform>()) {
-      r = portrait ? portrait->computeRect(rect, scale) : rt->computeRect(rect, scale);
-      rt->setScreenRect(r);
-      rt->setLayoutScale(scale);
-    }
+    const Rect r = place(go, rect, scale);
     Dialog* own = go.getComponent<Dialog>();
     if (own && !own->enabled()) own = nullptr;
     m_nodes.push_back({&go, r});
@@ -128,8 +137,8 @@ void UiSystem::layoutDialog(GameObject& object, Rect rect, float scale) {
     float s = scale;
     Rect within = rect;  // a backdrop stretched over the dialog covers all of it
     if (const RectTransform* rt = go.getComponent<RectTransform>()) {
-      const PortraitRect* portrait = m_portrait ? go.getComponent<PortraitRect>() : nullptr;
-      Vec2 size = portrait && portrait->enabled() ? portrait->sizeDelta : rt->sizeDelta;
+      const PortraitRect* portrait = portraitOf(go);
+      Vec2 size = portrait ? portrait->sizeDelta : rt->sizeDelta;
       // A panel of its own size goes into the safe area, shrunk where it would not fit.
       if (rt->anchorMin == rt->anchorMax && size.x > 0 && size.y > 0) {
         within = area;
@@ -137,14 +146,7 @@ void UiSystem::layoutDialog(GameObject& object, Rect rect, float scale) {
         s = std::max(s, 0.01f);
       }
     }
-    Rect r = within;
-    PortraitRect* portrait = m_portrait ? go.getComponent<PortraitRect>() : nullptr;
-    if (portrait && !portrait->enabled()) portrait = nullptr;
-    if (RectTransform* rt = go.getComponent<RectTransform>()) {
-      r = portrait ? portrait->computeRect(within, s) : rt->computeRect(within, s);
-      rt->setScreenRect(r);
-      rt->setLayoutScale(s);
-    }
+    const Rect r = place(go, within, s);
     m_nodes.push_back({&go, r});
     m_nodeDialogs.push_back(dialog);
     layoutChildren(go, r, s, dialog);

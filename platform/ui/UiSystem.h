@@ -16,6 +16,7 @@ class Dialog;
 class Component;
 class Engine;
 class GameObject;
+class PortraitRect;
 struct PointerEvent;
 
 // Lays out the user interface and routes pointer presses, drags and releases to the widget under
@@ -88,6 +89,10 @@ class UiSystem {
   void routeMouse();
   void routeTouches();
   void routeBackKey();
+  // The object's upright place, when the screen is upright and it has one enabled.
+  const PortraitRect* portraitOf(const GameObject& object) const;
+  // Lays the object's rectangle (if it has one) into `within`; returns its screen rectangle.
+  Rect place(GameObject& object, Rect within, float scale) const;
 
   Engine& m_engine;
   std::vector<Node> m_nodes;
