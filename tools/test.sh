@@ -44,7 +44,17 @@ summary() {
     printf '%6d s %6d s  %s\n' $((end - phase_starts[i])) $(((cpu_end - phase_cpus[i]) / 10)) \
       "${phase_names[i]}"
   done
+  local hits misses
+  read -r hits misses < <(cache_counts)
+  printf 'compiler cache: %d hits, %d misses\n' $((hits - cache_hits0)) $((misses - cache_misses0))
 }
+# The compiler cache's hits and misses so far (anyone's compiles using the same cache count too).
+cache_counts() {
+  command -v ccache >/dev/null || { echo "0 0"; return; }
+  ccache --print-stats 2>/dev/null | awk '$1 ~ /^(direct|preprocessed)_cache_hit$/ { h += $2 }
+    $1 == "cache_miss" { m += $2 } END { print h + 0, m + 0 }'
+}
+read -r cache_hits0 cache_misses0 < <(cache_counts)
 fuzz_pid=""
 finish() {
   # A phase that failed leaves no fuzzer running behind it.
