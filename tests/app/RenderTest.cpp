@@ -552,6 +552,18 @@ double shareOf(const gl::Picture& p, int x, int y, int half, bool (*want)(Color)
 bool magenta(Color c) { return c.r > 0.9f && c.g < 0.1f && c.b > 0.9f; }
 bool black(Color c) { return c.r < 0.1f && c.g < 0.1f && c.b < 0.1f; }
 
+// A 64-pixel interface object at the bottom-left of a 320x240 canvas.
+GameObject& addIcon(Engine& e) {
+  GameObject& canvas = e.createObject("Canvas");
+  canvas.addComponent<RectTransform>();
+  canvas.addComponent<Canvas>().referenceResolution = Vec2(320, 240);
+  GameObject& icon = e.createObject("Icon", &canvas.transform());
+  auto& rt = icon.addComponent<RectTransform>();
+  rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0, 0);
+  rt.sizeDelta = Vec2(64, 64);
+  return icon;
+}
+
 // A picture that cannot be read is drawn as magenta and black squares, on a mesh and on an image.
 TEST_F(RenderTest, MissingPicturesAreLoggedAndDrawnAsAPlaceholder) {
   Engine e(EngineOptions{.contentDir = kFixtures});
@@ -563,13 +575,7 @@ TEST_F(RenderTest, MissingPicturesAreLoggedAndDrawnAsAPlaceholder) {
   mat->texture = "sprites/nowhere.png";
   addMesh(e, "Box", Mesh::Shape::Box, mat, Vec3(0, 0, 0));
 
-  GameObject& canvas = e.createObject("Canvas");
-  canvas.addComponent<RectTransform>();
-  canvas.addComponent<Canvas>().referenceResolution = Vec2(320, 240);
-  GameObject& icon = e.createObject("Icon", &canvas.transform());
-  auto& rt = icon.addComponent<RectTransform>();
-  rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0, 0);
-  rt.sizeDelta = Vec2(64, 64);
+  GameObject& icon = addIcon(e);
   Result<Assets::Loaded> missing =
       Assets::load(kFixtures, "sprites/nowhere.png", AssetKind::Sprite);
   ASSERT_TRUE(missing && missing->asset->missing) << missing.error();
@@ -589,13 +595,7 @@ TEST_F(RenderTest, MissingPicturesAreLoggedAndDrawnAsAPlaceholder) {
 TEST_F(RenderTest, APictureMadeAtRunTimeIsDrawnFromItsPixelsNotDecodedAgain) {
   Engine e(EngineOptions{.contentDir = kFixtures});
   e.input().setScreen(320, 240);
-  GameObject& canvas = e.createObject("Canvas");
-  canvas.addComponent<RectTransform>();
-  canvas.addComponent<Canvas>().referenceResolution = Vec2(320, 240);
-  GameObject& icon = e.createObject("Icon", &canvas.transform());
-  auto& rt = icon.addComponent<RectTransform>();
-  rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0, 0);
-  rt.sizeDelta = Vec2(64, 64);
+  GameObject& icon = addIcon(e);
   constexpr int kSide = 8;
   std::vector<uint8_t> red(kSide * kSide * 4), blue(kSide * kSide * 4);
   for (size_t i = 0; i < red.size(); i += 4) {
