@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
@@ -32,7 +33,7 @@ Autoplay::Autoplay(engine::Engine& engine, int level, int courses)
       m_bot(std::make_unique<CourseBot>(engine, say)),
       m_camera(std::make_unique<CameraCheck>(engine, *m_bot)),
       m_level(level),
-      m_lastLevel(level + std::max(courses, 1) - 1) {
+      m_lastLevel(level + std::clamp(courses - 1, 0, std::numeric_limits<int>::max() - level)) {
   select(level);
 }
 

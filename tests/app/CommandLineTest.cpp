@@ -198,4 +198,9 @@ TEST(HeadlessRunner, DevicesFifosAndHugeNumbersExitTwo) {
   auto far = runTiderun({"--headless", "--autoplay", "--level", "2147483647", "--data-dir", data});
   EXPECT_EQ(far.status, 2);
   EXPECT_NE(far.out.find("autoplay: there is no course 2147483647"), std::string::npos) << far.out;
+  auto farMany = runTiderun({"--headless", "--autoplay", "--level", "2147483647", "--courses",
+                             "4096", "--data-dir", data});
+  EXPECT_EQ(farMany.status, 2) << farMany.err;
+  EXPECT_NE(farMany.out.find("autoplay: there is no course 2147483647"), std::string::npos)
+      << farMany.out;
 }

@@ -200,14 +200,17 @@ TEST(HttpClient, OnlyAFewPicturesAreDecodedAtOnceAndTheRestWaitTheirTurn) {
       requests.push_back(client.getPicture(server.url(path)));
     }
     // Every answer arrives; those past the decoding threads wait, undecoded.
+    ASSERT_TRUE(held.waitBegun(engine::HttpClient::kDecodingThreads));
     const size_t past = static_cast<size_t>(pictures - engine::HttpClient::kDecodingThreads);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (client.picturesWaiting() < past && std::chrono::steady_clock::now() < deadline) {
+    while (client.picturesWaiting() != past && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(client.picturesWaiting(), past);
-    ASSERT_TRUE(held.waitBegun(engine::HttpClient::kDecodingThreads));
-    EXPECT_EQ(held.begun, engine::HttpClient::kDecodingThreads);
+    {
+      std::lock_guard<std::mutex> lock(held.mutex);
+      EXPECT_EQ(held.begun, engine::HttpClient::kDecodingThreads);
+    }
     for (int k = 0; k < pictures; ++k) held.release("picture " + std::to_string(k));
     for (auto& r : requests) EXPECT_TRUE(await(r).succeeded()) << r->url();
   }
