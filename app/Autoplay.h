@@ -12,9 +12,9 @@ class Engine;
 }
 class LevelManager;
 
-// The bot playing one course for the command line: a throwaway progress store set up as a player
-// who has reached the course, the bot's lines on standard output, the verdict, and how often the
-// camera showed the way.
+// The bot playing a course (or several in a row) for the command line: the progress store it is
+// given (a throwaway one unless the run keeps progress) set up as a player who has reached the
+// course, the bot's lines on standard output, the verdict, and how often the camera showed the way.
 class Autoplay {
  public:
   // level: counted from 1; courses: how many to play one after another. Writes the keys the
