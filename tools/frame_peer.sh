@@ -28,11 +28,12 @@ while (($#)); do
     *) echo "frame_peer: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
-[[ $pairs =~ ^[1-9][0-9]*$ ]] || { echo "frame_peer: --pairs: expected a count, found $pairs" >&2; exit 2; }
-[[ $limit =~ ^[1-9][0-9]*$ ]] || { echo "frame_peer: --timeout: expected seconds, found $limit" >&2; exit 2; }
+usage_error() { echo "frame_peer: $*" >&2; exit 2; }
+[[ $pairs =~ ^[1-9][0-9]*$ ]] || usage_error "--pairs: expected a count, found $pairs"
+[[ $limit =~ ^[1-9][0-9]*$ ]] || usage_error "--timeout: expected seconds, found $limit"
 IFS=, read -r -a size_list <<<"$sizes"
 for s in "${size_list[@]}"; do
-  [[ $s =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || { echo "frame_peer: --sizes: expected WxH, found $s" >&2; exit 2; }
+  [[ $s =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || usage_error "--sizes: expected WxH, found $s"
 done
 
 bash tools/setup.sh peer >/dev/null
@@ -81,7 +82,8 @@ SCRIPT
 }
 rm -f "$tmp/returning/last-run.replay"
 seen=$(/usr/bin/python3 -c 'import sqlite3, sys
-row = sqlite3.connect(sys.argv[1]).execute("select value from kv where key = ?", ("HowToPlay",)).fetchone()
+row = sqlite3.connect(sys.argv[1]).execute(
+    "select value from kv where key = ?", ("HowToPlay",)).fetchone()
 print(row[0] if row else 0)' "$tmp/returning/progress.db")
 if [[ $seen != 1 ]]; then
   echo "frame_peer: the prepared folder does not have the tutorial seen (HowToPlay=$seen)" >&2
@@ -89,7 +91,10 @@ if [[ $seen != 1 ]]; then
 fi
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
-median() { sort -g | awk '{v[NR] = $1} END {if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
+median() {
+  sort -g | awk '{v[NR] = $1}
+    END {if (NR) printf "%.2f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a != "" && b > 0) printf "%.2f", a / b; else printf "-"}'; }
 
 # Runs one game at one size; prints its line and leaves the median (or nothing) in $figure.
@@ -106,7 +111,8 @@ measure() {
     cmd=("$game" --window "$size" --seed 7 --ad-offline --data-dir "$run" --scene 1)
   else
     mkdir -p "$run/.neverball"
-    printf 'fullscreen 0\nwidth %s\nheight %s\n' "${size%x*}" "${size#*x}" >"$run/.neverball/neverballrc"
+    printf 'fullscreen 0\nwidth %s\nheight %s\n' "${size%x*}" "${size#*x}" \
+      >"$run/.neverball/neverballrc"
     env+=(HOME="$run")
     cmd=("$peer" -l map-easy/easy.sol)
   fi
@@ -124,7 +130,7 @@ measure() {
     frames=$([[ -f $out ]] && awk '$1 == "frames" {print $2}' "$out" || echo "unknown")
     printf '  pair %d  %-9s  %-8s  did not reach frame 450 in %d s (exit %d, frames drawn: %s)\n' \
       "$pair" "$size" "$who" "$limit" "$status" "$frames"
-    tail -n 3 "$log" | sed 's/^/      /'
+    tail -n 3 "$log" | cut -c 1-160 | sed 's/^/      /'
   fi
   if [[ -f $tmp/picture.ppm ]]; then
     /usr/bin/python3 -c 'import sys
