@@ -135,7 +135,8 @@ measure() {
   if [[ -f $tmp/picture.ppm ]]; then
     /usr/bin/python3 -c 'import sys
 from PIL import Image
-Image.open(sys.argv[1]).save(sys.argv[2], optimize=True)' "$tmp/picture.ppm" "$pictures/$who-$size.png"
+Image.open(sys.argv[1]).save(sys.argv[2], optimize=True)' "$tmp/picture.ppm" "$pictures/$who-$size.png" ||
+      echo "      no picture: the run ended while it was being read back"
     rm -f "$tmp/picture.ppm"
   fi
   return 0

@@ -6,6 +6,7 @@
 // done, so a game that never quits on its own does not have to be killed mid-frame.
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,6 +41,28 @@ static long envLong(const char* name, long fallback) {
 static int compareDoubles(const void* a, const void* b) {
   double x = *(const double*)a, y = *(const double*)b;
   return (x > y) - (x < y);
+}
+
+static void sample(void) {
+  if (g_frames >= g_first && g_frames <= g_last && (g_frames - g_first) % g_step == 0 &&
+      g_samples < kMostSamples) {
+    g_cpu[g_samples] = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    g_wall[g_samples] = seconds(CLOCK_MONOTONIC);
+    ++g_samples;
+  }
+}
+
+// How far the run got, kept current so that a run killed in a stall still tells.
+static void writeProgress(void) {
+  static int fd = -2;
+  if (fd == -2) {
+    const char* path = getenv("FRAME_PEER_OUT");
+    fd = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+  }
+  if (fd < 0) return;
+  char line[64];
+  int n = snprintf(line, sizeof line, "frames %ld\ncomplete 0\n", g_frames);
+  if (n > 0 && pwrite(fd, line, (size_t)n, 0) < 0) fd = -1;
 }
 
 // Stretch i covers the frames between samples i and i+1.
@@ -127,17 +150,22 @@ void SDL_GL_SwapWindow(void* window) {
     picture = getenv("FRAME_PEER_PICTURE");
     if (picture && !*picture) picture = NULL;
   }
-  // The last measured frame, read back before its swap: a game may stall right after, so a later
-  // frame might never come. Its cost falls in one stretch of many, which the median shrugs off.
-  if (picture && g_frames + 1 == g_last) savePicture(picture);
+  // The last measured frame is pictured before its swap, and reading it back may take a software
+  // rasteriser many seconds: the figures are taken first, so the picture costs them only this
+  // one frame's swap.
+  if (picture && g_frames + 1 == g_last) {
+    ++g_frames;
+    sample();
+    writeReport(1);
+    savePicture(picture);
+    if (stop) _exit(0);
+    if (real) real(window);
+    return;
+  }
   if (real) real(window);
   ++g_frames;
-  if (g_frames >= g_first && g_frames <= g_last && (g_frames - g_first) % g_step == 0 &&
-      g_samples < kMostSamples) {
-    g_cpu[g_samples] = seconds(CLOCK_PROCESS_CPUTIME_ID);
-    g_wall[g_samples] = seconds(CLOCK_MONOTONIC);
-    ++g_samples;
-  }
+  sample();
+  if (g_frames % g_step == 0 && !g_written) writeProgress();
   if (g_frames == g_last) {
     writeReport(1);
     if (stop) _exit(0);
