@@ -166,6 +166,7 @@ TextureCache::~TextureCache() {
   releaseTexture(m_white);
   releaseTexture(m_missing);
   for (auto& [path, t] : m_textures) releaseTexture(t);
+  for (auto& [texture, made] : m_made) releaseTexture(made.texture);
 }
 
 const Texture& TextureCache::get(const Sprite& sprite) {
@@ -173,12 +174,24 @@ const Texture& TextureCache::get(const Sprite& sprite) {
   if (!made || sprite.texture.empty() || made->width() <= 0 || made->height() <= 0) {
     return get(sprite.texture);
   }
-  auto it = m_textures.find(sprite.texture);
-  if (it != m_textures.end()) return it->second.id ? it->second : m_missing;
+  auto it = m_made.find(made);
+  if (it != m_made.end() && !it->second.owner.expired() && it->second.version == made->version()) {
+    return it->second.texture.id ? it->second.texture : m_missing;
+  }
+  // Something new is uploaded: the uploads of textures gone since go now.
+  for (auto at = m_made.begin(); at != m_made.end();) {
+    if (at->first == made || at->second.owner.expired()) {
+      releaseTexture(at->second.texture);
+      at = m_made.erase(at);
+    } else {
+      ++at;
+    }
+  }
   const std::vector<uint8_t>& rgba = made->getPixels();
-  auto& slot = m_textures[sprite.texture] =
-      uploadTexture(rgba.data(), made->width(), made->height(), made->width(), true, true);
-  return slot.id ? slot : m_missing;
+  Made& slot = m_made[made] =
+      Made{sprite.runtimeTexture, made->version(),
+           uploadTexture(rgba.data(), made->width(), made->height(), made->width(), true, true)};
+  return slot.texture.id ? slot.texture : m_missing;
 }
 
 const Texture& TextureCache::get(const std::string& path) {

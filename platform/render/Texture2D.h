@@ -36,6 +36,10 @@ class Texture2D {
   // drawn, so nothing is encoded again (a large picture would take seconds).
   bool applyEncoded(const std::string& picture);
   const std::string& drawPath() const { return m_drawPath; }
+  // Changes at every apply and is never shared by two textures of one process, even after one is
+  // gone: whatever keeps an upload of these pixels asks this, not the path (a file number comes
+  // back).
+  uint64_t version() const { return m_version; }
 
   // A sprite of the part `rect` (pixels from the bottom-left) with its pivot as a share of that
   // part and `pixelsPerUnit` picture pixels per world unit.
@@ -52,6 +56,7 @@ class Texture2D {
   mutable std::vector<uint8_t> m_pixels;
   int m_fd = -1;
   std::string m_drawPath;
+  uint64_t m_version = 0;
 };
 
 }  // namespace engine

@@ -614,6 +614,43 @@ TEST_F(RenderTest, APictureMadeAtRunTimeIsDrawnFromItsPixelsNotDecodedAgain) {
   EXPECT_LT(c.b, 0.05f);
 }
 
+// A texture made after another is gone may get the other's file number, and a texture applied
+// again keeps its sprite: either way the new pixels are drawn, not the upload of the old ones.
+TEST_F(RenderTest, APictureMadeAtRunTimeIsDrawnAfreshWhenReplacedOrAppliedAgain) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  Image& image = addIcon(e).addComponent<Image>();
+  constexpr int kSide = 8;
+  auto filled = [&](uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> rgba(kSide * kSide * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = r, rgba[i + 1] = g, rgba[i + 2] = b;
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return rgba;
+  };
+  auto show = [&](const std::vector<uint8_t>& rgba) {
+    auto texture = std::make_shared<Texture2D>(kSide, kSide);
+    EXPECT_TRUE(texture->setPixels(rgba));
+    EXPECT_TRUE(texture->apply());
+    image.sprite = Texture2D::createSprite(texture, {0, 0, kSide, kSide}, {0.5f, 0.5f}, 100);
+    return texture.get();
+  };
+  show(filled(255, 0, 0));
+  EXPECT_GT(at(frame(e), 32, 32).r, 0.95f);
+
+  show(filled(0, 0, 255));  // the red one is gone with its sprite
+  Color c = at(frame(e), 32, 32);
+  EXPECT_GT(c.b, 0.95f);
+  EXPECT_LT(c.r, 0.05f);
+
+  Texture2D* again = show(filled(0, 255, 0));
+  EXPECT_GT(at(frame(e), 32, 32).g, 0.95f);
+  ASSERT_TRUE(again->setPixels(filled(255, 0, 0)));
+  ASSERT_TRUE(again->apply());
+  c = at(frame(e), 32, 32);
+  EXPECT_GT(c.r, 0.95f);
+  EXPECT_LT(c.g, 0.05f);
+}
+
 // The size a picture declares is checked before its pixels are decoded.
 TEST_F(RenderTest, APictureDeclaringMoreThanTheLargestSideIsNotDecoded) {
   // Refused from its header: no pixels come back.
