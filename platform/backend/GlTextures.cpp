@@ -6,8 +6,10 @@
 // functions needs no extra link and cannot clash with another copy.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
+#include "platform/core/Asset.h"
 #include "platform/core/Log.h"
 #include "platform/render/PictureCodec.h"
+#include "platform/render/Texture2D.h"
 
 #include <stb/stb_image_write.h>
 
@@ -164,6 +166,32 @@ TextureCache::~TextureCache() {
   releaseTexture(m_white);
   releaseTexture(m_missing);
   for (auto& [path, t] : m_textures) releaseTexture(t);
+  for (auto& [texture, made] : m_made) releaseTexture(made.texture);
+}
+
+const Texture& TextureCache::get(const Sprite& sprite) {
+  const Texture2D* made = sprite.runtimeTexture.get();
+  if (!made || sprite.texture.empty() || made->width() <= 0 || made->height() <= 0) {
+    return get(sprite.texture);
+  }
+  auto it = m_made.find(made);
+  if (it != m_made.end() && !it->second.owner.expired() && it->second.version == made->version()) {
+    return it->second.texture.id ? it->second.texture : m_missing;
+  }
+  // Something new is uploaded: the uploads of textures gone since go now.
+  for (auto at = m_made.begin(); at != m_made.end();) {
+    if (at->first == made || at->second.owner.expired()) {
+      releaseTexture(at->second.texture);
+      at = m_made.erase(at);
+    } else {
+      ++at;
+    }
+  }
+  const std::vector<uint8_t>& rgba = made->getPixels();
+  Made& slot = m_made[made] =
+      Made{sprite.runtimeTexture, made->version(),
+           uploadTexture(rgba.data(), made->width(), made->height(), made->width(), true, true)};
+  return slot.texture.id ? slot.texture : m_missing;
 }
 
 const Texture& TextureCache::get(const std::string& path) {

@@ -4,9 +4,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+namespace engine {
+class Sprite;
+class Texture2D;
+}  // namespace engine
 
 namespace engine::gl {
 
@@ -53,6 +59,9 @@ class TextureCache {
 
   // White for an empty path, the placeholder for a picture that failed to load.
   const Texture& get(const std::string& path);
+  // A picture made at run time is uploaded from its pixels: it came decoded, so the game thread
+  // never decodes its file again. Others as get(path).
+  const Texture& get(const Sprite& sprite);
   const Texture& white() const { return m_white; }
   const Texture& placeholder() const { return m_missing; }
 
@@ -61,6 +70,14 @@ class TextureCache {
   Texture m_white;
   Texture m_missing;
   std::unordered_map<std::string, Texture> m_textures;
+  // Uploads of pictures made at run time, released once their texture is gone or re-applied: a
+  // menu shown again brings new downloads, and a key by path would meet a reused file number.
+  struct Made {
+    std::weak_ptr<const Texture2D> owner;
+    uint64_t version = 0;
+    Texture texture;
+  };
+  std::unordered_map<const Texture2D*, Made> m_made;
 };
 
 // Uploads RGBA pixels (rows top first) as a linear-filtered, mipmapped texture when `mipmaps`.

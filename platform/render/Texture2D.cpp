@@ -11,9 +11,7 @@
 namespace engine {
 
 Texture2D::Texture2D(int width, int height)
-    : m_width(std::max(0, width)),
-      m_height(std::max(0, height)),
-      m_pixels(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4, 0) {}
+    : m_width(std::max(0, width)), m_height(std::max(0, height)) {}
 
 Texture2D::~Texture2D() {
   if (m_fd >= 0) close(m_fd);
@@ -22,15 +20,26 @@ Texture2D::~Texture2D() {
 #endif
 }
 
+const std::vector<uint8_t>& Texture2D::getPixels() const {
+  if (m_pixels.size() != byteCount()) m_pixels.assign(byteCount(), 0);
+  return m_pixels;
+}
+
 bool Texture2D::setPixels(const std::vector<uint8_t>& rgba) {
-  if (rgba.size() != m_pixels.size()) return false;
+  if (rgba.size() != byteCount()) return false;
   m_pixels = rgba;
+  return true;
+}
+
+bool Texture2D::setPixels(std::vector<uint8_t>&& rgba) {
+  if (rgba.size() != byteCount()) return false;
+  m_pixels = std::move(rgba);
   return true;
 }
 
 bool Texture2D::apply() {
   if (m_width == 0 || m_height == 0) return false;
-  return publish(encodePng(m_width, m_height, m_pixels));
+  return publish(encodePng(m_width, m_height, getPixels()));
 }
 
 bool Texture2D::applyEncoded(const std::string& picture) {
@@ -40,11 +49,11 @@ bool Texture2D::applyEncoded(const std::string& picture) {
 
 bool Texture2D::publish(const std::string& png) {
   if (png.empty()) return false;
-    // A fresh file each time: the renderer keeps what it read under the name it read it from.
+  static uint64_t serial = 0;  // game thread only; only ever grows, so nothing to reset
+  const uint64_t version = ++serial;
 #ifdef __EMSCRIPTEN__
   // No memfd in a page: a file of the page's own memory file system.
-  static unsigned serial = 0;
-  const std::string path = "/tmp/tiderun-texture-" + std::to_string(++serial) + ".png";
+  const std::string path = "/tmp/tiderun-texture-" + std::to_string(version) + ".png";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
 #else
@@ -62,6 +71,7 @@ bool Texture2D::publish(const std::string& png) {
   }
   if (m_fd >= 0) close(m_fd);
   m_fd = fd;
+  m_version = version;
 #ifdef __EMSCRIPTEN__
   if (!m_drawPath.empty()) unlink(m_drawPath.c_str());
   m_drawPath = path;

@@ -8,7 +8,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/PictureCodec.h"
 #include "platform/render/Rendering.h"
+#include "platform/render/Texture2D.h"
 #include "platform/scene/Assets.h"
 #include "platform/ui/Ui.h"
 
@@ -551,6 +553,18 @@ double shareOf(const gl::Picture& p, int x, int y, int half, bool (*want)(Color)
 bool magenta(Color c) { return c.r > 0.9f && c.g < 0.1f && c.b > 0.9f; }
 bool black(Color c) { return c.r < 0.1f && c.g < 0.1f && c.b < 0.1f; }
 
+// A 64-pixel interface object at the bottom-left of a 320x240 canvas.
+GameObject& addIcon(Engine& e) {
+  GameObject& canvas = e.createObject("Canvas");
+  canvas.addComponent<RectTransform>();
+  canvas.addComponent<Canvas>().referenceResolution = Vec2(320, 240);
+  GameObject& icon = e.createObject("Icon", &canvas.transform());
+  auto& rt = icon.addComponent<RectTransform>();
+  rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0, 0);
+  rt.sizeDelta = Vec2(64, 64);
+  return icon;
+}
+
 // A picture that cannot be read is drawn as magenta and black squares, on a mesh and on an image.
 TEST_F(RenderTest, MissingPicturesAreLoggedAndDrawnAsAPlaceholder) {
   Engine e(EngineOptions{.contentDir = kFixtures});
@@ -562,13 +576,7 @@ TEST_F(RenderTest, MissingPicturesAreLoggedAndDrawnAsAPlaceholder) {
   mat->texture = "sprites/nowhere.png";
   addMesh(e, "Box", Mesh::Shape::Box, mat, Vec3(0, 0, 0));
 
-  GameObject& canvas = e.createObject("Canvas");
-  canvas.addComponent<RectTransform>();
-  canvas.addComponent<Canvas>().referenceResolution = Vec2(320, 240);
-  GameObject& icon = e.createObject("Icon", &canvas.transform());
-  auto& rt = icon.addComponent<RectTransform>();
-  rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0, 0);
-  rt.sizeDelta = Vec2(64, 64);
+  GameObject& icon = addIcon(e);
   Result<Assets::Loaded> missing =
       Assets::load(kFixtures, "sprites/nowhere.png", AssetKind::Sprite);
   ASSERT_TRUE(missing && missing->asset->missing) << missing.error();
@@ -581,6 +589,67 @@ TEST_F(RenderTest, MissingPicturesAreLoggedAndDrawnAsAPlaceholder) {
     EXPECT_GT(shareOf(pic, x, y, 20, magenta), 0.2) << what;
     EXPECT_GT(shareOf(pic, x, y, 20, black), 0.2) << what;
   }
+}
+
+// A downloaded icon arrives decoded: what is drawn is its pixels, and its file (the picture as it
+// came, kept for anything that reads pictures by path) is not decoded again on the game thread.
+TEST_F(RenderTest, APictureMadeAtRunTimeIsDrawnFromItsPixelsNotDecodedAgain) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  GameObject& icon = addIcon(e);
+  constexpr int kSide = 8;
+  std::vector<uint8_t> red(kSide * kSide * 4), blue(kSide * kSide * 4);
+  for (size_t i = 0; i < red.size(); i += 4) {
+    red[i] = 255, red[i + 3] = 255;
+    blue[i + 2] = 255, blue[i + 3] = 255;
+  }
+  auto texture = std::make_shared<Texture2D>(kSide, kSide);
+  ASSERT_TRUE(texture->setPixels(red));
+  // A file that disagrees with the pixels shows which of the two is drawn.
+  ASSERT_TRUE(texture->applyEncoded(encodePng(kSide, kSide, blue)));
+  icon.addComponent<Image>().sprite =
+      Texture2D::createSprite(texture, {0, 0, kSide, kSide}, {0.5f, 0.5f}, 100);
+  gl::Picture pic = frame(e);
+  const Color c = at(pic, 32, 32);
+  EXPECT_GT(c.r, 0.95f);
+  EXPECT_LT(c.b, 0.05f);
+}
+
+// A texture made after another is gone may get the other's file number, and a texture applied
+// again keeps its sprite: either way the new pixels are drawn, not the upload of the old ones.
+TEST_F(RenderTest, APictureMadeAtRunTimeIsDrawnAfreshWhenReplacedOrAppliedAgain) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  Image& image = addIcon(e).addComponent<Image>();
+  constexpr int kSide = 8;
+  auto filled = [&](uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> rgba(kSide * kSide * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = r, rgba[i + 1] = g, rgba[i + 2] = b;
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return rgba;
+  };
+  auto show = [&](const std::vector<uint8_t>& rgba) {
+    auto texture = std::make_shared<Texture2D>(kSide, kSide);
+    EXPECT_TRUE(texture->setPixels(rgba));
+    EXPECT_TRUE(texture->apply());
+    image.sprite = Texture2D::createSprite(texture, {0, 0, kSide, kSide}, {0.5f, 0.5f}, 100);
+    return texture.get();
+  };
+  show(filled(255, 0, 0));
+  EXPECT_GT(at(frame(e), 32, 32).r, 0.95f);
+
+  show(filled(0, 0, 255));  // the red one is gone with its sprite
+  Color c = at(frame(e), 32, 32);
+  EXPECT_GT(c.b, 0.95f);
+  EXPECT_LT(c.r, 0.05f);
+
+  Texture2D* again = show(filled(0, 255, 0));
+  EXPECT_GT(at(frame(e), 32, 32).g, 0.95f);
+  ASSERT_TRUE(again->setPixels(filled(255, 0, 0)));
+  ASSERT_TRUE(again->apply());
+  c = at(frame(e), 32, 32);
+  EXPECT_GT(c.r, 0.95f);
+  EXPECT_LT(c.g, 0.05f);
 }
 
 // The size a picture declares is checked before its pixels are decoded.
