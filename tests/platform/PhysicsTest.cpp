@@ -162,7 +162,7 @@ TEST(Physics, OverlappingRestingTriggersEachReportTheBallAndAMovedOneReportsAtIt
   moved.getComponent<BoxCollider>()->isTrigger = true;
   GameObject& left = box(e, "Left", Vec3(4, 0, 0), Vec3(1, 2, 2));
   left.getComponent<BoxCollider>()->isTrigger = true;
-  auto& onGates = gates.addComponent<Recorder>();
+  auto& onGates = gates.addComponent<ContactRecorder>();
   e.stepFrames(100, kStep);  // everything has come to rest before the ball arrives
   moved.transform().setPosition(Vec3(2, 0, 0));
   left.transform().setPosition(Vec3(0, 0, 50));
@@ -170,7 +170,7 @@ TEST(Physics, OverlappingRestingTriggersEachReportTheBallAndAMovedOneReportsAtIt
   Rigidbody& rb = *b.getComponent<Rigidbody>();
   rb.useGravity = false;
   rb.setVelocity(Vec3(4, 0, 0));
-  auto& onBall = b.addComponent<Recorder>();
+  auto& onBall = b.addComponent<ContactRecorder>();
   e.stepFrames(150, kStep);  // through them all and out of the far side
   ASSERT_GT(b.transform().position().x, 6.0f);
   EXPECT_EQ(onGates.count("enter", "Ball"), kGates);
