@@ -651,6 +651,37 @@ TEST_F(RenderTest, APictureMadeAtRunTimeIsDrawnAfreshWhenReplacedOrAppliedAgain)
   EXPECT_LT(c.g, 0.05f);
 }
 
+// The smaller copies a picture came with are what it is drawn small from; copies that do not fit
+// its size are made again.
+TEST_F(RenderTest, APictureMadeAtRunTimeIsDrawnSmallFromTheCopiesItCameWith) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  GameObject& icon = addIcon(e);
+  icon.getComponent<RectTransform>()->sizeDelta = Vec2(8, 8);
+  Image& image = icon.addComponent<Image>();
+  constexpr int kSide = 64;
+  DecodedPicture red{kSide, kSide, std::vector<uint8_t>(kSide * kSide * 4)};
+  for (size_t i = 0; i < red.rgba.size(); i += 4) red.rgba[i] = 255, red.rgba[i + 3] = 255;
+  makeMipmaps(red);
+  ASSERT_EQ(red.mipmaps.size(), 6u);  // 32 down to 1
+  std::vector<std::vector<uint8_t>> green = red.mipmaps;
+  for (auto& level : green) {
+    for (size_t i = 0; i < level.size(); i += 4) level[i] = 0, level[i + 1] = 255;
+  }
+  for (auto [levels, drawnGreen] :
+       {std::pair(green, true),
+        std::pair(std::vector<std::vector<uint8_t>>(green.begin(), green.end() - 1), false)}) {
+    auto texture = std::make_shared<Texture2D>(kSide, kSide);
+    ASSERT_TRUE(texture->setPixels(red.rgba));
+    texture->setMipmaps(levels);
+    ASSERT_TRUE(texture->apply());
+    image.sprite = Texture2D::createSprite(texture, {0, 0, kSide, kSide}, {0.5f, 0.5f}, 100);
+    const Color c = at(frame(e), 4, 4);
+    EXPECT_EQ(c.g > 0.9f, drawnGreen) << levels.size() << " levels";
+    EXPECT_EQ(c.r > 0.9f, !drawnGreen) << levels.size() << " levels";
+  }
+}
+
 // The size a picture declares is checked before its pixels are decoded.
 TEST_F(RenderTest, APictureDeclaringMoreThanTheLargestSideIsNotDecoded) {
   // Refused from its header: no pixels come back.
