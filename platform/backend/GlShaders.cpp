@@ -141,6 +141,9 @@ uniform vec3 uSkyTop;
 uniform vec3 uSkyBottom;
 uniform vec3 uBehindTop;
 uniform vec3 uBehindBottom;
+// A grid's cells a side and its inverse (0 for other meshes); the share by which its odd rows and
+// columns slide onto the even ones, footprint * z + w (0 near, 1 where a cell is a few pixels).
+uniform vec4 uMorph;
 out vec3 vToCamera;
 out vec3 vNormal;
 out vec2 vUv;
@@ -152,6 +155,11 @@ out vec2 vScale;   // the fine ripples' share of the normal, the glints' share o
 out vec4 vColor;
 out vec4 vColorX;
 out vec4 vColorZ;
+// A pixel's footprint on the water grows with distance and with a grazing view.
+float footprint(vec3 toCamera, float dist) {
+  float grazing = max(abs(toCamera.y / dist), 1e-3);
+  return (dist * uPixelSize.x + uPixelSize.y) * sqrt(1.0 + 1.0 / (grazing * grazing));
+}
 // Lit body, sky reflection, fog and cover at normal n, seen along v.
 vec4 surfaceAt(vec3 p, vec3 n, vec3 v, float fog, vec3 behind) {
   float rim = 1.0 - clamp(dot(n, v), 0.0, 1.0);
@@ -173,7 +181,13 @@ vec4 surfaceAt(vec3 p, vec3 n, vec3 v, float fog, vec3 behind) {
 }
 )";
 const char* kWaterVertexMain = R"(void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
+  // Far away a group of two by two cells becomes one: each odd grid line slides onto the even one
+  // below it, so a fine group there has the shape and the shading of its coarse cell, and the
+  // two meet without cracks wherever the renderer draws one beside the other.
+  vec3 toFlat = uCameraPos - (uModel * vec4(aPos, 1.0)).xyz;
+  float coarse = clamp(footprint(toFlat, length(toFlat)) * uMorph.z + uMorph.w, 0.0, 1.0);
+  vec2 slide = fract(aUv * uMorph.x * 0.5) * 2.0 * uMorph.y * coarse;
+  vec4 w = uModel * vec4(aPos - vec3(slide.x, 0.0, slide.y) * 10.0, 1.0);
   float h = 0.0;
   vec2 slope = vec2(0.0);
   for (int i = 0; i < kWaves.length(); ++i) {
@@ -187,7 +201,7 @@ const char* kWaterVertexMain = R"(void main() {
   w.y += h;
   vec3 n = normalize(vec3(-slope.x, 1.0, -slope.y));
   vNormal = n;
-  vUv = aUv;
+  vUv = aUv - slide;
   gl_Position = uViewProj * w;
   // sin(a) sin(b) + sin(c) / 2 makes the fine ripples; their slope needs sin(a + b), sin(b - a)
   // and cos(c).
@@ -199,11 +213,8 @@ const char* kWaterVertexMain = R"(void main() {
   float dist = length(toCamera);
   vec3 v = toCamera / dist;
   float fog = clamp(dist * uFog.x + uFog.y, 0.0, 1.0);
-  // A pixel's footprint on the water grows with distance and with a grazing view; ripples
-  // smaller than it would only shimmer.
-  float grazing = max(abs(v.y), 1e-3);
-  float footprint = (dist * uPixelSize.x + uPixelSize.y) * sqrt(1.0 + 1.0 / (grazing * grazing));
-  float ripple = 0.015 * clamp(1.0 - footprint * 10.0, 0.0, 1.0);
+  // Ripples smaller than a pixel's footprint would only shimmer.
+  float ripple = 0.015 * clamp(1.0 - footprint(toCamera, dist) * 10.0, 0.0, 1.0);
   float up = mix(-v.y, gl_Position.y / gl_Position.w * 0.5, uOrtho);
   vec3 behind = mix(uBehindBottom, uBehindTop, smoothstep(-0.08, 0.45, up));
   vec4 c = surfaceAt(w.xyz, n, v, fog, behind);
