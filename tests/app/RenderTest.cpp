@@ -34,6 +34,7 @@ constexpr float kFrame = Time::kFixedDeltaTime;
 const fs::path kFixtures = fs::path(TIDERUN_SOURCE_DIR) / "tests" / "fixtures";
 const fs::path kContent = fs::path(TIDERUN_SOURCE_DIR) / "content";
 const fs::path kReference = kFixtures / "render" / "basic.png";
+const fs::path kWaterReference = kFixtures / "render" / "water.png";
 const fs::path kShowcase = fs::path(TIDERUN_SOURCE_DIR) / "docs" / "screenshots" / "fixture.png";
 
 bool updating() {
@@ -327,6 +328,27 @@ TEST_F(RenderTest, ShowcaseDrawsEveryPassAndWaterMoves) {
   EXPECT_GT(w.b, w.r) << "water should look blue";
   gl::PictureDiff d = gl::comparePictures(first, later);
   EXPECT_GT(d.shareOff, 0.001) << "nothing moved in half a second of waves and spray";
+}
+
+// The showcase facing a low sun: the water's body, sky reflection, ripples and the sun's glints
+// down the middle, compared with their reference picture.
+TEST_F(RenderTest, WaterAgainstTheSunMatchesReference) {
+  Engine e(EngineOptions{.contentDir = kContent});
+  renderer = std::make_unique<GlRenderer>(kContent);
+  buildShowcase(e);
+  e.input().setScreen(480, 270);
+  e.find("Sun")->transform().setEulerAngles(Vec3(12, 190, 0));
+  e.stepFrames(40, kFrame);
+  gl::Picture pic = frame(e);
+  if (updating()) {
+    std::string error;
+    ASSERT_TRUE(gl::writePng(kWaterReference, pic, error)) << error;
+  }
+  Result<gl::Picture> read = gl::readPicture(kWaterReference);
+  ASSERT_TRUE(read.ok()) << kWaterReference << ": " << read.error()
+                         << " (run tools/make_reference.sh)";
+  std::string why;
+  EXPECT_TRUE(matchesReference(pic, *read, &why)) << why;
 }
 
 TEST_F(RenderTest, BasicSceneMatchesReference) {
