@@ -111,10 +111,19 @@ MeshData makePlane(int cells) {
     }
   }
   auto at = [&](int i, int j) { return static_cast<uint32_t>(i * (cells + 1) + j); };
-  for (int i = 0; i < cells; ++i) {
-    for (int j = 0; j < cells; ++j) {
-      addQuad(m, at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), Vec3(0, 1, 0));
+  // Each cell's diagonal runs from its lowest corner to its highest, in the fine cells and the
+  // coarse ones alike: a fine group whose odd rows and columns slide onto the even ones (as the
+  // water's vertex program does far away) then covers exactly its coarse cell.
+  auto cell = [&](int i, int j, int size) {
+    addQuad(m, at(i, j), at(i, j + size), at(i + size, j + size), at(i + size, j), Vec3(0, 1, 0));
+  };
+  for (int gi = 0; gi + 1 < cells; gi += 2) {
+    for (int gj = 0; gj + 1 < cells; gj += 2) {
+      for (int k = 0; k < 4; ++k) cell(gi + k / 2, gj + k % 2, 1);
     }
+  }
+  for (int gi = 0; gi + 1 < cells; gi += 2) {
+    for (int gj = 0; gj + 1 < cells; gj += 2) cell(gi, gj, 2);
   }
   return m;
 }
@@ -193,6 +202,8 @@ MeshCache::MeshCache() {
   m_box = upload(makeBox());
   m_plane = upload(makePlane());
   m_plane.gridCells = kPlaneCells;
+  // A whole-plane draw takes the fine cells; the coarse ones follow for the water's far groups.
+  m_plane.coarseFirst = m_plane.indexCount = kPlaneCells * kPlaneCells * 6;
 }
 
 MeshCache::~MeshCache() {

@@ -80,9 +80,10 @@ class TextureCache {
   std::unordered_map<const Texture2D*, Made> m_made;
 };
 
-// Uploads RGBA pixels (rows top first) as a linear-filtered, mipmapped texture when `mipmaps`.
+// Uploads RGBA pixels (rows top first) as a linear-filtered, mipmapped texture when `mipmaps`:
+// the `levels` given when they fit the picture (made where it was decoded), else made here.
 Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels, bool mipmaps,
-                      bool repeat);
+                      bool repeat, const std::vector<std::vector<uint8_t>>* levels = nullptr);
 void releaseTexture(Texture& t);
 
 }  // namespace engine::gl
