@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Result.h"
+#include "platform/core/SourceTree.h"
 #include "platform/core/Transform.h"
 #include "platform/device/Browser.h"
 #include "platform/device/Device.h"
@@ -65,7 +66,7 @@ fs::path contentDir() {
     fs::path installed = exe.parent_path().parent_path() / "share" / "tiderun" / "content";
     if (fs::is_regular_file(installed / "build.json", ec)) return installed;
   }
-  return fs::path(TIDERUN_SOURCE_DIR) / "content";
+  return engine::sourceTree() / "content";
 }
 
 engine::Result<std::vector<std::string>> readBuildList(const fs::path& content) {

@@ -2,6 +2,7 @@
 // software rasteriser, against a frame that only clears and swaps, measured in the same run.
 #include "platform/backend/GlRenderer.h"
 #include "platform/core/Log.h"
+#include "platform/core/SourceTree.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/render/Rendering.h"
@@ -21,7 +22,7 @@ namespace {
 
 using namespace engine;
 
-const std::filesystem::path kContent = std::filesystem::path(TIDERUN_SOURCE_DIR) / "content";
+const std::filesystem::path kContent = engine::sourceTree() / "content";
 constexpr int kWidth = 1280, kHeight = 720;
 
 bench::Gl& gl() {

@@ -4,6 +4,7 @@
 // the pictures run also steps until every kept icon is ready.
 #include "gameplay/GameSettings.h"
 #include "platform/core/Log.h"
+#include "platform/core/SourceTree.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/render/PictureCodec.h"
@@ -27,7 +28,7 @@ namespace {
 using tiderun::test::LoopbackHttpServer;
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path kContent = std::filesystem::path(TIDERUN_SOURCE_DIR) / "content";
+const std::filesystem::path kContent = engine::sourceTree() / "content";
 constexpr int kSide = 4096;
 constexpr int kRecords = 20;
 constexpr int kFrames = 240;

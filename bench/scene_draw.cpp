@@ -7,6 +7,7 @@
 #include "platform/backend/GlRenderer.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/SourceTree.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/render/Rendering.h"
@@ -29,7 +30,7 @@ namespace {
 
 using namespace engine;
 
-const std::filesystem::path kContent = std::filesystem::path(TIDERUN_SOURCE_DIR) / "content";
+const std::filesystem::path kContent = engine::sourceTree() / "content";
 constexpr int kWidth = 800, kHeight = 600;
 std::string g_picture;
 

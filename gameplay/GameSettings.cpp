@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/ProcessRecords.h"
+#include "platform/core/SourceTree.h"
 #include "platform/engine/Engine.h"
 
 #include <nlohmann/json.hpp>
@@ -115,7 +116,7 @@ const GameSettings& GameSettings::current() {
   if (!s) {
     std::filesystem::path dir = engine::Engine::hasCurrent()
                                     ? engine::Engine::current().contentDir()
-                                    : std::filesystem::path(TIDERUN_SOURCE_DIR) / "content";
+                                    : engine::sourceTree() / "content";
     s = std::make_unique<GameSettings>(load(dir / "settings.json"));
   }
   return *s;

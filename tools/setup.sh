@@ -2,7 +2,7 @@
 # Installs every Debian package the project builds, tests and runs with.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   clang libclang-rt-14-dev clang-format
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev fonts-dejavu-core
   libepoxy-dev libgl1-mesa-dri libegl1 libegl-mesa0 libglm-dev

@@ -8,25 +8,59 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-declare -a phase_names=() phase_starts=()
+# CPU seconds of the finished children (user + sys), in tenths, into cpu_tenths: under load the
+# fair figure. Read in this shell: a subshell would count only its own children.
+cpu_file=$(mktemp)
+child_cpu() {
+  local _ t m sec whole frac
+  times >"$cpu_file"
+  { read -r _; read -r -a t; } <"$cpu_file"
+  cpu_tenths=0
+  for m in "${t[@]}"; do  # 1m2.345s
+    sec=${m#*m} && sec=${sec%s}
+    whole=${sec%.*} frac=${sec#*.}
+    cpu_tenths=$((cpu_tenths + 10#${m%%m*} * 600 + 10#$whole * 10 + 10#${frac:0:1}))
+  done
+}
+declare -a phase_names=() phase_starts=() phase_cpus=()
 phase() {
   phase_names+=("$1")
   phase_starts+=("$SECONDS")
-  printf '\n==== %s: %s (%d s in)\n' "$(date +%T)" "$1" "$SECONDS"
+  child_cpu
+  phase_cpus+=("$cpu_tenths")
+  printf '\n==== %s: %s (%d s in, load %s)\n' "$(date +%T)" "$1" "$SECONDS" \
+    "$(cut -d' ' -f1 /proc/loadavg)"
 }
 summary() {
-  local n=${#phase_names[@]} i end
-  printf '\n==== phases (%d s in all, %d cores)\n' "$SECONDS" "$jobs"
+  local n=${#phase_names[@]} i end cpu_end cpu_now
+  child_cpu
+  cpu_now=$cpu_tenths
+  printf '\n==== phases (%d s in all, %d s CPU, %d cores, load %s)\n' "$SECONDS" $((cpu_now / 10)) \
+    "$jobs" "$(cut -d' ' -f1 /proc/loadavg)"
+  printf '%8s %8s  %s\n' wall CPU phase
   for ((i = 0; i < n; i++)); do
     end=$((i + 1 < n ? phase_starts[i + 1] : SECONDS))
-    printf '%6d s  %s\n' $((end - phase_starts[i])) "${phase_names[i]}"
+    cpu_end=$((i + 1 < n ? phase_cpus[i + 1] : cpu_now))
+    printf '%6d s %6d s  %s\n' $((end - phase_starts[i])) $(((cpu_end - phase_cpus[i]) / 10)) \
+      "${phase_names[i]}"
   done
+  local hits misses
+  read -r hits misses < <(cache_counts)
+  printf 'compiler cache: %d hits, %d misses\n' $((hits - cache_hits0)) $((misses - cache_misses0))
 }
+# The compiler cache's hits and misses so far (anyone's compiles using the same cache count too).
+cache_counts() {
+  command -v ccache >/dev/null || { echo "0 0"; return; }
+  ccache --print-stats 2>/dev/null | awk '$1 ~ /^(direct|preprocessed)_cache_hit$/ { h += $2 }
+    $1 == "cache_miss" { m += $2 } END { print h + 0, m + 0 }'
+}
+read -r cache_hits0 cache_misses0 < <(cache_counts)
 fuzz_pid=""
 finish() {
   # A phase that failed leaves no fuzzer running behind it.
   if [[ -n $fuzz_pid ]]; then kill "$fuzz_pid" 2>/dev/null || true; fi
   summary
+  rm -f "$cpu_file"
 }
 trap finish EXIT
 

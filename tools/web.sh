@@ -21,7 +21,7 @@ prefix="$(bash tools/web/deps.sh | tail -n 1)"
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 # Sources compiled in batches: each emscripten compile pays for starting its tools.
 emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTIDERUN_WEB_PREFIX="$prefix" -DTIDERUN_BENCH=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
+  -DTIDERUN_WEB_PREFIX="$prefix" -DTIDERUN_BENCH=OFF -DCMAKE_UNITY_BUILD=OFF -DTIDERUN_BATCH=8 >/dev/null
 cmake --build build/web-cmake -j "$(nproc)"
 echo "web: build/web/ ($(du -sh build/web | cut -f1))"
 [ "$serve" -eq 1 ] || exit 0

@@ -2,6 +2,7 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
+#include "platform/core/SourceTree.h"
 #include "platform/device/Device.h"
 #include "platform/games/NoGamesService.h"
 #include "platform/input/Input.h"
@@ -21,7 +22,7 @@ constexpr double kTimeEpsilon = 1e-6;
 
 std::filesystem::path defaultContentDir() {
   if (const char* env = std::getenv("TIDERUN_CONTENT_DIR")) return env;
-  return std::filesystem::path(TIDERUN_SOURCE_DIR) / "content";
+  return engine::sourceTree() / "content";
 }
 
 }  // namespace

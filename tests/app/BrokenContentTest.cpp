@@ -1,4 +1,5 @@
 // The game starts from a content folder with broken files in it.
+#include "platform/core/SourceTree.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using tiderun::test::TempDir;
 TEST(Content, TheMenuStartsWithABrokenIconAndAMissingSound) {
   TempDir data;
   const fs::path content = data / "content";
-  fs::copy(fs::path(TIDERUN_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+  fs::copy(engine::sourceTree() / "content", content, fs::copy_options::recursive);
   std::ofstream(content / "sprites" / "gear.png", std::ios::trunc) << "not a picture";
   fs::remove(content / "audio" / "click.wav");
   auto r = runTiderun(

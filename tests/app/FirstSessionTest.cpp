@@ -1,4 +1,5 @@
 // The shipped game driven headless through its own screens, as a first-time player would.
+#include "platform/core/SourceTree.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -61,8 +62,7 @@ TEST(FirstSession, AdTestPanelFromTheMenuSettings) {
 
 TEST(FirstSession, MoreGamesShowsTheServersAppsAndOpensTheirStorePages) {
   LoopbackHttpServer server;
-  std::ifstream png(std::filesystem::path(TIDERUN_SOURCE_DIR) / "tests/fixtures/sprites/dot.png",
-                    std::ios::binary);
+  std::ifstream png(engine::sourceTree() / "tests/fixtures/sprites/dot.png", std::ios::binary);
   std::ostringstream picture;
   picture << png.rdbuf();
   server.route("/icon.png", {LoopbackHttpServer::picture(picture.str())});

@@ -4,6 +4,7 @@
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/GlTextures.h"
 #include "platform/core/Log.h"
+#include "platform/core/SourceTree.h"
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
@@ -33,11 +34,11 @@ namespace fs = std::filesystem;
 
 constexpr float kFrame = Time::kFixedDeltaTime;
 
-const fs::path kFixtures = fs::path(TIDERUN_SOURCE_DIR) / "tests" / "fixtures";
-const fs::path kContent = fs::path(TIDERUN_SOURCE_DIR) / "content";
+const fs::path kFixtures = engine::sourceTree() / "tests" / "fixtures";
+const fs::path kContent = engine::sourceTree() / "content";
 const fs::path kReference = kFixtures / "render" / "basic.png";
 const fs::path kWaterReference = kFixtures / "render" / "water.png";
-const fs::path kShowcase = fs::path(TIDERUN_SOURCE_DIR) / "docs" / "screenshots" / "fixture.png";
+const fs::path kShowcase = engine::sourceTree() / "docs" / "screenshots" / "fixture.png";
 
 bool updating() {
   const char* update = std::getenv("TIDERUN_UPDATE_REFERENCE");

@@ -45,10 +45,10 @@ struct Outcome {
 };
 
 // Types of this file only, registered by the tests that load scenes naming them.
-static void registerTestTypes() { registerComponent<Roller>("Roller"); }
+static void registerReplayTestTypes() { registerComponent<Roller>("Roller"); }
 
 std::unique_ptr<SceneTestContext> ballScene() {
-  registerTestTypes();
+  registerReplayTestTypes();
   auto ctx = std::make_unique<SceneTestContext>();
   if (!ctx->loadFile(tiderun::test::appFixture("ball.json"))) return nullptr;
   ctx->object("Ball")->addComponent<Roller>();

@@ -63,13 +63,13 @@ ScriptResult runScript(SceneTestContext& ctx, std::string_view text, int maxFram
 }
 
 // Types of this file only, registered by the tests that load scenes naming them.
-static void registerTestTypes() {
+static void registerScriptTestTypes() {
   registerComponent<PanelSwitch>("PanelSwitch");
   registerComponent<PressCounter>("PressCounter");
 }
 
 std::unique_ptr<SceneTestContext> clickScene() {
-  registerTestTypes();
+  registerScriptTestTypes();
   auto ctx = std::make_unique<SceneTestContext>();
   ctx->engine().input().setScreen(1280, 720);
   if (!ctx->loadFile(tiderun::test::appFixture("click.json"))) return nullptr;

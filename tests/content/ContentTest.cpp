@@ -15,6 +15,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 using tiderun::test::SceneTestContext;
 
@@ -81,42 +82,53 @@ TEST(ContentTest, EveryBuiltSceneRunsTenSecondsWithoutErrors) {
 }
 
 // Every course starts the ball on solid ground, with a checkpoint to return to and a boat to reach.
-TEST(ContentTest, EveryCourseStartsOnGroundWithACheckpointAndABoat) {
-  for (int level = 0;; ++level) {
-    SceneTestContext ctx;
-    ctx.engine().store().setInt("MySelected_Level", level);
-    ctx.engine().store().setInt("HowToPlay", 1);
-    ASSERT_TRUE(ctx.loadFile("scenes/gameplay.json"));
-    engine::GameObject* container = ctx.object("Levels_Container");
-    ASSERT_NE(container, nullptr);
-    const auto& courses = container->transform().children();
-    if (level >= static_cast<int>(courses.size())) {
-      EXPECT_EQ(level, 32) << "four trays of eight courses";
-      break;
-    }
-    engine::GameObject* course = &courses[level]->gameObject();
-    ctx.step(250);  // countdown over, five seconds without input
-    SCOPED_TRACE("course " + std::to_string(level + 1));
-    EXPECT_TRUE(course->activeInHierarchy());
-    engine::GameObject* ball = ctx.object("Ball");
-    ASSERT_NE(ball, nullptr);
-    EXPECT_GT(ball->transform().position().y, 0.2f) << "the ball rests on the start deck";
-    auto* lm = ctx.component<LevelManager>("Controller");
-    ASSERT_NE(lm, nullptr);
-    EXPECT_EQ(lm->Attempt, 0);
-    EXPECT_TRUE(lm->Is_GameStarted);
-    int boats = 0, checkpoints = 0;
-    std::vector<engine::GameObject*> stack{course};
-    while (!stack.empty()) {
-      engine::GameObject* g = stack.back();
-      stack.pop_back();
-      boats += g->compareTag("Boat") ? 1 : 0;
-      checkpoints += g->getComponent<CheckPoint>() ? 1 : 0;
-      for (engine::Transform* c : g->transform().children()) stack.push_back(&c->gameObject());
-    }
-    EXPECT_EQ(boats, 1);
-    EXPECT_GE(checkpoints, 1);
+// One test per course, so that the courses spread over the program's shards.
+class EveryCourse : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryCourse, StartsOnGroundWithACheckpointAndABoat) {
+  const int level = GetParam();
+  SceneTestContext ctx;
+  ctx.engine().store().setInt("MySelected_Level", level);
+  ctx.engine().store().setInt("HowToPlay", 1);
+  ASSERT_TRUE(ctx.loadFile("scenes/gameplay.json"));
+  engine::GameObject* container = ctx.object("Levels_Container");
+  ASSERT_NE(container, nullptr);
+  const auto& courses = container->transform().children();
+  ASSERT_LT(level, static_cast<int>(courses.size()));
+  engine::GameObject* course = &courses[level]->gameObject();
+  ctx.step(250);  // countdown over, five seconds without input
+  EXPECT_TRUE(course->activeInHierarchy());
+  engine::GameObject* ball = ctx.object("Ball");
+  ASSERT_NE(ball, nullptr);
+  EXPECT_GT(ball->transform().position().y, 0.2f) << "the ball rests on the start deck";
+  auto* lm = ctx.component<LevelManager>("Controller");
+  ASSERT_NE(lm, nullptr);
+  EXPECT_EQ(lm->Attempt, 0);
+  EXPECT_TRUE(lm->Is_GameStarted);
+  int boats = 0, checkpoints = 0;
+  std::vector<engine::GameObject*> stack{course};
+  while (!stack.empty()) {
+    engine::GameObject* g = stack.back();
+    stack.pop_back();
+    boats += g->compareTag("Boat") ? 1 : 0;
+    checkpoints += g->getComponent<CheckPoint>() ? 1 : 0;
+    for (engine::Transform* c : g->transform().children()) stack.push_back(&c->gameObject());
   }
+  EXPECT_EQ(boats, 1);
+  EXPECT_GE(checkpoints, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ContentTest, EveryCourse, ::testing::Range(0, 32),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Course" + std::to_string(info.param + 1);
+                         });
+
+TEST(ContentTest, TheGameplaySceneHoldsFourTraysOfEightCourses) {
+  SceneTestContext ctx;
+  ASSERT_TRUE(ctx.loadFile("scenes/gameplay.json"));
+  engine::GameObject* container = ctx.object("Levels_Container");
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(container->transform().children().size(), 32u);
 }
 
 // A back-and-forth obstacle turns at plus and minus Max of its local origin; one placed outside

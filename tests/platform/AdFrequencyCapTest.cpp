@@ -22,7 +22,7 @@ using tiderun::test::SceneTestContext;
 
 namespace {
 
-constexpr float kFrame = SceneTestContext::kFrame;
+constexpr float kCapFrame = SceneTestContext::kFrame;
 
 engine::AdNetworkSettings capped(float newPlayer = 180, float spacing = 120) {
   engine::AdNetworkSettings s;
@@ -51,7 +51,7 @@ struct GameRun {
     sdk.reset();
     engine.reset();
   }
-  void play(float seconds) { engine->stepSeconds(seconds, kFrame); }
+  void play(float seconds) { engine->stepSeconds(seconds, kCapFrame); }
   engine::GameObject* overlayPart(const std::string& name) {
     for (const auto& o : engine->objects()) {
       if (o->name != "AdOverlay") continue;
@@ -75,7 +75,7 @@ struct GameRun {
     play(0.6f);
     EXPECT_TRUE(ad->isLoaded()) << unit;
     ad->show();
-    play(kFrame);
+    play(kCapFrame);
     const bool shown = interstitialOnScreen();
     EXPECT_EQ(opened.load(), shown ? 1 : 0) << "a refused show raises nothing";
     EXPECT_FALSE(ad->isLoaded()) << "a refused show uses the ad up, as a failed one does";
@@ -84,7 +84,7 @@ struct GameRun {
         if (c->gameObject().name == "Close")
           c->gameObject().getComponent<engine::Button>()->click();
       }
-      play(kFrame);
+      play(kCapFrame);
     }
     return shown;
   }

@@ -12,7 +12,7 @@ using namespace engine;
 
 namespace {
 
-constexpr float kFrame = Time::kFixedDeltaTime;
+constexpr float kHookFrame = Time::kFixedDeltaTime;
 
 std::vector<std::string> g_events;
 
@@ -61,11 +61,11 @@ TEST_F(EngineHookSafetyTest, DestroyingAComponentOfAnObjectDyingInTheSameFrameIs
   engine.destroy(a);
   engine.destroy(b);
   Ref<GameObject> ra(a), rb(b);
-  engine.step(kFrame);
+  engine.step(kHookFrame);
   EXPECT_FALSE(ra);
   EXPECT_FALSE(rb);
   EXPECT_EQ(g_events, (std::vector<std::string>{"m.destroy"}));
-  engine.step(kFrame);
+  engine.step(kHookFrame);
 }
 
 TEST_F(EngineHookSafetyTest, ComponentAddedToADyingObjectGoesWithIt) {
@@ -74,10 +74,10 @@ TEST_F(EngineHookSafetyTest, ComponentAddedToADyingObjectGoesWithIt) {
   // Several more so the component list has to grow when the late one arrives.
   for (int i = 0; i < 3; ++i) a.addComponent<Marker>().label = "m" + std::to_string(i);
   engine.destroy(a);
-  engine.step(kFrame);
+  engine.step(kHookFrame);
   EXPECT_TRUE(engine.objects().empty());
   EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "late.destroy"), 1);
-  engine.step(kFrame);
+  engine.step(kHookFrame);
 }
 
 TEST_F(EngineHookSafetyTest, CloneHungInsideItsOwnTreeCopiesTheTreeAsItWas) {

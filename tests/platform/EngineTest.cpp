@@ -77,7 +77,7 @@ void Recorder::bindType([[maybe_unused]] TypeBuilder<Recorder>& t) {
 void Waiter::bindType([[maybe_unused]] TypeBuilder<Waiter>& t) { t.op("Tick", &Waiter::Tick); }
 
 // Types of this file only, registered by the tests that load scenes naming them.
-static void registerTestTypes() {
+static void registerEngineTestTypes() {
   registerComponent<Recorder>("Recorder");
   registerComponent<Waiter>("Waiter");
 }
@@ -85,7 +85,7 @@ static void registerTestTypes() {
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerTestTypes();
+    registerEngineTestTypes();
     g_calls.clear();
   }
   Engine engine;

@@ -19,7 +19,7 @@
 namespace engine {
 namespace {
 
-constexpr float kFrame = 0.02f;
+constexpr float kServiceFrame = 0.02f;
 
 struct Games {
   Engine eng;
@@ -40,7 +40,7 @@ struct Games {
     service->activate();
     service->authenticate([this](bool ok) { signedIn = ok; });
   }
-  void step(int frames = 1) { eng.stepFrames(frames, kFrame); }
+  void step(int frames = 1) { eng.stepFrames(frames, kServiceFrame); }
   void press(const char* path) {
     GameObject* g = eng.find(path);
     ASSERT_NE(g, nullptr) << path;
@@ -173,7 +173,7 @@ TEST(NoGamesService, AnEngineWithoutOneRefusesOnTheNextFrameAndOpensNothing) {
     games.reportScore(5, "board", [&](bool ok) { answers.push_back(ok ? "kept" : "rejected"); });
     games.showLeaderboard("board");
     EXPECT_TRUE(answers.empty()) << "answered inside the call";
-    eng.stepFrames(1, kFrame);
+    eng.stepFrames(1, kServiceFrame);
     EXPECT_EQ(answers, (std::vector<std::string>{"refused", "rejected"}));
     EXPECT_FALSE(games.authenticated());
     EXPECT_TRUE(log.contains("Games service: none installed; sign-in fails"));

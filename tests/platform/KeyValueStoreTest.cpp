@@ -501,7 +501,7 @@ ReadOnlyView openInChild(const fs::path& path, bool dropRoot) {
   }
   close(fds[1]);
   ReadOnlyView view;
-  ssize_t got = read(fds[0], &view, sizeof view);
+  ssize_t got = ::read(fds[0], &view, sizeof view);
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -689,11 +689,11 @@ TEST_F(KeyValueStoreTest, EveryAcknowledgedWriteSurvivesSigkill) {
     close(fds[1]);
     int last = -1;
     int value = 0;
-    while (last + 1 < killAfter[round] && read(fds[0], &value, sizeof value) == sizeof value) {
+    while (last + 1 < killAfter[round] && ::read(fds[0], &value, sizeof value) == sizeof value) {
       last = value;
     }
     ASSERT_EQ(kill(pid, SIGKILL), 0);
-    while (read(fds[0], &value, sizeof value) == sizeof value) last = value;  // sent before death
+    while (::read(fds[0], &value, sizeof value) == sizeof value) last = value;  // sent before death
     close(fds[0]);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -17,7 +17,7 @@ namespace {
 constexpr float kStep = Time::kFixedDeltaTime;  // one frame = one physics step
 
 // Writes down every contact and trigger callback it receives.
-struct Recorder : Component {
+struct ContactRecorder : Component {
   struct Entry {
     std::string what;
     std::string other;
@@ -105,8 +105,8 @@ TEST(Physics, RollingOnAndOffABoxReportsBeginStayEndOnBothSides) {
   box(e, "Ground", Vec3(0, -3.5f, 0), Vec3(40, 1, 40));
   GameObject& b = ball(e, "Ball", Vec3(-1.5f, 1.5f, 0));
   b.getComponent<Rigidbody>()->setVelocity(Vec3(3, 0, 0));
-  auto& onBall = b.addComponent<Recorder>();
-  auto& onPlatform = platform.addComponent<Recorder>();
+  auto& onBall = b.addComponent<ContactRecorder>();
+  auto& onPlatform = platform.addComponent<ContactRecorder>();
   e.stepFrames(150, kStep);
 
   EXPECT_EQ(onBall.with("Platform"), (std::vector<std::string>{"begin", "stay", "end"}));
@@ -116,11 +116,11 @@ TEST(Physics, RollingOnAndOffABoxReportsBeginStayEndOnBothSides) {
   EXPECT_LT(b.transform().position().y, -2.0f);
 
   // Each side sees the other, with the normal pointing towards itself.
-  const Recorder::Entry& first = onBall.log.front();
+  const ContactRecorder::Entry& first = onBall.log.front();
   ASSERT_FALSE(first.collision.contacts.empty());
   EXPECT_GT(first.collision.contacts[0].normal.y, 0.9f);
   EXPECT_EQ(first.collision.rigidbody, nullptr);
-  const Recorder::Entry& seen = onPlatform.log.front();
+  const ContactRecorder::Entry& seen = onPlatform.log.front();
   ASSERT_FALSE(seen.collision.contacts.empty());
   EXPECT_LT(seen.collision.contacts[0].normal.y, -0.9f);
   EXPECT_EQ(seen.collision.rigidbody, b.getComponent<Rigidbody>());
@@ -135,8 +135,8 @@ TEST(Physics, TriggerEnterAndExitFireOncePerPassOnBothSides) {
   Rigidbody& rb = *b.getComponent<Rigidbody>();
   rb.useGravity = false;
   rb.setVelocity(Vec3(2, 0, 0));
-  auto& onBall = b.addComponent<Recorder>();
-  auto& onGate = gate.addComponent<Recorder>();
+  auto& onBall = b.addComponent<ContactRecorder>();
+  auto& onGate = gate.addComponent<ContactRecorder>();
   e.stepFrames(100, kStep);  // through the middle of the gate
   EXPECT_EQ(onBall.with("Gate"), (std::vector<std::string>{"enter"}));
   e.stepFrames(150, kStep);  // and out the far side
@@ -162,7 +162,7 @@ TEST(Physics, OverlappingRestingTriggersEachReportTheBallAndAMovedOneReportsAtIt
   moved.getComponent<BoxCollider>()->isTrigger = true;
   GameObject& left = box(e, "Left", Vec3(4, 0, 0), Vec3(1, 2, 2));
   left.getComponent<BoxCollider>()->isTrigger = true;
-  auto& onGates = gates.addComponent<Recorder>();
+  auto& onGates = gates.addComponent<ContactRecorder>();
   e.stepFrames(100, kStep);  // everything has come to rest before the ball arrives
   moved.transform().setPosition(Vec3(2, 0, 0));
   left.transform().setPosition(Vec3(0, 0, 50));
@@ -170,7 +170,7 @@ TEST(Physics, OverlappingRestingTriggersEachReportTheBallAndAMovedOneReportsAtIt
   Rigidbody& rb = *b.getComponent<Rigidbody>();
   rb.useGravity = false;
   rb.setVelocity(Vec3(4, 0, 0));
-  auto& onBall = b.addComponent<Recorder>();
+  auto& onBall = b.addComponent<ContactRecorder>();
   e.stepFrames(150, kStep);  // through them all and out of the far side
   ASSERT_GT(b.transform().position().x, 6.0f);
   EXPECT_EQ(onGates.count("enter", "Ball"), kGates);
@@ -308,7 +308,7 @@ TEST(Physics, ContinuousCollisionStopsAFastBallAtAThinPlatform) {
   Rigidbody& rb = *b.getComponent<Rigidbody>();
   rb.continuousCollision = true;
   rb.setVelocity(Vec3(0, -30, 0));
-  auto& log = b.addComponent<Recorder>();
+  auto& log = b.addComponent<ContactRecorder>();
   e.stepFrames(60, kStep);
   EXPECT_GT(b.transform().position().y, 0.0f);
   EXPECT_EQ(log.with("Platform").front(), "begin");
@@ -438,7 +438,7 @@ TEST(Physics, ChangingTheWorldInsideContactCallbacksIsSafe) {
       GameObject& b = ball(e, "Ball" + std::to_string(i), Vec3(float(i) * 1.2f, 0.5f, 0));
       auto& w = b.addComponent<Wrecker>();
       w.mode = static_cast<decltype(w.mode)>(mode);
-      b.addComponent<Recorder>();
+      b.addComponent<ContactRecorder>();
       balls.emplace_back(b);
       wreckers.emplace_back(w);
     }
@@ -457,7 +457,7 @@ TEST(Physics, ChangingTheWorldInsideContactCallbacksIsSafe) {
       case 2:
         // Without colliders the balls fall through the floor, and the pair ended once.
         EXPECT_LT(balls[0]->transform().position().y, -1.0f);
-        EXPECT_EQ(balls[0]->getComponent<Recorder>()->count("end", "Ground"), 1);
+        EXPECT_EQ(balls[0]->getComponent<ContactRecorder>()->count("end", "Ground"), 1);
         break;
       case 3:
         EXPECT_FALSE(ground->activeSelf());
@@ -474,7 +474,7 @@ TEST(Physics, ACollisionSeesTheOtherColliderAndItsBodyOnChildColliders) {
   GameObject& body = e.createObject("Body");
   body.transform().setPosition(Vec3(0, 2, 0));
   body.addComponent<Rigidbody>();
-  auto& heard = body.addComponent<Recorder>();
+  auto& heard = body.addComponent<ContactRecorder>();
   for (float x : {-1.0f, 1.0f}) {
     GameObject& part = box(e, "Part", Vec3(x, 2, 0), Vec3(1, 0.5f, 1));
     part.transform().setParent(&body.transform());

@@ -107,7 +107,7 @@ void SceneProbe::bindType([[maybe_unused]] TypeBuilder<SceneProbe>& t) {
 }
 
 // Types of this file only, registered by the tests that load scenes naming them.
-static void registerTestTypes() {
+static void registerLoaderTestTypes() {
   registerComponent<SceneReceiver>("SceneReceiver");
   registerComponent<SceneProbe>("SceneProbe");
 }
@@ -116,7 +116,7 @@ namespace {
 
 class SceneLoaderTest : public ::testing::Test {
  protected:
-  SceneLoaderTest() : ctx(SceneTestContext::fixtureDirectory()) { registerTestTypes(); }
+  SceneLoaderTest() : ctx(SceneTestContext::fixtureDirectory()) { registerLoaderTestTypes(); }
   SceneTestContext ctx;
 };
 

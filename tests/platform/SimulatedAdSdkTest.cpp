@@ -20,7 +20,7 @@ using tiderun::test::SceneTestContext;
 
 namespace {
 
-constexpr float kFrame = tiderun::test::SceneTestContext::kFrame;
+constexpr float kAdFrame = tiderun::test::SceneTestContext::kFrame;
 
 engine::AdNetworkSettings settings(float fill = 1, float failure = 0, float showFailure = 0) {
   engine::AdNetworkSettings s;
@@ -70,7 +70,7 @@ struct SdkWorld {
     sdk = std::make_unique<engine::SimulatedAdSdk>(ctx.engine(), s, seed);
   }
   void stepSeconds(float s) {
-    ctx.engine().stepFrames(static_cast<int>(s / kFrame + 0.5f), kFrame);
+    ctx.engine().stepFrames(static_cast<int>(s / kAdFrame + 0.5f), kAdFrame);
   }
   engine::GameObject* part(const std::string& name) { return ctx.object("AdOverlay/" + name); }
 };

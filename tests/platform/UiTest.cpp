@@ -54,19 +54,19 @@ static std::ostream& operator<<(std::ostream& os, const Rect& r) {
 }
 
 // Types of this file only, registered by the tests that load scenes naming them.
-static void registerTestTypes() {
+static void registerUiTestTypes() {
   registerComponent<UiTestClicks>("UiTestClicks");
   registerComponent<UiTestRecorder>("UiTestRecorder");
 }
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kUiFrame = 1.0f / 60.0f;
 
 class UiTest : public ::testing::Test {
  protected:
   UiTest() {
-    registerTestTypes();
+    registerUiTestTypes();
     engine.input().setScreen(1280, 720);
     canvasObject = &engine.createObject("Canvas");
     canvas = &canvasObject->addComponent<Canvas>();
@@ -96,7 +96,7 @@ class UiTest : public ::testing::Test {
 
   void pointer(Vec2 at, bool held) {
     engine.input().setPointer(at, held);
-    engine.step(kFrame);
+    engine.step(kUiFrame);
   }
   void tap(Vec2 at) {
     pointer(at, true);
@@ -172,12 +172,12 @@ TEST_F(UiTest, LayoutFollowsAnchorsPivotAndCanvasScale) {
     rt.sizeDelta = c.size;
     rects.push_back(&rt);
   }
-  engine.step(kFrame);
+  engine.step(kUiFrame);
   for (size_t i = 0; i < rects.size(); ++i) {
     EXPECT_EQ(rects[i]->screenRect(), cases[i].at1x) << cases[i].name;
   }
   engine.input().setScreen(2560, 1440);
-  engine.step(kFrame);
+  engine.step(kUiFrame);
   for (size_t i = 0; i < rects.size(); ++i) {
     EXPECT_EQ(rects[i]->screenRect(), cases[i].at2x) << cases[i].name;
   }
@@ -197,7 +197,7 @@ TEST_F(UiTest, ChildrenLayOutInsideTheirParentAndPlainObjectsInherit) {
   Rect before = hidden.getComponent<RectTransform>()->screenRect();
 
   engine.input().setScreen(2560, 1440);
-  engine.step(kFrame);
+  engine.step(kUiFrame);
   EXPECT_EQ(prt.screenRect(), (Rect{20, 20, 2520, 1400}));
   EXPECT_EQ(leaf.getComponent<RectTransform>()->screenRect(), (Rect{2430, 1310, 100, 100}));
   EXPECT_EQ(hidden.getComponent<RectTransform>()->screenRect(), before);
@@ -363,14 +363,14 @@ TEST_F(UiTest, BackKeyPressesTheTopmostMarkedButtonAFingerCouldPress) {
     Button& dialogBack = backButton("DialogBack", dialog, Vec2(640, 200));
     c.change(screenBack, dialog, dialogBack);
 
-    e.step(kFrame);
+    e.step(kUiFrame);
     e.input().setKey(Key::Escape, true);
     for (int frame = 0; frame < 5; ++frame) {
-      e.step(kFrame);
+      e.step(kUiFrame);
       EXPECT_EQ(e.ui().backKeyTaken(), *c.pressed != 0) << "while held, frame " << frame;
     }
     e.input().setKey(Key::Escape, false);
-    e.step(kFrame);
+    e.step(kUiFrame);
     EXPECT_FALSE(e.ui().backKeyTaken()) << "let go";
     for (const char* name : {"ScreenBack", "DialogBack"}) {
       const int clicks = e.find(std::string(name) + "Clicks")->getComponent<UiTestClicks>()->clicks;
@@ -489,13 +489,13 @@ TEST_F(UiTest, TouchesRouteIndependentlyOnlyWithMultiTouch) {
     auto& touches = engine.input().deviceState().touches;
 
     touches = {{3, Vec2(200, 200)}};
-    engine.step(kFrame);
+    engine.step(kUiFrame);
     touches = {{3, Vec2(210, 200)}, {7, Vec2(800, 200)}};
-    engine.step(kFrame);
+    engine.step(kUiFrame);
     touches = {{3, Vec2(210, 200)}, {7, Vec2(820, 200)}};
-    engine.step(kFrame);
+    engine.step(kUiFrame);
     touches.clear();
-    engine.step(kFrame);
+    engine.step(kUiFrame);
 
     EXPECT_EQ(leftRec.kinds(), "dmu");
     EXPECT_EQ(leftRec.events[0].e.pointerId, 3);
@@ -549,7 +549,7 @@ TEST_F(JoystickTest, DragFromCentreDrivesTheAxesAndReleaseResetsThem) {
 
 TEST_F(JoystickTest, RangeIsInReferencePixels) {
   engine.input().setScreen(2560, 1440);
-  engine.step(kFrame);  // centre is now (400, 400)
+  engine.step(kUiFrame);  // centre is now (400, 400)
   pointer(Vec2(400, 400), true);
   pointer(Vec2(500, 400), true);
   EXPECT_FLOAT_EQ(h(), 0.5f);
@@ -589,7 +589,7 @@ TEST_F(UiTest, JoystickButtonHoldsItsVirtualButtonWhilePressed) {
 }
 
 TEST(UiScene, SceneFileWidgetsWorkEndToEnd) {
-  registerTestTypes();
+  registerUiTestTypes();
   Engine engine;
   engine.input().setScreen(1280, 720);
   std::string error;
@@ -620,7 +620,7 @@ TEST(UiScene, SceneFileWidgetsWorkEndToEnd) {
   // Twice the reference size: Play is centred at (200, 200), the stick at (1080, 200).
   auto pointer = [&](Vec2 at, bool held) {
     engine.input().setPointer(at, held);
-    engine.step(kFrame);
+    engine.step(kUiFrame);
   };
   pointer(Vec2(200, 200), true);
   pointer(Vec2(200, 200), false);

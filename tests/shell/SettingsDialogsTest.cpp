@@ -1,4 +1,5 @@
 #include "gameplay/GameSettings.h"
+#include "platform/core/SourceTree.h"
 #include "tests/shell/ShellContext.h"
 #include "tests/support/SceneTestContext.h"
 
@@ -266,8 +267,7 @@ TEST(Dialogs, SettingsFileMissingOrBadFallsBackWithALogLine) {
 
 TEST(Dialogs, RepositorySettingsFileIsComplete) {
   engine::LogCapture log;
-  auto settings =
-      GameSettings::load(std::filesystem::path(TIDERUN_SOURCE_DIR) / "content/settings.json");
+  auto settings = GameSettings::load(engine::sourceTree() / "content/settings.json");
   EXPECT_FALSE(log.contains("missing"));
   EXPECT_FALSE(settings.packageId.empty());
   EXPECT_FALSE(settings.adBannerId.empty());

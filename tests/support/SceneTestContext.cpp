@@ -2,6 +2,7 @@
 
 #include "platform/core/ObjectPath.h"
 #include "platform/core/ProcessRecords.h"
+#include "platform/core/SourceTree.h"
 #include "platform/games/LocalGamesService.h"
 #include "tests/support/Recorders.h"
 
@@ -36,7 +37,7 @@ void SceneTestContext::resetProcessRecords() {
 
 std::filesystem::path SceneTestContext::sourceDirectory() {
   if (const char* env = std::getenv("TIDERUN_SOURCE_DIR")) return env;
-  return TIDERUN_SOURCE_DIR;
+  return engine::sourceTree();
 }
 
 std::filesystem::path SceneTestContext::contentDirectory() { return sourceDirectory() / "content"; }
