@@ -32,6 +32,29 @@ async function until(page, predicate, seconds, what) {
   throw new Error("timed out after " + seconds + " s waiting for " + what);
 }
 
+// Waits for `n` of the page's animation frames: the game draws one frame in each, so an input
+// given between them reaches the game in a frame of its own however slow the machine is.
+async function frames(page, n) {
+  await page.evaluate((n) => new Promise((done) => {
+    const tick = () => (--n <= 0 ? done() : requestAnimationFrame(tick));
+    requestAnimationFrame(tick);
+  }), n);
+}
+
+// Holds an input until the ball has rolled more than `metres` from `from` (or `seconds` pass):
+// a loaded machine draws fewer frames a second, so a fixed hold would roll it less.
+async function rollsFrom(page, from, metres, seconds) {
+  const end = Date.now() + seconds * 1000;
+  let moved = 0;
+  while (Date.now() < end) {
+    await frames(page, 5);
+    const at = (await where(page, "Ball")).position;
+    moved = Math.hypot(at[0] - from[0], at[2] - from[2]);
+    if (moved > metres) break;
+  }
+  return moved;
+}
+
 // Opens the page at `query` and waits for the game's own line matching `pattern`.
 async function open(page, query, pattern, seconds) {
   lines = [];
@@ -195,15 +218,13 @@ function pictures(page, a, b) {
     await touch("touchStart", [{x: stick.x, y: stick.y, id: 1}]);
     for (let i = 1; i <= 10; i++) {
       await touch("touchMove", [{x: stick.x, y: stick.y - 6 * i, id: 1}]);
-      await new Promise((r) => setTimeout(r, 30));
+      await frames(page, 2);
     }
     await touch("touchStart", [{x: stick.x, y: stick.y - 60, id: 1}, {x: jump.x, y: jump.y, id: 2}]);
-    await new Promise((r) => setTimeout(r, 1500));
+    const moved = await rollsFrom(page, before, 0.5, 20);
     await touch("touchEnd", [{x: stick.x, y: stick.y - 60, id: 1}]);
     await touch("touchEnd", []);
-    const after = (await where(page, "Ball")).position;
-    const moved = Math.hypot(after[0] - before[0], after[2] - before[2]);
-    console.log("  ball " + JSON.stringify(before) + " -> " + JSON.stringify(after));
+    console.log("  ball " + JSON.stringify(before) + " -> " + JSON.stringify((await where(page, "Ball")).position));
     check(moved > 0.5, "touches on the joystick roll the ball (" + moved.toFixed(2) + " m)");
     // And the keyboard, as on a desktop browser, from a fresh start of the course so that a ball
     // still rolling from the touches cannot pass for one the keys moved.
@@ -212,11 +233,9 @@ function pictures(page, a, b) {
     await until(page, async () => !(await where(page, "Canvas/Panel_GamePlay/Counter_Image")).shown, 20, "the countdown's end");
     const rest = (await where(page, "Ball")).position;
     await page.keyboard.down("ArrowUp");
-    await new Promise((r) => setTimeout(r, 1000));
+    const rolled = await rollsFrom(page, rest, 0.5, 20);
     await page.keyboard.up("ArrowUp");
-    const keyed = (await where(page, "Ball")).position;
-    console.log("  ball " + JSON.stringify(rest) + " -> " + JSON.stringify(keyed));
-    const rolled = Math.hypot(keyed[0] - rest[0], keyed[2] - rest[2]);
+    console.log("  ball " + JSON.stringify(rest) + " -> " + JSON.stringify((await where(page, "Ball")).position));
     check(rolled > 0.5, "the arrow keys roll the ball (" + rolled.toFixed(2) + " m)");
     await page.screenshot({path: path.join(outDir, "web-course.png")});
     // The drawn course frame, wall time between animation frames over two seconds' worth.
