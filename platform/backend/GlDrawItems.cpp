@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -58,6 +59,59 @@ float boundingRadius(const Mesh& mesh) {
   float r = 0;
   for (Vec3 v : mesh.vertices) r = std::max(r, glm::length(v));
   return r;
+}
+
+// Whether the highlight of a flat-faced lit mesh can reach a quarter of a colour level anywhere
+// on a face the camera sees. Over a face's plane the highlight peaks once, where the light's
+// mirror image is seen; on a face that holds no such point it is highest on the face's edges,
+// which are sampled finely. Where it cannot, the mesh is drawn matte: the same picture.
+bool highlightShows(const Mat4& model, Mesh::Shape shape, Vec3 camPos, const gl::FrameLights& f,
+                    float shininess, float strength) {
+  if (strength <= 0 || f.dirs == 0) return false;
+  constexpr int kEdgeSamples = 16;
+  glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
+  for (int i = 0; i < f.dirs; ++i) {
+    Vec3 l = f.dirDir[i];
+    float light = std::max({f.dirColor[i].x, f.dirColor[i].y, f.dirColor[i].z});
+    // The cosine between normal and half vector below which the highlight stays under the
+    // budget, shared between the lights.
+    float budget = 0.25f / 255.0f / static_cast<float>(f.dirs);
+    if (light * strength <= budget) continue;
+    float least = std::pow(budget / (light * strength), 1.0f / shininess);
+    for (int face = 0; face < 6; ++face) {
+      int axis = face / 2;
+      float side = face % 2 ? -1.0f : 1.0f;
+      if (shape == Mesh::Shape::Plane && face != 2) continue;
+      Vec3 n = math::normalizedOrZero(normalMat[axis] * side);
+      if (glm::dot(n, l) <= 0) continue;  // unlit side: no highlight
+      Vec3 local(0);
+      float half = shape == Mesh::Shape::Plane ? 5.0f : 0.5f;
+      if (shape != Mesh::Shape::Plane) local[axis] = 0.5f * side;
+      Vec3 centre(model * Vec4(local, 1));
+      if (glm::dot(n, camPos - centre) <= 0) continue;  // seen from behind: culled
+      Vec3 u(0), w(0);
+      u[(axis + 1) % 3] = half;
+      w[(axis + 2) % 3] = half;
+      Vec3 eu(model * Vec4(u, 0)), ew(model * Vec4(w, 0));
+      // The mirror point: seen from the camera along the light's reflection.
+      Vec3 mirror = 2 * glm::dot(n, l) * n - l;
+      Vec3 peak = camPos - mirror * (glm::dot(n, camPos - centre) / glm::dot(n, l));
+      Vec3 d = peak - centre;
+      if (std::abs(glm::dot(d, eu)) <= glm::dot(eu, eu) &&
+          std::abs(glm::dot(d, ew)) <= glm::dot(ew, ew)) {
+        return true;
+      }
+      for (int k = 0; k <= kEdgeSamples; ++k) {
+        float t = 2.0f * static_cast<float>(k) / kEdgeSamples - 1;
+        for (Vec3 p : {centre + eu * t - ew, centre + eu * t + ew, centre - eu + ew * t,
+                       centre + eu + ew * t}) {
+          Vec3 h = math::normalizedOrZero(l + math::normalizedOrZero(camPos - p));
+          if (glm::dot(n, h) >= least) return true;
+        }
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -126,6 +180,7 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
 
     const Material* mat = r->material() ? r->material().get() : &fallback;
     gl::MeshVariant v;
+    if (mat->shader != "water" && r->mesh->shape == Mesh::Shape::Plane) mesh = meshes.flatPlane();
     if (mat->shader == "water") {
       v.surface = gl::MeshVariant::Surface::Water;
     } else if (mat->shader == "unlit" || mat->shader == "skybox") {
@@ -142,6 +197,20 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     v.twoSided = !mesh->cull;
     v.dirLights = static_cast<uint8_t>(frameLights.dirs);
     v.pointLights = static_cast<uint8_t>(frameLights.points);
+    v.flatFaces = r->mesh->shape == Mesh::Shape::Box || r->mesh->shape == Mesh::Shape::Plane;
+    if (v.specular && v.flatFaces && !v.twoSided &&
+        !highlightShows(model, r->mesh->shape, cameraPos, frameLights, gl::shininessOf(*mat),
+                        gl::highlightOf(*mat))) {
+      v.specular = false;
+    }
+    // Distance interpolated across a face strays from the true one by at most about the face's
+    // size squared over twice its distance; per vertex, then, where that is under half a level
+    // of fog.
+    if (v.fog && v.surface != gl::MeshVariant::Surface::Water && nearest > 0) {
+      float fogScale = 1.0f / std::max(rs.fogEnd - rs.fogStart, 1e-3f);
+      float across = 2 * bound;
+      v.vertexFog = across * across * fogScale * 255 <= nearest;
+    }
     bool water = v.surface == gl::MeshVariant::Surface::Water;
     DrawItem item{mesh,    mat,     tex, &meshProgram(v), nullptr, water, model,
                   Vec3(0), Vec3(0), -1,  distance};
@@ -302,9 +371,8 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
     glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
     const Color& c = it.material->color;
     glUniform4f(p.color, c.r, c.g, c.b, c.a);
-    float smooth = math::clamp01(it.material->smoothness);
-    glUniform1f(p.shininess, math::lerp(4.0f, 96.0f, smooth));
-    glUniform1f(p.specular, it.material->smoothness * 0.6f);
+    glUniform1f(p.shininess, gl::shininessOf(*it.material));
+    glUniform1f(p.specular, gl::highlightOf(*it.material));
     if (someCells) {
 #ifdef __EMSCRIPTEN__
       // WebGL 2 has no multi-draw: one draw per run of cells.

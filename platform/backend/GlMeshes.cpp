@@ -193,10 +193,11 @@ MeshCache::MeshCache() {
   m_box = upload(makeBox());
   m_plane = upload(makePlane());
   m_plane.gridCells = kPlaneCells;
+  m_quad = upload(makePlane(1));
 }
 
 MeshCache::~MeshCache() {
-  for (GpuMesh* g : {&m_box, &m_plane}) release(*g);
+  for (GpuMesh* g : {&m_box, &m_plane, &m_quad}) release(*g);
   for (int i = 0; i < kDetails; ++i) release(m_spheres[i]), release(m_cylinders[i]);
   for (auto& [key, e] : m_files) release(e.gpu);
 }

@@ -96,6 +96,12 @@ struct ParticleVertex {
 
 inline Vec3 rgb(Color c) { return Vec3(c.r, c.g, c.b); }
 
+// The highlight's exponent and strength of a material.
+inline float shininessOf(const Material& m) {
+  return math::lerp(4.0f, 96.0f, math::clamp01(m.smoothness));
+}
+inline float highlightOf(const Material& m) { return m.smoothness * 0.6f; }
+
 }  // namespace gl
 
 struct GlRenderer::State {

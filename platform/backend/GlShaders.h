@@ -43,7 +43,12 @@ struct MeshVariant {
   bool overNothing = false;  // water drawn opaque over the sky it hides
   bool fog = true;           // false: wholly nearer than the fog starts (water fogs per vertex)
   bool twoSided = false;     // back faces are drawn too, lit from their own side
+  bool flatFaces = false;    // every face has one normal (boxes, planes)
+  bool vertexFog = false;  // the mesh is small beside its distance: fog per vertex is exact enough
   uint32_t key() const;
+  // Light (or none) and fog worked out per vertex: unlit surfaces, and matte flat faces under
+  // directional lights, where that gives the same colour as per pixel.
+  bool litPerVertex() const;
 };
 
 ShaderSource meshShader(const MeshVariant& variant);

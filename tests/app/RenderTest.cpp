@@ -14,6 +14,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -480,6 +482,75 @@ TEST_F(RenderTest, FogReachesTheFarEndOfAnObjectCentredNearerThanItStarts) {
   EXPECT_GT(nearC.g, 0.9f) << "no fog before it starts";
   EXPECT_GT(farC.r, 0.9f);
   EXPECT_LT(farC.g, 0.1f) << "the far end should have faded into the fog";
+}
+
+// A box's flat faces are lit once a face and get their highlight only where it can show; a file
+// mesh is always lit per pixel. The box's camera-facing side and a file quad in its place must
+// look the same, highlight and fog included, wherever the light's mirror image falls.
+TEST_F(RenderTest, FlatFacesLookAsIfLitPerPixel) {
+  struct Case {
+    const char* what;
+    Vec3 sun;     // its Euler angles
+    Vec3 camera;  // looking at the face's centre
+    float smoothness;
+    bool fog;
+  };
+  const Case cases[] = {
+      {"matte, lit from the side", Vec3(20, 40, 0), Vec3(0.5f, 0.3f, -4), 0, false},
+      {"default smoothness, the light mirrored onto the face", Vec3(0, 0, 0), Vec3(0, 0, -4), 0.2f,
+       false},
+      {"shiny, the mirror image just off the face's edge", Vec3(30, 0, 0), Vec3(0, 0, -3), 0.8f,
+       false},
+      {"shiny, the mirror image far off the face", Vec3(60, 40, 0), Vec3(1, 0.5f, -4), 0.8f, false},
+      {"fogged, seen from near", Vec3(10, -15, 0), Vec3(0.3f, 0.2f, -2.5f), 0.2f, true},
+      {"fogged, seen from far", Vec3(10, -15, 0), Vec3(0.3f, 0.2f, -12), 0.2f, true},
+  };
+  // The box's -Z face as two triangles: normal towards -Z, clockwise seen from there.
+  auto quad = std::make_shared<Mesh>();
+  quad->shape = Mesh::Shape::Triangles;
+  quad->vertices = {
+      {-0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}};
+  quad->normals.assign(4, Vec3(0, 0, -1));
+  quad->indices = {0, 1, 2, 0, 2, 3};
+  for (const Case& c : cases) {
+    gl::Picture pictures[2];
+    std::vector<std::array<int, 2>> probes;  // points of the face on screen
+    for (int asQuad = 0; asQuad < 2; ++asQuad) {
+      Engine e(EngineOptions{.contentDir = kFixtures});
+      e.input().setScreen(320, 240);
+      Camera& camera = addCamera(e, c.camera, Vec3(0, 0, -1));
+      camera.background = Color{0, 0, 0, 1};
+      for (float u = -0.9f; u <= 0.9f && !asQuad; u += 0.1f) {
+        for (float v = -0.9f; v <= 0.9f; v += 0.1f) {
+          Vec3 px = camera.worldToScreenPoint(Vec3(u, v, -1));
+          int x = static_cast<int>(px.x), y = static_cast<int>(px.y);
+          if (x >= 0 && x < 320 && y >= 0 && y < 240) probes.push_back({x, y});
+        }
+      }
+      RenderSettings& rs = e.renderSettings();
+      rs.ambient = Color{0.2f, 0.2f, 0.25f, 1};
+      rs.fog = c.fog;
+      rs.fogColor = Color{0.3f, 0.6f, 0.9f, 1};
+      rs.fogStart = 1;
+      rs.fogEnd = 14;
+      GameObject& sun = e.createObject("Sun");
+      sun.transform().setEulerAngles(c.sun);
+      sun.addComponent<Light>();
+      auto mat = material({0.8f, 0.5f, 0.3f, 1});
+      mat->smoothness = c.smoothness;
+      auto& r = addMesh(e, c.what, Mesh::Shape::Box, mat, Vec3(0), Vec3(2, 2, 2));
+      if (asQuad) r.mesh = quad;
+      pictures[asQuad] = frame(e);
+    }
+    ASSERT_GT(probes.size(), 100u) << c.what;
+    float worst = 0;
+    for (auto [x, y] : probes) {
+      Color a = at(pictures[0], x, y), b = at(pictures[1], x, y);
+      worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      ASSERT_GT(b.r + b.g + b.b, 0.1f) << c.what << ": the face is missing at " << x << ", " << y;
+    }
+    EXPECT_LE(worst * 255, 2.01f) << c.what;
+  }
 }
 
 TEST_F(RenderTest, OrthographicCameraShowsOrthographicSize) {
