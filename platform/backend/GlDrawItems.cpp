@@ -219,6 +219,8 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
       item.overNothing = &meshProgram(v);
     }
     localBounds(*r->mesh, item.lo, item.hi);
+    item.batchable = r->mesh->shape == Mesh::Shape::Box && v.litPerVertex() && !v.textured;
+    item.variant = v;
     if (water) {
       if (mesh->gridCells > 0) {
         if (gridsUsed == cellBounds.size()) cellBounds.emplace_back();
@@ -238,6 +240,96 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
   auto farFirst = [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; };
   std::sort(water.begin(), water.end(), farFirst);
   std::sort(blended.begin(), blended.end(), farFirst);
+  batchBoxes();
+}
+
+void GlRenderer::State::batchBoxes() {
+  opaqueDrawn.clear();
+  batchVertices.clear();
+  if (unitBox.vertices.empty()) unitBox = gl::makeBox();
+  // Each batch takes the place of its nearest box, its boxes near first: the order stays near
+  // first.
+  struct Group {
+    gl::MeshVariant variant;
+    float smoothness;
+    size_t slot;  // in opaqueDrawn
+    std::vector<const DrawItem*> boxes;
+  };
+  std::vector<Group> groups;
+  for (const DrawItem& it : opaque) {
+    if (!it.batchable) {
+      opaqueDrawn.push_back(it);
+      continue;
+    }
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& o) {
+      return o.variant.key() == it.variant.key() && o.smoothness == it.material->smoothness;
+    });
+    if (g == groups.end()) {
+      groups.push_back({it.variant, it.material->smoothness, opaqueDrawn.size(), {}});
+      opaqueDrawn.push_back(it);
+      g = groups.end() - 1;
+    }
+    g->boxes.push_back(&it);
+  }
+  while (batches.size() < groups.size()) batches.emplace_back();
+  const size_t perBox = unitBox.indices.size(), corners = unitBox.vertices.size();
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const Group& g = groups[i];
+    if (g.boxes.size() < 2) continue;  // a box alone is drawn as it is
+    size_t first = batchVertices.size();
+    for (const DrawItem* box : g.boxes) {
+      glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(box->model)));
+      for (const gl::MeshVertex& v : unitBox.vertices) {
+        batchVertices.push_back({Vec3(box->model * Vec4(v.position, 1)),
+                                 glm::normalize(normalMat * v.normal), v.uv, box->material->color});
+      }
+    }
+    size_t boxes = g.boxes.size();
+    for (size_t b = batchIndices.size() / perBox; b < boxes; ++b) {
+      for (uint32_t k : unitBox.indices)
+        batchIndices.push_back(static_cast<uint32_t>(b * corners) + k);
+    }
+    gl::BoxBatch& batch = batches[i];
+    if (!batch.mesh.vao) {
+      glGenVertexArrays(1, &batch.mesh.vao);
+      glGenBuffers(1, &batch.mesh.vbo);
+      glGenBuffers(1, &batch.mesh.ebo);
+      glBindVertexArray(batch.mesh.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, batch.mesh.vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.mesh.ebo);
+      const GLsizei stride = sizeof(gl::BatchVertex);
+      auto attribute = [&](GLuint at, GLint size, size_t offset) {
+        glEnableVertexAttribArray(at);
+        glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offset));
+      };
+      attribute(0, 3, offsetof(gl::BatchVertex, position));
+      attribute(1, 3, offsetof(gl::BatchVertex, normal));
+      attribute(2, 2, offsetof(gl::BatchVertex, uv));
+      attribute(3, 4, offsetof(gl::BatchVertex, color));
+    }
+    glBindVertexArray(batch.mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, batch.mesh.vbo);
+    // A fresh store each frame: the driver need not wait for last frame's draw to finish with it.
+    size_t bytes = (batchVertices.size() - first) * sizeof(gl::BatchVertex);
+    batch.capacity = std::max(batch.capacity, bytes);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.capacity), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                    batchVertices.data() + first);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(boxes * perBox * sizeof(uint32_t)), batchIndices.data(),
+                 GL_STREAM_DRAW);
+    glBindVertexArray(0);
+    batch.mesh.indexCount = static_cast<int>(boxes * perBox);
+    batch.material = *g.boxes.front()->material;
+    gl::MeshVariant v = g.variant;
+    v.batched = true;
+    DrawItem& slot = opaqueDrawn[g.slot];
+    slot.mesh = &batch.mesh;
+    slot.material = &batch.material;
+    slot.program = &meshProgram(v);
+    slot.model = Mat4(1);
+  }
 }
 
 // Screen bounds (x0, y0, x1, y1 in pixels) of each cell of a grid, from its corners at the lowest

@@ -86,6 +86,26 @@ struct DrawItem {
   Vec3 lo, hi;     // the mesh's bounds in its own space
   int grid;        // water on a grid mesh: its cells' screen bounds in State::cellBounds; or -1
   float distance;  // to the camera: near first for opaque items, far first for see-through ones
+  // A box that can be drawn with others of its program and highlight in one draw, and that
+  // program's variant; batchable is false for everything else.
+  bool batchable = false;
+  gl::MeshVariant variant = {};
+};
+
+// Boxes of one program and highlight, put into world space each frame and drawn at once: a draw
+// costs the driver more than their few vertices.
+struct BoxBatch {
+  GpuMesh mesh;
+  size_t capacity = 0;  // bytes of vertices the buffer holds
+  Material material;    // the highlight's; the colour comes with each vertex
+};
+
+// A box's vertex in a batch: where it is, facing where, and its colour.
+struct BatchVertex {
+  Vec3 position;
+  Vec3 normal;
+  Vec2 uv;
+  Color color;
 };
 
 struct ParticleVertex {
@@ -134,6 +154,12 @@ struct GlRenderer::State {
   std::vector<const Light*> lights;
   std::vector<const ParticleSystem*> systems;
   std::vector<DrawItem> opaque, water, blended;
+  std::vector<DrawItem> opaqueDrawn;  // the opaque items with their boxes batched
+  std::vector<gl::BoxBatch> batches;
+  std::vector<gl::BatchVertex> batchVertices;
+  std::vector<uint32_t> batchIndices;
+  gl::MeshData unitBox;
+  void batchBoxes();
   std::vector<ParticleVertex> particleVerts;
 
   void collect(Engine& engine);

@@ -120,6 +120,12 @@ void main() {
 // pays only for its texture, the highlight where one can show, and its fog.
 const char* kVertexLitMain = R"(
 uniform vec4 uColor;
+#ifdef BATCHED
+layout(location = 3) in vec4 aColor;
+#define ALBEDO aColor.rgb
+#else
+#define ALBEDO uColor.rgb
+#endif
 FLAT out vec3 vLit;
 flat out vec3 vFaceNormal;
 out vec2 vUv;
@@ -128,11 +134,11 @@ out vec3 vToCamera;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
 #ifdef UNLIT
-  vLit = uColor.rgb;
+  vLit = ALBEDO;
 #else
   vec3 n = normalize(uNormalMat * aNormal);
   vFaceNormal = n;
-  vLit = lightAt(w.xyz, n, vec3(0.0), uColor.rgb);
+  vLit = lightAt(w.xyz, n, vec3(0.0), ALBEDO);
 #endif
   vUv = aUv;
   // Interpolating the distance is near enough only for what is small beside how far it is; the
@@ -481,7 +487,8 @@ uint32_t MeshVariant::key() const {
   return static_cast<uint32_t>(surface) | static_cast<uint32_t>(dirLights) << 2 |
          static_cast<uint32_t>(pointLights) << 5 | (specular ? 1u << 8 : 0u) |
          (textured ? 1u << 9 : 0u) | (overNothing ? 1u << 10 : 0u) | (fog ? 1u << 11 : 0u) |
-         (twoSided ? 1u << 12 : 0u) | (flatFaces ? 1u << 13 : 0u) | (vertexFog ? 1u << 14 : 0u);
+         (twoSided ? 1u << 12 : 0u) | (flatFaces ? 1u << 13 : 0u) | (vertexFog ? 1u << 14 : 0u) |
+         (batched ? 1u << 15 : 0u);
 }
 
 bool MeshVariant::litPerVertex() const {
@@ -498,6 +505,7 @@ ShaderSource meshShader(const MeshVariant& v) {
     bool unlit = !lit;
     std::string defines;
     if (unlit) defines += "#define UNLIT\n";
+    if (v.batched) defines += "#define BATCHED\n";
     // Unlit colour is one for the whole mesh; lit colour is one a face only for flat faces.
     defines += unlit || v.flatFaces ? "#define FLAT flat\n" : "#define FLAT\n";
     std::string vertex = std::string(kMeshInputs) + defines +

@@ -44,10 +44,11 @@ struct MeshVariant {
   bool fog = true;           // false: wholly nearer than the fog starts (water fogs per vertex)
   bool twoSided = false;     // back faces are drawn too, lit from their own side
   bool flatFaces = false;    // every face has one normal (boxes, planes)
-  bool vertexFog = false;  // the mesh is small beside its distance: fog per vertex is exact enough
+  bool vertexFog = false;    // small beside its distance: fog per vertex is exact enough
+  bool batched = false;      // boxes in world space, each vertex with its colour
   uint32_t key() const;
-  // Light (or none) and fog worked out per vertex: unlit surfaces, and matte flat faces under
-  // directional lights, where that gives the same colour as per pixel.
+  // Diffuse light (or none) and fog worked out per vertex, the highlight alone per pixel: unlit
+  // surfaces, and flat faces under directional lights, where that gives the same colour.
   bool litPerVertex() const;
 };
 

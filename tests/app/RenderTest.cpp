@@ -553,6 +553,45 @@ TEST_F(RenderTest, FlatFacesLookAsIfLitPerPixel) {
   }
 }
 
+// Boxes of one kind are drawn together; boxes whose highlights differ are not. Apart from that
+// the two scenes are the same, and so must their pictures be, also after a box has moved.
+TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
+  gl::Picture pictures[2][2];
+  int calls[2] = {};
+  for (int apart = 0; apart < 2; ++apart) {
+    Engine e(EngineOptions{.contentDir = kFixtures});
+    e.input().setScreen(320, 240);
+    addCamera(e, Vec3(1, 4, -7), Vec3(0, 0, 0)).background = Color{0, 0, 0, 1};
+    GameObject& sun = e.createObject("Sun");
+    sun.transform().setEulerAngles(Vec3(40, -60, 0));
+    sun.addComponent<Light>();
+    const Color colours[] = {{0.9f, 0.2f, 0.1f, 1}, {0.2f, 0.8f, 0.3f, 1}, {0.2f, 0.3f, 0.9f, 1},
+                             {0.9f, 0.9f, 0.2f, 1}, {0.7f, 0.3f, 0.8f, 1}, {0.5f, 0.5f, 0.5f, 1}};
+    std::vector<MeshRenderer*> boxes;
+    for (int i = 0; i < 6; ++i) {
+      auto mat = material(colours[i]);
+      // Far too faint to show, but each box's own: no two draw together.
+      mat->smoothness = apart ? 1e-4f * static_cast<float>(i + 1) : 0;
+      auto& r = addMesh(e, "Box", Mesh::Shape::Box, mat, Vec3(i % 3 * 1.6f - 1.6f, 0, i / 3 * 1.8f),
+                        Vec3(1, 0.5f + 0.3f * static_cast<float>(i), 1));
+      r.transform().setEulerAngles(Vec3(0, 25.0f * static_cast<float>(i), 0));
+      boxes.push_back(&r);
+    }
+    pictures[apart][0] = frame(e);
+    calls[apart] = renderer->drawCalls();
+    boxes[4]->transform().setPosition(Vec3(0.4f, 1.2f, 0.9f));
+    pictures[apart][1] = frame(e);
+  }
+  EXPECT_LT(calls[0], calls[1]) << "the boxes should have been drawn together";
+  for (int moved = 0; moved < 2; ++moved) {
+    gl::PictureDiff d = gl::comparePictures(pictures[0][moved], pictures[1][moved]);
+    EXPECT_LT(d.shareOff, 0.0005) << (moved ? "after a box moved" : "before");
+    EXPECT_LT(d.meanAbsolute, 0.1) << (moved ? "after a box moved" : "before");
+  }
+  EXPECT_GT(gl::comparePictures(pictures[0][0], pictures[0][1]).shareOff, 0.01)
+      << "the moved box should show where it went";
+}
+
 TEST_F(RenderTest, OrthographicCameraShowsOrthographicSize) {
   Engine e(EngineOptions{.contentDir = kFixtures});
   e.input().setScreen(320, 240);
