@@ -125,6 +125,7 @@ Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels,
                    GL_UNSIGNED_BYTE, level.rgba.data());
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, n);
+    t.levels = n + 1;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   } else {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

@@ -2,6 +2,7 @@
 // Set TIDERUN_UPDATE_REFERENCE=1 to rewrite the reference pictures (tools/make_reference.sh).
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/GlTextures.h"
+#include "platform/backend/GlUiPainter.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
@@ -778,6 +779,33 @@ TEST(PictureMipmap, HalvesByTheMeanOfEachTwoByTwo) {
       EXPECT_EQ(out.rgba[i * 4], c.grey[i]) << c.what << " pixel " << i;
       EXPECT_EQ(out.rgba[i * 4 + 3], 255 - c.grey[i]) << c.what << " alpha of pixel " << i;
     }
+  }
+}
+
+// Interface pictures are sampled at one level per rectangle; it must be the level the sampler
+// itself would pick, or a picture drawn small turns blurred or shimmers.
+TEST(InterfaceMipmap, PicksTheLevelTheSamplerWould) {
+  struct Case {
+    const char* what;
+    int width, height, levels;  // of the picture
+    float drawnW, drawnH;
+    int level;
+  };
+  const Case cases[] = {
+      {"at its own size", 64, 64, 7, 64, 64, 0},
+      {"magnified", 64, 64, 7, 200, 150, 0},
+      {"a little smaller: still the full size", 64, 64, 7, 46, 46, 0},
+      {"past half a level smaller: the next", 64, 64, 7, 45, 45, 1},
+      {"half", 64, 64, 7, 32, 32, 1},
+      {"a quarter", 64, 64, 7, 16, 16, 2},
+      {"squeezed one way: the larger scale counts", 64, 64, 7, 64, 16, 2},
+      {"smaller than its smallest level", 64, 64, 7, 0.2f, 0.2f, 6},
+      {"without mipmaps", 64, 64, 1, 8, 8, 0},
+  };
+  for (const Case& c : cases) {
+    gl::Texture t;
+    t.width = c.width, t.height = c.height, t.levels = c.levels;
+    EXPECT_EQ(gl::UiPainter::levelFor(t, Rect{10, 20, c.drawnW, c.drawnH}), c.level) << c.what;
   }
 }
 
