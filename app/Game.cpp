@@ -383,7 +383,8 @@ int Game::State::setup() {
   // The bot plays from the courses scene; the store it is given there says which course.
   firstScene = o.autoplay ? 1 : o.scene;
   storeFile = progressFile;
-  if (o.autoplay) storeFile.clear();  // the bot's coins and unlocks are not the player's
+  // The bot's coins and unlocks are not the player's, unless its run stands for a player's.
+  if (o.autoplay && !o.keepProgress) storeFile.clear();
   if (replaying) {
     header = replay.header;
     if (!takeShapingArguments(header.options, o, error)) {
@@ -445,8 +446,8 @@ int Game::State::setup() {
   ads =
       std::make_unique<engine::SimulatedAdSdk>(e, adNetworkSettings(eo.contentDir, o), header.seed);
   engine::AdSdk::install(ads.get());
-  // Neither a replay nor the bot adds to the player's analytics.
-  if (!replaying && !o.autoplay) {
+  // Neither a replay nor the bot adds to the player's analytics (unless it plays as the player).
+  if (!replaying && (!o.autoplay || o.keepProgress)) {
     analytics = std::make_unique<engine::JsonLinesAnalytics>(data / "analytics.jsonl",
                                                              app.analyticsOnStartup);
   }
@@ -458,7 +459,7 @@ int Game::State::setup() {
   if (auto answer = engine::LocalGamesSettings::signInNamed(o.signIn)) games.signIn = *answer;
   e.setGames(std::make_unique<engine::LocalGamesService>(e, games));
 
-  if (o.autoplay) autoplay = std::make_unique<Autoplay>(e, o.level);
+  if (o.autoplay) autoplay = std::make_unique<Autoplay>(e, o.level, o.courses);
 
   scripted = !o.script.empty();
   if (scripted) {
@@ -546,8 +547,9 @@ int Game::State::setup() {
   std::vector<fs::path> recordFiles;
   if (!o.record.empty()) recordFiles.push_back(o.record);
   fs::path lastRun = data / "last-run.replay";
-  // The player's last run stays theirs: neither its own replay nor the bot overwrites it.
-  if (!(replaying && fs::equivalent(o.replay, lastRun, ec)) && !autoplay)
+  // The player's last run stays theirs: neither its own replay nor the bot overwrites it (unless
+  // the bot plays as the player).
+  if (!(replaying && fs::equivalent(o.replay, lastRun, ec)) && (!autoplay || o.keepProgress))
     recordFiles.push_back(lastRun);
   for (const fs::path& f : recordFiles) {
     if (f == lastRun && !clearForOwnFile(f)) continue;

@@ -61,6 +61,10 @@ std::string usageText() {
                          pace unless --frame-time is given); exits 1 when it does not reach
                          the boat in time
   --level N              the course --autoplay plays (default 1)
+  --courses N            with --autoplay: play N courses one after another from --level, each
+                         going on as the completion panel's Next does
+  --keep-progress        with --autoplay: play on the data folder's progress store and write
+                         its analytics and last-run.replay, as a player's run does
 
 A headless run needs --frames, --script, --replay or --autoplay.
 )";
@@ -285,6 +289,14 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         return false;
       }
       o.levelGiven = true;
+    } else if (a == "--courses") {
+      if (!value(v)) return false;
+      if (!parseNumber(v, o.courses) || o.courses < 1 || o.courses > 4096) {
+        error = "--courses: expected a number of courses (1 to 4096), found \"" + v + "\"";
+        return false;
+      }
+    } else if (a == "--keep-progress") {
+      o.keepProgress = true;
     } else {
       error = "unknown option \"" + a + "\" (try --help)";
       return false;
@@ -309,6 +321,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     error =
         "--replay takes its scene and seed from the replay file; drop --scene, --scene-file "
         "and --seed";
+    return false;
+  }
+  if ((o.courses != 1 || o.keepProgress) && !o.autoplay) {
+    error = std::string(o.keepProgress ? "--keep-progress" : "--courses") + " needs --autoplay";
     return false;
   }
   if (o.levelGiven && !o.autoplay) {

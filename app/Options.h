@@ -45,6 +45,8 @@ struct Options {
   bool autoplay = false;
   int level = 1;  // the course autoplay plays, counted from 1
   bool levelGiven = false;
+  int courses = 1;            // autoplay: this many courses one after another, from `level`
+  bool keepProgress = false;  // autoplay on the data folder's progress, as a player's run
 };
 
 // Parses argv; false with `error` set (one line, naming the option) on a bad command line.

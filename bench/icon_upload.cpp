@@ -1,9 +1,13 @@
 // A downloaded 4096x4096 icon made drawable on the game thread: its pixels encoded again as a
 // PNG (Texture2D::apply) against the downloaded file handed over as it came
-// (Texture2D::applyEncoded), in the same run.
+// (Texture2D::applyEncoded), in the same run. Then its first draw: the renderer's texture made by
+// decoding that file again against one made from the pixels the icon came with.
+#include "platform/backend/GlTextures.h"
+#include "platform/core/Asset.h"
 #include "platform/render/PictureCodec.h"
 #include "platform/render/Texture2D.h"
 
+#include "bench/BenchGl.h"
 #include "bench/BenchReport.h"
 #include <benchmark/benchmark.h>
 
@@ -34,8 +38,38 @@ void BM_AsDownloaded(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(texture.applyEncoded(file));
 }
 
+// Each iteration a fresh cache: the first draw of the icon is what the panel's opening costs.
+template <bool kFromPixels>
+void BM_FirstDraw(benchmark::State& state) {
+  static bench::Gl gl = bench::makeGl(64, 64);
+  if (!gl.context) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const std::vector<uint8_t> rgba = pixels();
+  auto texture = std::make_shared<engine::Texture2D>(kSide, kSide);
+  texture->setPixels(rgba);
+  texture->applyEncoded(engine::encodePng(kSide, kSide, rgba));
+  auto sprite = engine::Texture2D::createSprite(texture, {0, 0, kSide, kSide}, {0.5f, 0.5f}, 100);
+  for (auto _ : state) {
+    engine::gl::TextureCache cache("/");
+    const engine::gl::Texture& t =
+        kFromPixels ? cache.get(*sprite) : cache.get(sprite->texture.substr(1));
+    benchmark::DoNotOptimize(t.id);
+    gl.finish();
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_FirstDraw<false>)
+    ->Name("BM_FirstDrawDecodedAgain")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_FirstDraw<true>)
+    ->Name("BM_FirstDrawFromPixels")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_EncodeAgain)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_AsDownloaded)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -46,6 +80,12 @@ int main(int argc, char** argv) {
     std::printf(
         "a %dx%d icon made drawable: encoded again %.0f ms, as downloaded %.1f ms, ratio %.0f\n",
         kSide, kSide, again, downloaded, again / downloaded);
+  }
+  double decoded = t.real("BM_FirstDrawDecodedAgain"),
+         fromPixels = t.real("BM_FirstDrawFromPixels");
+  if (fromPixels > 0) {
+    std::printf("its first draw: decoded again %.0f ms, from its pixels %.0f ms, ratio %.1f\n",
+                decoded, fromPixels, decoded / fromPixels);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Trigger volumes: a ball rolling through N trigger boxes on one checkpoint object, 120 frames at
-// 60 Hz (two physics steps every three frames), for N = 1,000 and 5,000 in the same run. A cost
-// that grows with N alone gives a ratio near 5; one that grows with N squared, near 25.
+// 60 Hz (two physics steps every three frames), for N = 1,000, 5,000 and 20,000 in the same run. A
+// cost that grows with N alone gives ratios near 5 and 20; one that grows with N squared, near 25
+// and 400.
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -48,15 +49,22 @@ void BM_Triggers(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Triggers)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Triggers)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int main(int argc, char** argv) {
   bench::TimesReporter t = bench::runAll(argc, argv);
-  double small = t.real("BM_Triggers/1000"), large = t.real("BM_Triggers/5000");
+  const double small = t.real("BM_Triggers/1000"), large = t.real("BM_Triggers/5000");
+  const double largest = t.real("BM_Triggers/20000");
   if (small > 0) {
     std::printf(
-        "trigger volumes, 120 frames: 1,000 on one object %.0f ms, 5,000 %.0f ms, ratio %.1f\n",
-        small, large, large / small);
+        "trigger volumes, 120 frames: 1,000 on one object %.0f ms, 5,000 %.0f ms, 20,000 %.0f ms; "
+        "ratios %.1f and %.1f\n",
+        small, large, largest, large / small, largest / small);
   }
   return 0;
 }

@@ -121,6 +121,16 @@ engine::Routine ServerIconAD::retryAfterWait(std::string uri) {
   startRoutine(GetRequest(std::move(uri)), "GetRequest");
 }
 
+engine::Routine ServerIconAD::askAgainAfterWait(std::string uri) {
+  // On the wall clock: a headless run's fast game clock would ask the server hundreds of times a
+  // second, and a paused game should not hold the list back.
+  engine::WallClock& clock = engine().wallClock();
+  const double due = clock.now() + waitTime;
+  co_await engine::until([&clock, due] { return clock.now() >= due; });
+  if (waitTime < kLongestWait) ++waitTime;
+  startRoutine(GetRequest(std::move(uri)), "GetRequest");
+}
+
 engine::Routine ServerIconAD::GetRequest(std::string uri) {
   if (!engine().device().isNetworkReachable()) {
     startRoutine(retryAfterWait(std::move(uri)), "GetRequest");
@@ -137,7 +147,7 @@ engine::Routine ServerIconAD::GetRequest(std::string uri) {
                                             : answer.error);
     // A server that fails is asked again after the same growing wait as an offline device, not
     // at once in a loop.
-    startRoutine(retryAfterWait(std::move(uri)), "GetRequest");
+    startRoutine(askAgainAfterWait(std::move(uri)), "GetRequest");
     co_return;
   }
   const std::string& body = answer.body;
@@ -192,9 +202,9 @@ engine::Routine ServerIconAD::GetTextureForAds(std::shared_ptr<IconAd> ad) {
         "; the icon stays hidden");
     co_return;
   }
-  const engine::DecodedPicture& picture = answer.picture;
+  engine::DecodedPicture picture = request->takePicture();
   auto texture = std::make_shared<engine::Texture2D>(picture.width, picture.height);
-  texture->setPixels(picture.rgba);
+  texture->setPixels(std::move(picture.rgba));
   // The downloaded file is what is drawn: encoding the pixels again would hold the game thread
   // for seconds on a large picture.
   texture->applyEncoded(answer.body);

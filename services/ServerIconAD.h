@@ -61,8 +61,10 @@ class ServerIconAD : public engine::Component {
   engine::Routine GetTextureForAds(std::shared_ptr<IconAd> ad);
 
  private:
-  // The wait before the next attempt: waitTime seconds, then one more, up to 10.
+  // The wait before the next attempt: waitTime seconds, then one more, up to 10. Offline, in
+  // game time (nothing is asked of the network meanwhile); after a failed answer, in wall time.
   engine::Routine retryAfterWait(std::string uri);
+  engine::Routine askAgainAfterWait(std::string uri);
   // Takes over the scene references of a later copy and points its buttons at this fetcher.
   void adopt(ServerIconAD& later);
   void hidePlacements();

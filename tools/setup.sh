@@ -19,6 +19,11 @@ if [ "${1:-}" = "web" ]; then
   # Node.js and npm are the machine's own (the test driver comes from the npm registry).
   packages+=(emscripten node-acorn dpkg-dev xz-utils chromium python3)
 fi
+# The peer game the frame is measured against, run only as a yardstick:
+# `bash tools/setup.sh peer` (tools/frame_peer.sh calls it).
+if [ "${1:-}" = "peer" ]; then
+  packages+=(neverball)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")

@@ -6,8 +6,10 @@
 // functions needs no extra link and cannot clash with another copy.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
+#include "platform/core/Asset.h"
 #include "platform/core/Log.h"
 #include "platform/render/PictureCodec.h"
+#include "platform/render/Texture2D.h"
 
 #include <stb/stb_image_write.h>
 
@@ -165,6 +167,19 @@ TextureCache::~TextureCache() {
   releaseTexture(m_white);
   releaseTexture(m_missing);
   for (auto& [path, t] : m_textures) releaseTexture(t);
+}
+
+const Texture& TextureCache::get(const Sprite& sprite) {
+  const Texture2D* made = sprite.runtimeTexture.get();
+  if (!made || sprite.texture.empty() || made->width() <= 0 || made->height() <= 0) {
+    return get(sprite.texture);
+  }
+  auto it = m_textures.find(sprite.texture);
+  if (it != m_textures.end()) return it->second.id ? it->second : m_missing;
+  const std::vector<uint8_t>& rgba = made->getPixels();
+  auto& slot = m_textures[sprite.texture] =
+      uploadTexture(rgba.data(), made->width(), made->height(), made->width(), true, true);
+  return slot.id ? slot : m_missing;
 }
 
 const Texture& TextureCache::get(const std::string& path) {

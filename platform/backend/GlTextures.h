@@ -8,6 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace engine {
+class Sprite;
+}
+
 namespace engine::gl {
 
 // Pixels in memory, rows top first, four bytes per pixel (RGBA).
@@ -54,6 +58,9 @@ class TextureCache {
 
   // White for an empty path, the placeholder for a picture that failed to load.
   const Texture& get(const std::string& path);
+  // A picture made at run time is uploaded from its pixels: it came decoded, so the game thread
+  // never decodes its file again. Others as get(path).
+  const Texture& get(const Sprite& sprite);
   const Texture& white() const { return m_white; }
   const Texture& placeholder() const { return m_missing; }
 

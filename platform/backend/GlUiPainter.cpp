@@ -180,7 +180,7 @@ void UiPainter::drawImage(const Image& image, Rect r) {
   if (color.a <= 0 || r.width <= 0 || r.height <= 0) return;
   const Texture& tex = !image.sprite           ? m_textures.white()
                        : image.sprite->missing ? m_textures.placeholder()  // logged at load
-                                               : m_textures.get(image.sprite->texture);
+                                               : m_textures.get(*image.sprite);
   if (image.preserveAspect && image.sprite && tex.width > 0 && tex.height > 0) {
     float aspect = static_cast<float>(tex.width) / static_cast<float>(tex.height);
     if (r.width / r.height > aspect) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/WallClock.h"
 #include "platform/core/World.h"
 #include "platform/render/RenderSettings.h"
 
@@ -95,6 +96,8 @@ class Engine : public World {
   AudioSystem& audio() { return *m_audio; }
   KeyValueStore& store() { return *m_store; }
   Device& device() { return *m_device; }
+  // Wall time, for waits between network attempts (routines wait on it with until()).
+  WallClock& wallClock() { return m_wallClock; }
   // The platform's games service, installed by the application; until then (or after
   // setGames(nullptr)) one that is not there: sign-in and score reports fail.
   GamesService& games() { return *m_games; }
@@ -124,6 +127,7 @@ class Engine : public World {
   std::unique_ptr<Device> m_device;
   std::unique_ptr<GamesService> m_games;
   RenderBackend* m_render = nullptr;
+  WallClock m_wallClock;
 };
 
 inline Engine& Component::engine() const { return static_cast<Engine&>(world()); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -36,19 +37,80 @@ std::once_flag g_curlInit;
 }  // namespace
 
 struct HttpClient::Impl {
+  // Pictures waiting to be decoded, in arrival order, and the threads that decode them, started
+  // as pictures arrive.
+  struct Decoding {
+    PictureDecoder decode;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::shared_ptr<HttpRequest>> waiting;
+    std::vector<std::thread> threads;
+    bool stopping = false;
+
+    void run();
+    void add(std::shared_ptr<HttpRequest> r);
+    void stop();
+  };
   CURLM* multi = nullptr;
   std::mutex mutex;
   std::vector<std::shared_ptr<HttpRequest>> incoming;
   bool stopping = false;
   std::thread worker;
+  Decoding decoding;
 
   void run();
   void begin(std::vector<std::unique_ptr<Transfer>>& active, std::shared_ptr<HttpRequest> r);
-  static void finish(Transfer& t, CURLcode code);
+  void finish(Transfer& t, CURLcode code);
+  static void cancel(HttpRequest& r) {
+    r.m_result.networkError = true;
+    r.m_result.error = "the request was cancelled";
+    r.m_done.store(true, std::memory_order_release);
+  }
+  static void decodeOne(Decoding& d, HttpRequest& r) {
+    decoded(r, d.decode(r.m_result.body));
+    r.m_done.store(true, std::memory_order_release);
+  }
 };
 
-HttpClient::HttpClient() : m_impl(std::make_unique<Impl>()) {
+void HttpClient::Impl::Decoding::add(std::shared_ptr<HttpRequest> r) {
+  std::lock_guard<std::mutex> lock(mutex);
+  waiting.push_back(std::move(r));
+  if (threads.size() < static_cast<size_t>(HttpClient::kDecodingThreads)) {
+    threads.emplace_back([this] { run(); });
+  }
+  wake.notify_one();
+}
+
+void HttpClient::Impl::Decoding::run() {
+  while (true) {
+    std::shared_ptr<HttpRequest> r;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      wake.wait(lock, [this] { return stopping || !waiting.empty(); });
+      if (stopping) return;
+      r = std::move(waiting.front());
+      waiting.pop_front();
+    }
+    decodeOne(*this, *r);
+  }
+}
+
+void HttpClient::Impl::Decoding::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping = true;
+  }
+  wake.notify_all();
+  for (std::thread& t : threads) t.join();
+  // Pictures not begun answer as failed, so no routine waits forever.
+  for (auto& r : waiting) cancel(*r);
+  waiting.clear();
+}
+
+HttpClient::HttpClient(PictureDecoder decoder)
+    : m_decoder(std::move(decoder)), m_impl(std::make_unique<Impl>()) {
   std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  m_impl->decoding.decode = m_decoder;
   m_impl->multi = curl_multi_init();
   m_impl->worker = std::thread([impl = m_impl.get()] { impl->run(); });
 }
@@ -60,7 +122,13 @@ HttpClient::~HttpClient() {
   }
   curl_multi_wakeup(m_impl->multi);
   m_impl->worker.join();
+  m_impl->decoding.stop();  // after the worker: it hands pictures over until it stops
   curl_multi_cleanup(m_impl->multi);
+}
+
+size_t HttpClient::picturesWaiting() const {
+  std::lock_guard<std::mutex> lock(m_impl->decoding.mutex);
+  return m_impl->decoding.waiting.size();
 }
 
 std::shared_ptr<HttpRequest> HttpClient::start(std::string url, HttpLimits limits, bool picture) {
@@ -118,8 +186,9 @@ void HttpClient::Impl::finish(Transfer& t, CURLcode code) {
     r.networkError = true;
     r.error = t.errorText[0] ? std::string(t.errorText) : std::string(curl_easy_strerror(code));
     r.body.clear();
-  } else {
-    answered(req);
+  } else if (answered(req)) {
+    decoding.add(t.request);  // done once decoded, off this loop
+    return;
   }
   req.m_done.store(true, std::memory_order_release);
 }
@@ -151,11 +220,6 @@ void HttpClient::Impl::run() {
     curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
   // Requests still under way when the client goes answer as failed, so no routine waits forever.
-  auto cancel = [](HttpRequest& r) {
-    r.m_result.networkError = true;
-    r.m_result.error = "the request was cancelled";
-    r.m_done.store(true, std::memory_order_release);
-  };
   for (auto& t : active) {
     curl_multi_remove_handle(multi, t->easy);
     curl_easy_cleanup(t->easy);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ class HttpRequest {
   bool done() const { return m_done.load(std::memory_order_acquire); }
   // Valid once done().
   const HttpResult& result() const { return m_result; }
+  // Once done(): moves the decoded pixels out, so the game thread copies none of them.
+  DecodedPicture takePicture() { return std::move(m_result.picture); }
 
  private:
   friend class HttpClient;
@@ -53,11 +56,19 @@ inline Until finished(std::shared_ptr<HttpRequest> request) {
   return until([request = std::move(request)] { return request->done(); });
 }
 
+// Turns a downloaded picture's bytes into pixels (PNG or JPEG). Called on a decoding thread.
+using PictureDecoder = std::function<Result<DecodedPicture>(const std::string& bytes)>;
+
 // HTTP GETs of text and pictures on one worker thread (many at once), http and https only,
-// following at most a few redirects. Pictures are decoded on the worker (PNG or JPEG).
+// following at most a few redirects. Pictures are decoded apart from the transfers, on a few
+// threads of their own, so a large picture holds neither the game thread nor the other answers.
 class HttpClient {
  public:
-  HttpClient();
+  // Decoding threads: at most this many pictures are being turned into pixels at once, which
+  // bounds the memory decoding takes to that many of the largest pictures allowed.
+  static constexpr int kDecodingThreads = 2;
+
+  explicit HttpClient(PictureDecoder decoder = decodePicture);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -68,12 +79,17 @@ class HttpClient {
   // Any thread.
   std::shared_ptr<HttpRequest> getText(std::string url, HttpLimits limits = {});
   std::shared_ptr<HttpRequest> getPicture(std::string url, HttpLimits limits = {});
+  // Pictures downloaded and waiting for a decoding thread. Any thread.
+  size_t picturesWaiting() const;
 
  private:
   struct Impl;
   std::shared_ptr<HttpRequest> start(std::string url, HttpLimits limits, bool picture);
-  // A complete answer came with its status and body: marks an HTTP error, or decodes a picture.
-  static void answered(HttpRequest& request);
+  // A complete answer came with its status and body: marks an HTTP error. True when it is a
+  // picture still to be decoded (then decoded() finishes it).
+  static bool answered(HttpRequest& request);
+  static void decoded(HttpRequest& request, Result<DecodedPicture> picture);
+  PictureDecoder m_decoder;
   std::unique_ptr<Impl> m_impl;
 };
 

@@ -19,18 +19,23 @@ std::shared_ptr<HttpRequest> HttpClient::getPicture(std::string url, HttpLimits 
   return start(std::move(url), limits, true);
 }
 
-void HttpClient::answered(HttpRequest& request) {
+bool HttpClient::answered(HttpRequest& request) {
   HttpResult& r = request.m_result;
   if (r.status >= 400) {
     r.httpError = true;
     r.error = "HTTP/1.1 " + std::to_string(r.status);
-  } else if (request.m_picture && r.status == 200) {
-    if (Result<DecodedPicture> picture = decodePicture(r.body)) {
-      r.picture = std::move(picture).value();
-    } else {
-      r.pictureError = true;
-      r.error = "the picture does not decode: " + picture.error();
-    }
+    return false;
+  }
+  return request.m_picture && r.status == 200;
+}
+
+void HttpClient::decoded(HttpRequest& request, Result<DecodedPicture> picture) {
+  HttpResult& r = request.m_result;
+  if (picture) {
+    r.picture = std::move(picture).value();
+  } else {
+    r.pictureError = true;
+    r.error = "the picture does not decode: " + picture.error();
   }
 }
 

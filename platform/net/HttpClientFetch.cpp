@@ -14,6 +14,7 @@ namespace {
 
 struct Transfer {
   std::shared_ptr<HttpRequest> request;
+  PictureDecoder decoder;
 };
 
 bool webScheme(std::string_view url) {
@@ -38,8 +39,11 @@ struct HttpClient::Impl {
   }
 };
 
-HttpClient::HttpClient() : m_impl(std::make_unique<Impl>()) {}
+HttpClient::HttpClient(PictureDecoder decoder)
+    : m_decoder(std::move(decoder)), m_impl(std::make_unique<Impl>()) {}
 HttpClient::~HttpClient() = default;
+
+size_t HttpClient::picturesWaiting() const { return 0; }  // decoded as they arrive
 
 std::shared_ptr<HttpRequest> HttpClient::start(std::string url, HttpLimits limits, bool picture) {
   auto r = std::make_shared<HttpRequest>();
@@ -55,7 +59,7 @@ std::shared_ptr<HttpRequest> HttpClient::start(std::string url, HttpLimits limit
   std::strcpy(attr.requestMethod, "GET");
   attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
   attr.timeoutMSecs = static_cast<unsigned long>(std::max(1.0f, limits.timeoutSeconds * 1000));
-  attr.userData = new Transfer{r};
+  attr.userData = new Transfer{r, m_decoder};
   attr.onsuccess = [](emscripten_fetch_t* f) { Impl::finish(f, true); };
   attr.onerror = [](emscripten_fetch_t* f) { Impl::finish(f, false); };
   attr.onprogress = [](emscripten_fetch_t* f) {
@@ -88,7 +92,8 @@ void HttpClient::Impl::finish(emscripten_fetch_t* fetch, bool transferred) {
     fail(req, "the answer is larger than " + std::to_string(req.m_limits.maxBytes) + " bytes");
   } else {
     r.body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
-    answered(req);
+    // No threads in a page: the picture is decoded here, between frames.
+    if (answered(req)) decoded(req, t->decoder(r.body));
     req.m_done.store(true, std::memory_order_release);
   }
   delete t;

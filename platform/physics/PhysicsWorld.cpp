@@ -9,6 +9,7 @@
 #include "platform/physics/ContactReporter.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsActor.h"
+#include "platform/physics/StaticsApartBroadphase.h"
 
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <btBulletDynamicsCommon.h>
@@ -78,7 +79,7 @@ struct PhysicsWorld::Impl {
     pools.m_defaultMaxCollisionAlgorithmPoolSize = 256;
     config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-    broadphase = std::make_unique<btDbvtBroadphase>();
+    broadphase = std::make_unique<StaticsApartBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                       solver.get(), config.get());
@@ -94,7 +95,7 @@ struct PhysicsWorld::Impl {
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
-  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<StaticsApartBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 
@@ -376,7 +377,10 @@ PhysicsActor* PhysicsWorld::Impl::buildSingle(const Want& w) {
     flags |= movesWithBody ? btCollisionObject::CF_KINEMATIC_OBJECT
                            : btCollisionObject::CF_STATIC_OBJECT;
     a->object->setCollisionFlags(flags);
-    if (movesWithBody) a->object->setActivationState(DISABLE_DEACTIVATION);
+    // A resting trigger is filed as asleep, as Bullet files static bodies: an awake one has its
+    // bounds refreshed every step, which takes it out of the resting tree and tests it afresh.
+    // Overlaps with moving bodies are still found; a script that moves it refreshes it itself.
+    a->object->setActivationState(movesWithBody ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     int group = movesWithBody ? btBroadphaseProxy::DefaultFilter : btBroadphaseProxy::StaticFilter;
     int mask = movesWithBody ? btBroadphaseProxy::AllFilter
                              : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;

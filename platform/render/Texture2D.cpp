@@ -11,9 +11,7 @@
 namespace engine {
 
 Texture2D::Texture2D(int width, int height)
-    : m_width(std::max(0, width)),
-      m_height(std::max(0, height)),
-      m_pixels(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4, 0) {}
+    : m_width(std::max(0, width)), m_height(std::max(0, height)) {}
 
 Texture2D::~Texture2D() {
   if (m_fd >= 0) close(m_fd);
@@ -22,15 +20,26 @@ Texture2D::~Texture2D() {
 #endif
 }
 
+const std::vector<uint8_t>& Texture2D::getPixels() const {
+  if (m_pixels.size() != byteCount()) m_pixels.assign(byteCount(), 0);
+  return m_pixels;
+}
+
 bool Texture2D::setPixels(const std::vector<uint8_t>& rgba) {
-  if (rgba.size() != m_pixels.size()) return false;
+  if (rgba.size() != byteCount()) return false;
   m_pixels = rgba;
+  return true;
+}
+
+bool Texture2D::setPixels(std::vector<uint8_t>&& rgba) {
+  if (rgba.size() != byteCount()) return false;
+  m_pixels = std::move(rgba);
   return true;
 }
 
 bool Texture2D::apply() {
   if (m_width == 0 || m_height == 0) return false;
-  return publish(encodePng(m_width, m_height, m_pixels));
+  return publish(encodePng(m_width, m_height, getPixels()));
 }
 
 bool Texture2D::applyEncoded(const std::string& picture) {

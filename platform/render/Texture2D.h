@@ -24,7 +24,9 @@ class Texture2D {
   int height() const { return m_height; }
   // Four bytes per pixel; false when the count does not match the size.
   bool setPixels(const std::vector<uint8_t>& rgba);
-  const std::vector<uint8_t>& getPixels() const { return m_pixels; }
+  bool setPixels(std::vector<uint8_t>&& rgba);
+  // Transparent black until set.
+  const std::vector<uint8_t>& getPixels() const;
 
   // Makes the current pixels what is drawn. The renderer reads pictures by path, so the pixels go
   // into an anonymous file in memory (nothing is written to storage) and drawPath() names it.
@@ -42,10 +44,12 @@ class Texture2D {
 
  private:
   bool publish(const std::string& picture);
+  size_t byteCount() const { return static_cast<size_t>(m_width) * m_height * 4; }
 
   int m_width;
   int m_height;
-  std::vector<uint8_t> m_pixels;
+  // Made on first use: a picture handed over whole never fills a buffer of zeros first.
+  mutable std::vector<uint8_t> m_pixels;
   int m_fd = -1;
   std::string m_drawPath;
 };

@@ -1,4 +1,5 @@
 // The executable's command line and its headless runner.
+#include "platform/store/KeyValueStore.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,10 @@ TEST(CommandLine, BadArgumentsExitWithAMessage) {
       {{"--ad-cap", "180,-1"}, "--ad-cap: expected NEW,SPACING in seconds"},
       {{"--cross-promotion-url", "file:///etc/passwd"},
        "--cross-promotion-url: expected an http or https address"},
+      {{"--courses", "3"}, "--courses needs --autoplay"},
+      {{"--keep-progress"}, "--keep-progress needs --autoplay"},
+      {{"--autoplay", "--courses", "0"}, "--courses: expected a number of courses (1 to 4096)"},
+      {{"--autoplay", "--courses", "4097"}, "--courses: expected a number of courses"},
   };
   for (const Case& c : cases) {
     auto r = runTiderun(c.args);
@@ -131,6 +136,36 @@ TEST(HeadlessRunner, AutoplayOfACoursePastTheLastExitsTwo) {
   EXPECT_EQ(r.out.find("finished"), std::string::npos) << r.out;
 }
 
+// A bot session that stands for a player's: one run through several courses, each going on as the
+// completion panel's Next does, on the data folder's own progress, replay and analytics.
+TEST(HeadlessRunner, AutoplayKeepingProgressSavesEveryCoursesCoinsInTheDataFolder) {
+  tiderun::test::TempDir dir;
+  auto r = runTiderun({"--headless", "--autoplay", "--level", "1", "--courses", "3",
+                       "--keep-progress", "--seed", "1", "--data-dir", dir.path().string()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  for (int course = 1; course <= 3; ++course) {
+    EXPECT_NE(r.out.find("autoplay: course " + std::to_string(course) + " finished"),
+              std::string::npos)
+        << r.out;
+  }
+  EXPECT_EQ(r.out.find("course 4"), std::string::npos) << r.out;
+  {
+    engine::KeyValueStore store(dir / "progress.db");
+    EXPECT_EQ(store.getInt("MyBalance"), 75);
+    EXPECT_EQ(store.getInt("Unlocked_Level3"), 1) << "the third completion unlocks the fourth";
+  }
+  EXPECT_GT(std::filesystem::file_size(dir / "last-run.replay"), 0u);
+  EXPECT_GT(std::filesystem::file_size(dir / "analytics.jsonl"), 0u);
+
+  // Without it the bot's coins are its own.
+  tiderun::test::TempDir other;
+  auto plain =
+      runTiderun({"--headless", "--autoplay", "--level", "1", "--data-dir", other.path().string()});
+  EXPECT_EQ(plain.status, 0) << plain.out;
+  EXPECT_FALSE(std::filesystem::exists(other / "progress.db"));
+  EXPECT_FALSE(std::filesystem::exists(other / "last-run.replay"));
+}
+
 // Whatever lies at a path the command line names, the run refuses it with a message and status 2:
 // never a wait for a writer, an allocation of the device's endless bytes or a loop over the number.
 TEST(HeadlessRunner, DevicesFifosAndHugeNumbersExitTwo) {
@@ -163,4 +198,9 @@ TEST(HeadlessRunner, DevicesFifosAndHugeNumbersExitTwo) {
   auto far = runTiderun({"--headless", "--autoplay", "--level", "2147483647", "--data-dir", data});
   EXPECT_EQ(far.status, 2);
   EXPECT_NE(far.out.find("autoplay: there is no course 2147483647"), std::string::npos) << far.out;
+  auto farMany = runTiderun({"--headless", "--autoplay", "--level", "2147483647", "--courses",
+                             "4096", "--data-dir", data});
+  EXPECT_EQ(farMany.status, 2) << farMany.err;
+  EXPECT_NE(farMany.out.find("autoplay: there is no course 2147483647"), std::string::npos)
+      << farMany.out;
 }

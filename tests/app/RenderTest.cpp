@@ -8,7 +8,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/PictureCodec.h"
 #include "platform/render/Rendering.h"
+#include "platform/render/Texture2D.h"
 #include "platform/scene/Assets.h"
 #include "platform/ui/Ui.h"
 
@@ -661,6 +663,18 @@ double shareOf(const gl::Picture& p, int x, int y, int half, bool (*want)(Color)
 bool magenta(Color c) { return c.r > 0.9f && c.g < 0.1f && c.b > 0.9f; }
 bool black(Color c) { return c.r < 0.1f && c.g < 0.1f && c.b < 0.1f; }
 
+// A 64-pixel interface object at the bottom-left of a 320x240 canvas.
+GameObject& addIcon(Engine& e) {
+  GameObject& canvas = e.createObject("Canvas");
+  canvas.addComponent<RectTransform>();
+  canvas.addComponent<Canvas>().referenceResolution = Vec2(320, 240);
+  GameObject& icon = e.createObject("Icon", &canvas.transform());
+  auto& rt = icon.addComponent<RectTransform>();
+  rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0, 0);
+  rt.sizeDelta = Vec2(64, 64);
+  return icon;
+}
+
 // A picture that cannot be read is drawn as magenta and black squares, on a mesh and on an image.
 TEST_F(RenderTest, MissingPicturesAreLoggedAndDrawnAsAPlaceholder) {
   Engine e(EngineOptions{.contentDir = kFixtures});
@@ -672,13 +686,7 @@ TEST_F(RenderTest, MissingPicturesAreLoggedAndDrawnAsAPlaceholder) {
   mat->texture = "sprites/nowhere.png";
   addMesh(e, "Box", Mesh::Shape::Box, mat, Vec3(0, 0, 0));
 
-  GameObject& canvas = e.createObject("Canvas");
-  canvas.addComponent<RectTransform>();
-  canvas.addComponent<Canvas>().referenceResolution = Vec2(320, 240);
-  GameObject& icon = e.createObject("Icon", &canvas.transform());
-  auto& rt = icon.addComponent<RectTransform>();
-  rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0, 0);
-  rt.sizeDelta = Vec2(64, 64);
+  GameObject& icon = addIcon(e);
   Result<Assets::Loaded> missing =
       Assets::load(kFixtures, "sprites/nowhere.png", AssetKind::Sprite);
   ASSERT_TRUE(missing && missing->asset->missing) << missing.error();
@@ -691,6 +699,30 @@ TEST_F(RenderTest, MissingPicturesAreLoggedAndDrawnAsAPlaceholder) {
     EXPECT_GT(shareOf(pic, x, y, 20, magenta), 0.2) << what;
     EXPECT_GT(shareOf(pic, x, y, 20, black), 0.2) << what;
   }
+}
+
+// A downloaded icon arrives decoded: what is drawn is its pixels, and its file (the picture as it
+// came, kept for anything that reads pictures by path) is not decoded again on the game thread.
+TEST_F(RenderTest, APictureMadeAtRunTimeIsDrawnFromItsPixelsNotDecodedAgain) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  GameObject& icon = addIcon(e);
+  constexpr int kSide = 8;
+  std::vector<uint8_t> red(kSide * kSide * 4), blue(kSide * kSide * 4);
+  for (size_t i = 0; i < red.size(); i += 4) {
+    red[i] = 255, red[i + 3] = 255;
+    blue[i + 2] = 255, blue[i + 3] = 255;
+  }
+  auto texture = std::make_shared<Texture2D>(kSide, kSide);
+  ASSERT_TRUE(texture->setPixels(red));
+  // A file that disagrees with the pixels shows which of the two is drawn.
+  ASSERT_TRUE(texture->applyEncoded(encodePng(kSide, kSide, blue)));
+  icon.addComponent<Image>().sprite =
+      Texture2D::createSprite(texture, {0, 0, kSide, kSide}, {0.5f, 0.5f}, 100);
+  gl::Picture pic = frame(e);
+  const Color c = at(pic, 32, 32);
+  EXPECT_GT(c.r, 0.95f);
+  EXPECT_LT(c.b, 0.05f);
 }
 
 // The size a picture declares is checked before its pixels are decoded.

@@ -9,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 using tiderun::test::LoopbackHttpServer;
 using tiderun::test::SceneTestContext;
@@ -101,7 +106,7 @@ TEST(HttpClient, StatusesLimitsAndTimeOutsEndAsTheRightKindOfError) {
   }
 }
 
-TEST(HttpClient, PicturesAreDecodedOnTheWorkerOrReportedAsNotPictures) {
+TEST(HttpClient, PicturesArriveDecodedOrReportedAsNotPictures) {
   LoopbackHttpServer server;
   server.route("/dot.png", {LoopbackHttpServer::picture(fixturePng())});
   server.route("/fake.png", {LoopbackHttpServer::picture("not a picture")});
@@ -115,6 +120,102 @@ TEST(HttpClient, PicturesAreDecodedOnTheWorkerOrReportedAsNotPictures) {
   EXPECT_TRUE(bad.pictureError);
   EXPECT_FALSE(bad.networkError);
   EXPECT_NE(bad.error.find("does not decode"), std::string::npos);
+}
+
+// A decoder the test holds: each picture waits in it until the test lets it go.
+struct HeldDecoder {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::set<std::string> released;
+  int inside = 0;
+  int mostInside = 0;
+  int begun = 0;
+
+  engine::Result<engine::DecodedPicture> decode(const std::string& bytes) {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++begun;
+    mostInside = std::max(mostInside, ++inside);
+    changed.notify_all();
+    changed.wait(lock, [&] { return all || released.count(bytes) != 0; });
+    --inside;
+    changed.notify_all();
+    return engine::DecodedPicture{1, 1, {1, 2, 3, 4}};
+  }
+  bool all = false;
+  // Lets every picture go, so a failed test cannot leave a decoding thread waiting.
+  struct ReleaseAllOnExit {
+    HeldDecoder& held;
+    ~ReleaseAllOnExit() {
+      std::lock_guard<std::mutex> lock(held.mutex);
+      held.all = true;
+      held.changed.notify_all();
+    }
+  };
+  void release(const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    released.insert(bytes);
+    changed.notify_all();
+  }
+  bool waitBegun(int n) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(20), [&] { return begun >= n; });
+  }
+};
+
+TEST(HttpClient, APictureBeingDecodedHoldsNeitherOtherPicturesNorText) {
+  LoopbackHttpServer server;
+  server.route("/slow.png", {LoopbackHttpServer::picture("slow")});
+  server.route("/quick.png", {LoopbackHttpServer::picture("quick")});
+  server.route("/list", {LoopbackHttpServer::json("[]")});
+  HeldDecoder held;
+  held.release("quick");
+  {
+    engine::HttpClient client([&](const std::string& b) { return held.decode(b); });
+    HeldDecoder::ReleaseAllOnExit guard{held};
+    auto slow = client.getPicture(server.url("/slow.png"));
+    ASSERT_TRUE(held.waitBegun(1));
+    auto quick = client.getPicture(server.url("/quick.png"));
+    auto list = client.getText(server.url("/list"));
+    EXPECT_TRUE(await(quick).succeeded());
+    EXPECT_TRUE(await(list).succeeded());
+    EXPECT_FALSE(slow->done()) << "still in its decoder";
+    held.release("slow");
+    engine::HttpResult r = await(slow);
+    ASSERT_TRUE(r.succeeded()) << r.error;
+    EXPECT_EQ(r.picture.width, 1);
+  }
+}
+
+TEST(HttpClient, OnlyAFewPicturesAreDecodedAtOnceAndTheRestWaitTheirTurn) {
+  LoopbackHttpServer server;
+  const int pictures = engine::HttpClient::kDecodingThreads + 2;
+  HeldDecoder held;
+  {
+    engine::HttpClient client([&](const std::string& b) { return held.decode(b); });
+    HeldDecoder::ReleaseAllOnExit guard{held};
+    std::vector<std::shared_ptr<engine::HttpRequest>> requests;
+    for (int k = 0; k < pictures; ++k) {
+      const std::string path = "/" + std::to_string(k) + ".png";
+      server.route(path, {LoopbackHttpServer::picture("picture " + std::to_string(k))});
+      requests.push_back(client.getPicture(server.url(path)));
+    }
+    // Every answer arrives; those past the decoding threads wait, undecoded.
+    ASSERT_TRUE(held.waitBegun(engine::HttpClient::kDecodingThreads));
+    const size_t past = static_cast<size_t>(pictures - engine::HttpClient::kDecodingThreads);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client.picturesWaiting() != past && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(client.picturesWaiting(), past);
+    {
+      std::lock_guard<std::mutex> lock(held.mutex);
+      EXPECT_EQ(held.begun, engine::HttpClient::kDecodingThreads);
+    }
+    for (int k = 0; k < pictures; ++k) held.release("picture " + std::to_string(k));
+    for (auto& r : requests) EXPECT_TRUE(await(r).succeeded()) << r->url();
+  }
+  EXPECT_EQ(held.begun, pictures);
+  EXPECT_EQ(held.mostInside, engine::HttpClient::kDecodingThreads);
 }
 
 TEST(Texture2D, AppliedPixelsAreWhatItsDrawPathHolds) {

@@ -146,6 +146,39 @@ TEST(Physics, TriggerEnterAndExitFireOncePerPassOnBothSides) {
   EXPECT_GT(b.transform().position().x, 3.0f);
 }
 
+// Resting triggers are filed apart from moving objects and never refreshed: each of many
+// overlapping ones still reports the ball, and one a script moves reports where it is now.
+TEST(Physics, OverlappingRestingTriggersEachReportTheBallAndAMovedOneReportsAtItsNewPlace) {
+  Engine e;
+  GameObject& gates = e.createObject("Gates");
+  constexpr int kGates = 200;
+  for (int i = 0; i < kGates; ++i) {
+    auto& c = gates.addComponent<BoxCollider>();
+    c.isTrigger = true;
+    c.center = Vec3(0, 0, static_cast<float>(i % 10) * 0.1f);
+    c.size = Vec3(1, 2, 2);
+  }
+  GameObject& moved = box(e, "Moved", Vec3(0, 0, 50), Vec3(1, 2, 2));
+  moved.getComponent<BoxCollider>()->isTrigger = true;
+  GameObject& left = box(e, "Left", Vec3(4, 0, 0), Vec3(1, 2, 2));
+  left.getComponent<BoxCollider>()->isTrigger = true;
+  auto& onGates = gates.addComponent<Recorder>();
+  e.stepFrames(100, kStep);  // everything has come to rest before the ball arrives
+  moved.transform().setPosition(Vec3(2, 0, 0));
+  left.transform().setPosition(Vec3(0, 0, 50));
+  GameObject& b = ball(e, "Ball", Vec3(-4, 0, 0));
+  Rigidbody& rb = *b.getComponent<Rigidbody>();
+  rb.useGravity = false;
+  rb.setVelocity(Vec3(4, 0, 0));
+  auto& onBall = b.addComponent<Recorder>();
+  e.stepFrames(150, kStep);  // through them all and out of the far side
+  ASSERT_GT(b.transform().position().x, 6.0f);
+  EXPECT_EQ(onGates.count("enter", "Ball"), kGates);
+  EXPECT_EQ(onGates.count("exit", "Ball"), kGates);
+  EXPECT_EQ(onBall.with("Moved"), (std::vector<std::string>{"enter", "exit"}));
+  EXPECT_TRUE(onBall.with("Left").empty()) << "moved away before the ball came";
+}
+
 TEST(Physics, FreezeConstraintsHold) {
   struct Case {
     int constraints;

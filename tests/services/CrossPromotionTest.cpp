@@ -66,8 +66,14 @@ struct PromoWorld {
   engine::GameObject* moreButton = nullptr;
   std::vector<engine::GameObject*> icons;
 
-  PromoWorld() = default;
-  explicit PromoWorld(std::filesystem::path content) : ctx(std::move(content)) {}
+  // The wall clock the retries wait on; the test moves it.
+  double wall = 1000;
+
+  PromoWorld() { useTestClock(); }
+  explicit PromoWorld(std::filesystem::path content) : ctx(std::move(content)) { useTestClock(); }
+  void useTestClock() {
+    eng().wallClock().setSource([this] { return wall; });
+  }
 
   engine::Engine& eng() { return ctx.engine(); }
   void step(int frames = 1) { eng().stepFrames(frames, kFrame); }
@@ -239,21 +245,35 @@ TEST(CrossPromotion, ARecordOfTheWrongShapeIsLeftOutAndTheRestKept) {
   EXPECT_TRUE(log.contains("record [1]: not an object; left out"));
 }
 
-TEST(CrossPromotion, AFailingServerIsAskedAgainAfterAGrowingWait) {
+// The wait runs on the wall clock: a headless run steps the game clock far faster than time
+// passes, and would otherwise ask the server hundreds of times a second.
+TEST(CrossPromotion, AFailingServerIsAskedAgainAfterAGrowingWaitOfWallTime) {
   PromoWorld w;
   engine::LogCapture log;
-  w.server.route("/apps", {{500, "down"}, LoopbackHttpServer::json("[]")});
+  w.server.route("/apps", {{500, "down"}, {503, "still down"}, LoopbackHttpServer::json("[]")});
   w.start("/apps");
   ASSERT_TRUE(w.stepUntil([&] { return log.contains("webRequest.isNetworkError"); }));
   EXPECT_TRUE(log.contains("HTTP/1.1 500"));
   EXPECT_EQ(w.server.hits("/apps"), 1);
-  w.stepSeconds(0.9f);
-  EXPECT_EQ(w.server.hits("/apps"), 1) << "not at once";
+  w.stepSeconds(120);
+  EXPECT_EQ(w.server.hits("/apps"), 1) << "two minutes of game time are no wait";
+  w.wall += 0.9;
+  w.stepSeconds(0.5f);
+  EXPECT_EQ(w.server.hits("/apps"), 1) << "not before a second";
   EXPECT_FALSE(w.fetched());
-  w.stepSeconds(0.2f);
-  ASSERT_TRUE(w.stepUntil([&] { return w.fetched(); }));
+  w.wall += 0.2;
+  ASSERT_TRUE(w.stepUntil([&] { return log.contains("HTTP/1.1 503"); }));
   EXPECT_EQ(w.server.hits("/apps"), 2);
   EXPECT_EQ(w.promo->waitTime, 2);
+  // A paused game does not hold the list back either.
+  w.eng().time().setTimeScale(0);
+  w.wall += 1.9;
+  w.stepSeconds(0.5f);
+  EXPECT_EQ(w.server.hits("/apps"), 2) << "the second wait is two seconds";
+  w.wall += 0.2;
+  ASSERT_TRUE(w.stepUntil([&] { return w.fetched(); }));
+  EXPECT_EQ(w.server.hits("/apps"), 3);
+  EXPECT_EQ(w.promo->waitTime, 3);
 }
 
 TEST(CrossPromotion, AnOversizedOrSlowAnswerFailsAndIsRetriedLater) {
@@ -279,7 +299,7 @@ TEST(CrossPromotion, AnOversizedOrSlowAnswerFailsAndIsRetriedLater) {
     EXPECT_FALSE(w.fetched());
     EXPECT_TRUE(w.promo->fetchedAds.empty());
     EXPECT_EQ(w.server.hits("/apps"), 1);
-    w.stepSeconds(1.1f);
+    w.wall += 1.1;
     ASSERT_TRUE(w.stepUntil([&] { return w.server.hits("/apps") == 2; }));
   }
 }
