@@ -1,7 +1,8 @@
 // A downloaded 4096x4096 icon made drawable on the game thread: its pixels encoded again as a
 // PNG (Texture2D::apply) against the downloaded file handed over as it came
 // (Texture2D::applyEncoded), in the same run. Then its first draw: the renderer's texture made by
-// decoding that file again against one made from the pixels the icon came with.
+// decoding that file again, against one made from the pixels the icon came with, and one whose
+// smaller copies came made with it.
 #include "platform/backend/GlTextures.h"
 #include "platform/core/Asset.h"
 #include "platform/render/PictureCodec.h"
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,7 +41,8 @@ void BM_AsDownloaded(benchmark::State& state) {
 }
 
 // Each iteration a fresh cache: the first draw of the icon is what the panel's opening costs.
-template <bool kFromPixels>
+enum class Drawn { DecodedAgain, FromPixels, WithItsCopies };
+template <Drawn kDrawn>
 void BM_FirstDraw(benchmark::State& state) {
   static bench::Gl gl = bench::makeGl(64, 64);
   if (!gl.context) {
@@ -49,12 +52,18 @@ void BM_FirstDraw(benchmark::State& state) {
   const std::vector<uint8_t> rgba = pixels();
   auto texture = std::make_shared<engine::Texture2D>(kSide, kSide);
   texture->setPixels(rgba);
+  if (kDrawn == Drawn::WithItsCopies) {
+    // As the decoding thread hands it over.
+    engine::DecodedPicture picture{kSide, kSide, rgba};
+    engine::makeMipmaps(picture);
+    texture->setMipmaps(std::move(picture.mipmaps));
+  }
   texture->applyEncoded(engine::encodePng(kSide, kSide, rgba));
   auto sprite = engine::Texture2D::createSprite(texture, {0, 0, kSide, kSide}, {0.5f, 0.5f}, 100);
   for (auto _ : state) {
     engine::gl::TextureCache cache("/");
     const engine::gl::Texture& t =
-        kFromPixels ? cache.get(*sprite) : cache.get(sprite->texture.substr(1));
+        kDrawn == Drawn::DecodedAgain ? cache.get(sprite->texture.substr(1)) : cache.get(*sprite);
     benchmark::DoNotOptimize(t.id);
     gl.finish();
   }
@@ -62,12 +71,16 @@ void BM_FirstDraw(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FirstDraw<false>)
+BENCHMARK(BM_FirstDraw<Drawn::DecodedAgain>)
     ->Name("BM_FirstDrawDecodedAgain")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
-BENCHMARK(BM_FirstDraw<true>)
+BENCHMARK(BM_FirstDraw<Drawn::FromPixels>)
     ->Name("BM_FirstDrawFromPixels")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_FirstDraw<Drawn::WithItsCopies>)
+    ->Name("BM_FirstDrawWithItsCopies")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_EncodeAgain)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -82,10 +95,13 @@ int main(int argc, char** argv) {
         kSide, kSide, again, downloaded, again / downloaded);
   }
   double decoded = t.real("BM_FirstDrawDecodedAgain"),
-         fromPixels = t.real("BM_FirstDrawFromPixels");
-  if (fromPixels > 0) {
-    std::printf("its first draw: decoded again %.0f ms, from its pixels %.0f ms, ratio %.1f\n",
-                decoded, fromPixels, decoded / fromPixels);
+         fromPixels = t.real("BM_FirstDrawFromPixels"),
+         withCopies = t.real("BM_FirstDrawWithItsCopies");
+  if (fromPixels > 0 && withCopies > 0) {
+    std::printf(
+        "its first draw: decoded again %.0f ms, from its pixels %.0f ms (ratio %.1f), with the "
+        "smaller copies made where it was decoded %.0f ms (ratio to from its pixels %.2f)\n",
+        decoded, fromPixels, decoded / fromPixels, withCopies, withCopies / fromPixels);
   }
   return 0;
 }

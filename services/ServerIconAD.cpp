@@ -205,6 +205,7 @@ engine::Routine ServerIconAD::GetTextureForAds(std::shared_ptr<IconAd> ad) {
   engine::DecodedPicture picture = request->takePicture();
   auto texture = std::make_shared<engine::Texture2D>(picture.width, picture.height);
   texture->setPixels(std::move(picture.rgba));
+  texture->setMipmaps(std::move(picture.mipmaps));
   // The downloaded file is what is drawn: encoding the pixels again would hold the game thread
   // for seconds on a large picture.
   texture->applyEncoded(answer.body);

@@ -223,9 +223,9 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     item.variant = v;
     if (water) {
       if (mesh->gridCells > 0) {
-        if (gridsUsed == cellBounds.size()) cellBounds.emplace_back();
+        if (gridsUsed == cellBounds.size()) cellBounds.emplace_back(), groupCoarse.emplace_back();
         item.grid = static_cast<int>(gridsUsed++);
-        gridBounds(item, viewProj, cellBounds[static_cast<size_t>(item.grid)]);
+        gridBounds(item, viewProj, cameraPos);
       }
       this->water.push_back(item);
     } else if (mat->color.a < 0.999f) {
@@ -332,27 +332,39 @@ void GlRenderer::State::batchBoxes() {
   }
 }
 
-// Screen bounds (x0, y0, x1, y1 in pixels) of each cell of a grid, from its corners at the lowest
-// and the highest the waves take them. A cell wholly in front of the near plane is cut away (its
-// bounds are empty); one reaching behind the camera may cover any pixel.
-void GlRenderer::State::gridBounds(const DrawItem& it, const Mat4& viewProj,
-                                   std::vector<std::array<float, 4>>& out) {
+// Screen bounds (x0, y0, x1, y1 in pixels) of each group of two by two cells of a grid, from its
+// corners at the lowest and the highest the waves take them, and which groups lie where the
+// vertex program has merged their cells. A group wholly in front of the near plane is cut away
+// (its bounds are empty); one reaching behind the camera may cover any pixel.
+void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 cameraPos) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   constexpr std::array<float, 4> kNone{kInf, kInf, -kInf, -kInf}, kAll{-kInf, -kInf, kInf, kInf};
   auto grow = [](const std::array<float, 4>& a, const std::array<float, 4>& b) {
     return std::array<float, 4>{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]),
                                 std::max(a[3], b[3])};
   };
-  const int n = it.mesh->gridCells;
+  const int n = it.mesh->gridCells, groups = n / 2;
   const Mat4 toClip = viewProj * it.model;
   const Vec4 up =
       viewProj * Vec4(0, gl::kWaterWaveReach, 0, 0);  // the waves move the surface along world Y
+  // Cells merge from a footprint of a cell's size over twice kWaterCoarsePixels to one over
+  // kWaterCoarsePixels; a group is drawn coarse only where every corner has merged, with a
+  // margin for rounding in the program.
+  float cell = 10.0f / static_cast<float>(n) *
+               std::min(glm::length(Vec3(it.model[0])), glm::length(Vec3(it.model[2])));
+  float from = cell / (2 * gl::kWaterCoarsePixels), to = cell / gl::kWaterCoarsePixels;
+  float scale = 1 / std::max(to - from, 1e-6f);
+  it.morph = Vec4(static_cast<float>(n), 1 / static_cast<float>(n), scale, -from * scale);
   cornerBounds.resize(static_cast<size_t>((n + 1) * (n + 1)));
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
-      Vec4 c = toClip * Vec4(gl::planePoint(gl::planeUv(i, j, n)), 1);
+      Vec3 local = gl::planePoint(gl::planeUv(i, j, n));
+      Vec4 c = toClip * Vec4(local, 1);
       Corner& k = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
-      k = Corner{kNone, false, true};
+      k = Corner{kNone, false, true, false};
+      Vec3 toCamera = cameraPos - Vec3(it.model * Vec4(local, 1));
+      k.merged =
+          gl::waterFootprint(toCamera, frameLights.pixelSize) * it.morph.z + it.morph.w >= 1.02f;
       for (const Vec4& p : {c - up, c + up}) {
         k.nearCut = k.nearCut && p.z < -p.w;
         if (p.w <= 1e-4f) {
@@ -365,37 +377,49 @@ void GlRenderer::State::gridBounds(const DrawItem& it, const Mat4& viewProj,
       }
     }
   }
-  out.resize(static_cast<size_t>(n * n));
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) {
+  std::vector<std::array<float, 4>>& out = cellBounds[static_cast<size_t>(it.grid)];
+  std::vector<uint8_t>& coarse = groupCoarse[static_cast<size_t>(it.grid)];
+  out.resize(static_cast<size_t>(groups * groups));
+  coarse.resize(out.size());
+  for (int gi = 0; gi < groups; ++gi) {
+    for (int gj = 0; gj < groups; ++gj) {
       std::array<float, 4> b = kNone;
-      bool behind = false, nearCut = true;
-      for (int k : {i * (n + 1) + j, i * (n + 1) + j + 1, (i + 1) * (n + 1) + j,
-                    (i + 1) * (n + 1) + j + 1}) {
-        const Corner& c = cornerBounds[static_cast<size_t>(k)];
-        b = grow(b, c.bounds);
-        behind = behind || c.behind;
-        nearCut = nearCut && c.nearCut;
+      bool behind = false, nearCut = true, merged = true;
+      for (int i = 2 * gi; i <= 2 * gi + 2; ++i) {
+        for (int j = 2 * gj; j <= 2 * gj + 2; ++j) {
+          const Corner& c = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
+          b = grow(b, c.bounds);
+          behind = behind || c.behind;
+          nearCut = nearCut && c.nearCut;
+          merged = merged && c.merged;
+        }
       }
-      out[static_cast<size_t>(i * n + j)] = nearCut ? kNone : behind ? kAll : b;
+      size_t g = static_cast<size_t>(gi * groups + gj);
+      out[g] = nearCut ? kNone : behind ? kAll : b;
+      coarse[g] = merged ? 1 : 0;
     }
   }
 }
 
-// The index runs (into runCounts and runOffsets) of the grid's cells that can reach into `clip`;
-// false when none can.
+// The index runs (into runCounts and runOffsets) of the grid's groups that can reach into `clip`,
+// each fine or coarse as it lies; false when none can.
 bool GlRenderer::State::gridRuns(const DrawItem& it, const std::array<int, 4>& clip) {
   runCounts.clear();
   runOffsets.clear();
-  const int n = it.mesh->gridCells;
-  const std::vector<std::array<float, 4>>& cells = cellBounds[static_cast<size_t>(it.grid)];
+  const int groups = it.mesh->gridCells / 2;
+  const std::vector<std::array<float, 4>>& bounds = cellBounds[static_cast<size_t>(it.grid)];
+  const std::vector<uint8_t>& coarse = groupCoarse[static_cast<size_t>(it.grid)];
   // A pixel's edge more on each side: the rasteriser samples pixel centres, never beyond.
   float x0 = static_cast<float>(clip[0]) - 1, y0 = static_cast<float>(clip[1]) - 1;
   float x1 = static_cast<float>(clip[2]) + 1, y1 = static_cast<float>(clip[3]) + 1;
-  auto add = [&](int first, int end) {
-    GLsizei count = (end - first) * 6;
+  for (int g = 0; g < groups * groups; ++g) {
+    const std::array<float, 4>& b = bounds[static_cast<size_t>(g)];
+    if (b[0] > x1 || b[2] < x0 || b[1] > y1 || b[3] < y0) continue;
+    bool c = coarse[static_cast<size_t>(g)] != 0;
+    int first = c ? it.mesh->coarseFirst + g * gl::kGroupCoarseIndices : g * gl::kGroupFineIndices;
+    GLsizei count = c ? gl::kGroupCoarseIndices : gl::kGroupFineIndices;
     const void* offset =
-        reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * 6 * sizeof(uint32_t));
+        reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t));
     // A run that goes on where the last one stopped joins it.
     if (!runCounts.empty() &&
         static_cast<const char*>(runOffsets.back()) + runCounts.back() * sizeof(uint32_t) ==
@@ -404,21 +428,6 @@ bool GlRenderer::State::gridRuns(const DrawItem& it, const std::array<int, 4>& c
     } else {
       runCounts.push_back(count);
       runOffsets.push_back(offset);
-    }
-  };
-  for (int i = 0; i < n; ++i) {
-    int start = -1;
-    for (int j = 0; j <= n; ++j) {
-      bool meets = false;
-      if (j < n) {
-        const std::array<float, 4>& b = cells[static_cast<size_t>(i * n + j)];
-        meets = b[0] <= x1 && b[2] >= x0 && b[1] <= y1 && b[3] >= y0;
-      }
-      if (meets && start < 0) start = j;
-      if (!meets && start >= 0) {
-        add(i * n + start, i * n + j);
-        start = -1;
-      }
     }
   }
   return !runCounts.empty();
@@ -465,6 +474,7 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
     glUniform4f(p.color, c.r, c.g, c.b, c.a);
     glUniform1f(p.shininess, gl::shininessOf(*it.material));
     glUniform1f(p.specular, gl::highlightOf(*it.material));
+    if (it.water) glUniform4fv(p.morph, 1, glm::value_ptr(it.morph));
     if (someCells) {
 #ifdef __EMSCRIPTEN__
       // WebGL 2 has no multi-draw: one draw per run of cells.

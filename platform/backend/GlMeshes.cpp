@@ -31,6 +31,17 @@ uint32_t addVertex(MeshData& m, Vec3 p, Vec3 n, Vec2 uv) {
   return static_cast<uint32_t>(m.vertices.size() - 1);
 }
 
+// The plane as one cell of two triangles, over the same square as the grid.
+MeshData makeFlatPlane() {
+  MeshData m;
+  for (int i = 0; i <= 1; ++i) {
+    for (int j = 0; j <= 1; ++j)
+      addVertex(m, planePoint(planeUv(i, j, 1)), Vec3(0, 1, 0), planeUv(i, j, 1));
+  }
+  addQuad(m, 0, 1, 3, 2, Vec3(0, 1, 0));
+  return m;
+}
+
 }  // namespace
 
 MeshData makeSphere(int slices, int stacks) {
@@ -111,10 +122,19 @@ MeshData makePlane(int cells) {
     }
   }
   auto at = [&](int i, int j) { return static_cast<uint32_t>(i * (cells + 1) + j); };
-  for (int i = 0; i < cells; ++i) {
-    for (int j = 0; j < cells; ++j) {
-      addQuad(m, at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), Vec3(0, 1, 0));
+  // Each cell's diagonal runs from its lowest corner to its highest, in the fine cells and the
+  // coarse ones alike: a fine group whose odd rows and columns slide onto the even ones (as the
+  // water's vertex program does far away) then covers exactly its coarse cell.
+  auto cell = [&](int i, int j, int size) {
+    addQuad(m, at(i, j), at(i, j + size), at(i + size, j + size), at(i + size, j), Vec3(0, 1, 0));
+  };
+  for (int gi = 0; gi + 1 < cells; gi += 2) {
+    for (int gj = 0; gj + 1 < cells; gj += 2) {
+      for (int k = 0; k < 4; ++k) cell(gi + k / 2, gj + k % 2, 1);
     }
+  }
+  for (int gi = 0; gi + 1 < cells; gi += 2) {
+    for (int gj = 0; gj + 1 < cells; gj += 2) cell(gi, gj, 2);
   }
   return m;
 }
@@ -193,7 +213,9 @@ MeshCache::MeshCache() {
   m_box = upload(makeBox());
   m_plane = upload(makePlane());
   m_plane.gridCells = kPlaneCells;
-  m_quad = upload(makePlane(1));
+  // A whole-plane draw takes the fine cells; the coarse ones follow for the water's far groups.
+  m_plane.coarseFirst = m_plane.indexCount = kPlaneCells * kPlaneCells * 6;
+  m_quad = upload(makeFlatPlane());
 }
 
 MeshCache::~MeshCache() {

@@ -29,11 +29,16 @@ struct MeshData {
 MeshData makeSphere(int slices = 32, int stacks = 20);
 MeshData makeBox();
 MeshData makeCylinder(int slices = 32);
-// 32 cells a side: finer, and far away each cell covers a few pixels, so the rasteriser shades
-// their part-covered edge blocks several times over. Cells are laid out row by row (along Z),
-// each row along X, two triangles (six indices) a cell.
+// 32 cells a side (an even number), in square groups of two by two. The groups are laid out row
+// by row (along Z), each row along X: first every group's four cells (24 indices a group), then
+// every group as one coarse cell of two triangles (6 indices a group). Far away, where a cell
+// covers only a few pixels, the coarse cells are drawn: the rasteriser shades the part-covered
+// edge blocks of many thin triangles several times over.
 constexpr int kPlaneCells = 32;
+static_assert(kPlaneCells % 2 == 0);
 MeshData makePlane(int cells = kPlaneCells);
+// Indices of one group's fine cells and of its coarse cell.
+constexpr int kGroupFineIndices = 24, kGroupCoarseIndices = 6;
 // The plane's grid point in row i (along Z) and column j (along X), as texture coordinates and
 // in the plane's own space.
 inline Vec2 planeUv(int i, int j, int cells) {
@@ -49,8 +54,9 @@ MeshData makeTriangles(const Mesh& mesh);
 struct GpuMesh {
   uint32_t vao = 0, vbo = 0, ebo = 0;
   int indexCount = 0;
-  bool cull = true;   // file meshes may wind either way: drawn two-sided
-  int gridCells = 0;  // the plane's cells a side, so a draw can pick some of them; 0 otherwise
+  bool cull = true;     // file meshes may wind either way: drawn two-sided
+  int gridCells = 0;    // the plane's cells a side, so a draw can pick some of them; 0 otherwise
+  int coarseFirst = 0;  // the plane: where its coarse cells' indices start (after indexCount)
 };
 
 // GPU copies of the built-in shapes (made once) and of file meshes (made on first use, remade when

@@ -38,7 +38,7 @@ struct Program {
   GLint cameraPos = -1, fog = -1, fogColor = -1;
   GLint invViewProj = -1, ortho = -1, top = -1, bottom = -1;
   GLint behindTop = -1, behindBottom = -1;
-  GLint pixelSize = -1;
+  GLint pixelSize = -1, morph = -1;
   uint64_t frame = 0;  // the frame whose shared uniforms it holds
   bool tried = false;  // a program that fails is logged once and skipped
 
@@ -57,7 +57,7 @@ struct Program {
     invViewProj = at("uInvViewProj"), ortho = at("uOrtho"), top = at("uTop");
     bottom = at("uBottom");
     behindTop = at("uBehindTop"), behindBottom = at("uBehindBottom");
-    pixelSize = at("uPixelSize");
+    pixelSize = at("uPixelSize"), morph = at("uMorph");
     glUseProgram(id);
     glUniform1i(tex, 0);
   }
@@ -86,6 +86,7 @@ struct DrawItem {
   Vec3 lo, hi;     // the mesh's bounds in its own space
   int grid;        // water on a grid mesh: its cells' screen bounds in State::cellBounds; or -1
   float distance;  // to the camera: near first for opaque items, far first for see-through ones
+  Vec4 morph{0};   // water on a grid mesh: how its far cells merge (the program's uMorph)
   // A box that can be drawn with others of its program and highlight in one draw, and that
   // program's variant; batchable is false for everything else.
   bool batchable = false;
@@ -182,14 +183,17 @@ struct GlRenderer::State {
   void drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
                  const Mat4& viewProj, bool overNothing = false,
                  const std::array<int, 4>* clip = nullptr);
-  void gridBounds(const DrawItem& it, const Mat4& viewProj, std::vector<std::array<float, 4>>& out);
+  void gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 cameraPos);
   bool gridRuns(const DrawItem& it, const std::array<int, 4>& clip);
+  // Per grid, of each group of two by two cells: its screen bounds, and whether it is drawn coarse.
   std::vector<std::vector<std::array<float, 4>>> cellBounds;
+  std::vector<std::vector<uint8_t>> groupCoarse;
   size_t gridsUsed = 0;
   struct Corner {
     std::array<float, 4> bounds;  // of its points in front of the camera
     bool behind;                  // a point lies behind the camera
     bool nearCut;                 // both points lie before the near plane
+    bool merged;  // the water's vertex program has slid it wholly onto the coarse grid
   };
   std::vector<Corner> cornerBounds;
   std::vector<GLsizei> runCounts;

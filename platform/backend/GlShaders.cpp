@@ -193,34 +193,67 @@ std::string faceHighlightsGlsl(int dirs) {
 
 // Four travelling sine waves in world space; the normal comes from their analytic slopes so the
 // surface catches light as it moves.
-const char* kWaterVertexHead = R"(#version 330 core
+const char* kWaterVertexHead = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform float uTime;
-uniform vec3 uCameraPos;
-uniform vec2 uFog;
 uniform vec2 uPixelSize;  // a pixel's size at distance d is d * x + y
 uniform float uOrtho;
-uniform vec3 uFogColor;
+uniform vec4 uColor;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyBottom;
 uniform vec3 uBehindTop;
 uniform vec3 uBehindBottom;
-out vec3 vWorld;
+// A grid's cells a side and its inverse (0 for other meshes); the share by which its odd rows and
+// columns slide onto the even ones, footprint * z + w (0 near, 1 where a cell is a few pixels).
+uniform vec4 uMorph;
+out vec3 vToCamera;
 out vec3 vNormal;
 out vec2 vUv;
-// What varies slowly over the surface goes per vertex: the fog, how far the fine ripples have
-// faded, and the colour of the sky behind the water. Terms linear in these are formed here too:
-// interpolating them is exact and costs the rasteriser less than working them out per pixel.
-out float vFog;
-out vec3 vFogged;  // the fog's share of the surface colour
-out float vFade;
 out vec3 vRipple;  // the fine ripples' phases, linear across the surface
-out vec3 vBehind;
+out vec2 vScale;   // the fine ripples' share of the normal, the glints' share of the colour
+// Everything but the glints varies slowly over the surface, so it is shaded here: the colour at
+// the wave normal, and how it changes per unit of the fine ripples' slope along X and Z. A pixel
+// then adds the ripples as two multiply-adds and works out only the glints itself.
+out vec4 vColor;
+out vec4 vColorX;
+out vec4 vColorZ;
+// A pixel's footprint on the water grows with distance and with a grazing view.
+float footprint(vec3 toCamera, float dist) {
+  float grazing = max(abs(toCamera.y / dist), 1e-3);
+  return (dist * uPixelSize.x + uPixelSize.y) * sqrt(1.0 + 1.0 / (grazing * grazing));
+}
+// Lit body, sky reflection, fog and cover at normal n, seen along v.
+vec4 surfaceAt(vec3 p, vec3 n, vec3 v, float fog, vec3 behind) {
+  float rim = 1.0 - clamp(dot(n, v), 0.0, 1.0);
+  float rim2 = rim * rim;
+  float fresnel = 0.04 + 0.96 * rim2 * rim2 * rim;
+  vec3 body = lightAt(p, n, v, uColor.rgb);
+  vec3 r = reflect(-v, n);
+  vec3 sky = mix(uSkyBottom, uSkyTop, clamp(r.y * 1.5, 0.0, 1.0));
+  vec3 c = mix(body, sky, clamp(fresnel * 0.85 + 0.1, 0.0, 1.0));
+  float alpha = clamp(uColor.a * (0.78 + 0.22 * fresnel), 0.0, 1.0);
+  vec3 surface = mix(c, uFogColor, fog);
+#ifdef OVER_NOTHING
+  // Blended here with the sky it hides, the sky's own gradient along this view ray, and drawn
+  // opaque.
+  return vec4(mix(behind, surface, alpha), alpha);
+#else
+  return vec4(surface, alpha);
+#endif
+}
 )";
 const char* kWaterVertexMain = R"(void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
+  // Far away a group of two by two cells becomes one: each odd grid line slides onto the even one
+  // below it, so a fine group there has the shape and the shading of its coarse cell, and the
+  // two meet without cracks wherever the renderer draws one beside the other.
+  vec3 toFlat = uCameraPos - (uModel * vec4(aPos, 1.0)).xyz;
+  float coarse = clamp(footprint(toFlat, length(toFlat)) * uMorph.z + uMorph.w, 0.0, 1.0);
+  vec2 slide = fract(aUv * uMorph.x * 0.5) * 2.0 * uMorph.y * coarse;
+  vec4 w = uModel * vec4(aPos - vec3(slide.x, 0.0, slide.y) * 10.0, 1.0);
   float h = 0.0;
   vec2 slope = vec2(0.0);
   for (int i = 0; i < kWaves.length(); ++i) {
@@ -232,9 +265,9 @@ const char* kWaterVertexMain = R"(void main() {
     slope += kWaves[i].z * k * cos(phase) * d;
   }
   w.y += h;
-  vWorld = w.xyz;
-  vNormal = normalize(vec3(-slope.x, 1.0, -slope.y));
-  vUv = aUv;
+  vec3 n = normalize(vec3(-slope.x, 1.0, -slope.y));
+  vNormal = n;
+  vUv = aUv - slide;
   gl_Position = uViewProj * w;
   // sin(a) sin(b) + sin(c) / 2 makes the fine ripples; their slope needs sin(a + b), sin(b - a)
   // and cos(c).
@@ -242,54 +275,62 @@ const char* kWaterVertexMain = R"(void main() {
   float b = w.z * 6.1 - uTime * 1.7;
   vRipple = vec3(a + b, b - a, (w.x + w.z) * 13.7 - uTime * 3.3);
   vec3 toCamera = uCameraPos - w.xyz;
+  vToCamera = toCamera;
   float dist = length(toCamera);
-  vFog = clamp(dist * uFog.x + uFog.y, 0.0, 1.0);
-  vFogged = uFogColor * vFog;
-  // A pixel's footprint on the water grows with distance and with a grazing view; ripples
-  // smaller than it would only shimmer.
-  float grazing = max(abs(toCamera.y / dist), 1e-3);
-  float footprint = (dist * uPixelSize.x + uPixelSize.y) * sqrt(1.0 + 1.0 / (grazing * grazing));
-  vFade = clamp(1.0 - footprint * 10.0, 0.0, 1.0);
-  float up = mix(-toCamera.y / dist, gl_Position.y / gl_Position.w * 0.5, uOrtho);
-  vBehind = mix(uBehindBottom, uBehindTop, smoothstep(-0.08, 0.45, up));
+  vec3 v = toCamera / dist;
+  float fog = clamp(dist * uFog.x + uFog.y, 0.0, 1.0);
+  // Ripples smaller than a pixel's footprint would only shimmer.
+  float ripple = 0.015 * clamp(1.0 - footprint(toCamera, dist) * 10.0, 0.0, 1.0);
+  float up = mix(-v.y, gl_Position.y / gl_Position.w * 0.5, uOrtho);
+  vec3 behind = mix(uBehindBottom, uBehindTop, smoothstep(-0.08, 0.45, up));
+  vec4 c = surfaceAt(w.xyz, n, v, fog, behind);
+  vColor = c;
+  // Central differences over about half the ripples' reach: the change across it is what a
+  // pixel sees, not the tangent at the wave normal alone.
+  const float kStep = 0.1;
+  vec3 dx = vec3(kStep, 0.0, 0.0), dz = vec3(0.0, 0.0, kStep);
+  float per = ripple / (2.0 * kStep);
+  vColorX = (surfaceAt(w.xyz, normalize(n - dx), v, fog, behind) -
+             surfaceAt(w.xyz, normalize(n + dx), v, fog, behind)) * per;
+  vColorZ = (surfaceAt(w.xyz, normalize(n - dz), v, fog, behind) -
+             surfaceAt(w.xyz, normalize(n + dz), v, fog, behind)) * per;
+#ifdef OVER_NOTHING
+  vScale = vec2(ripple, (1.0 - fog) * c.a);
+#else
+  vScale = vec2(ripple, 1.0 - fog);
+#endif
 }
 )";
 
 // The vertex program with the wave table written out from kWaterWaves, so the renderer's allowance
 // for the waves and the waves themselves come from one list.
-const std::string& waterVertex() {
-  static const std::string source = [] {
-    auto f = [](float x) {
-      std::string t = shortestText(x);
-      return t.find_first_of(".e") == std::string::npos ? t + ".0" : t;
-    };
-    std::string s = kWaterVertexHead;
-    s += "const vec4 kWaves[" + num(static_cast<int>(std::size(kWaterWaves))) + "] = vec4[" +
-         num(static_cast<int>(std::size(kWaterWaves))) + "](\n";
-    for (size_t i = 0; i < std::size(kWaterWaves); ++i) {
-      const WaterWave& w = kWaterWaves[i];
-      s += "  vec4(" + f(w.dx) + ", " + f(w.dz) + ", " + f(w.amplitude) + ", " + f(w.number) + ")";
-      s += i + 1 < std::size(kWaterWaves) ? ",\n" : ");\n";
-    }
-    return s + kWaterVertexMain;
-  }();
-  return source;
+std::string waterVertex(const std::string& prologue) {
+  auto f = [](float x) {
+    std::string t = shortestText(x);
+    return t.find_first_of(".e") == std::string::npos ? t + ".0" : t;
+  };
+  std::string s = prologue + kWaterVertexHead;
+  s += "const vec4 kWaves[" + num(static_cast<int>(std::size(kWaterWaves))) + "] = vec4[" +
+       num(static_cast<int>(std::size(kWaterWaves))) + "](\n";
+  for (size_t i = 0; i < std::size(kWaterWaves); ++i) {
+    const WaterWave& w = kWaterWaves[i];
+    s += "  vec4(" + f(w.dx) + ", " + f(w.dz) + ", " + f(w.amplitude) + ", " + f(w.number) + ")";
+    s += i + 1 < std::size(kWaterWaves) ? ",\n" : ");\n";
+  }
+  return s + kWaterVertexMain;
 }
 
 const char* kWaterMain = R"(
-in vec3 vWorld;
+in vec3 vToCamera;
 in vec3 vNormal;
 in vec2 vUv;
-in float vFog;
-in vec3 vFogged;
-in float vFade;
 in vec3 vRipple;
-in vec3 vBehind;
-uniform vec4 uColor;
+in vec2 vScale;
+in vec4 vColor;
+in vec4 vColorX;
+in vec4 vColorZ;
 uniform sampler2D uTex;
 uniform float uTime;
-uniform vec3 uSkyTop;
-uniform vec3 uSkyBottom;
 out vec4 fragColor;
 // A sine within a thousandth, in a few multiplies: a parabola per half period, refined once.
 float fastSin(float x) {
@@ -307,32 +348,28 @@ vec2 rippleSlope(vec3 phases) {
   return vec2(3.65 * (sum + diff) + c, 3.05 * (sum - diff) + c);
 }
 void main() {
-  vec3 v = normalize(uCameraPos - vWorld);
+  vec4 c = vColor;
+  vec3 n = vNormal;
   // Fine ripples on top of the vertex waves break up the highlights into glints; they are not
   // computed where they have faded out.
-  vec3 fine = vec3(0.0);
-  if (vFade > 0.0) {
-    vec2 slope = rippleSlope(vRipple) * (0.015 * vFade);
-    fine = vec3(slope.x, 0.0, slope.y);
+  if (vScale.x > 0.0) {
+    vec2 slope = rippleSlope(vRipple);
+    c += vColorX * slope.x + vColorZ * slope.y;
+    n -= vec3(slope.x, 0.0, slope.y) * vScale.x;
   }
-  vec3 n = normalize(vNormal - fine);
-  float rim = 1.0 - clamp(dot(n, v), 0.0, 1.0);
-  float rim2 = rim * rim;
-  float fresnel = 0.04 + 0.96 * rim2 * rim2 * rim;
-  vec3 deep = uColor.rgb * TEXEL(vUv * 4.0 + vec2(uTime * 0.02, uTime * 0.013)).rgb;
-  vec3 body = lightAt(vWorld, n, v, deep);
-  vec3 r = reflect(-v, n);
-  vec3 sky = mix(uSkyBottom, uSkyTop, clamp(r.y * 1.5, 0.0, 1.0));
-  vec3 c = mix(body, sky, clamp(fresnel * 0.85 + 0.1, 0.0, 1.0));
+  n = normalize(n);
+  vec3 r = reflect(-normalize(vToCamera), n);
+  vec3 glint = vec3(0.0);
   GLINTS
-  float alpha = clamp(uColor.a * (0.78 + 0.22 * fresnel), 0.0, 1.0);
-  vec3 surface = c * (1.0 - vFog) + vFogged;
+  c.rgb += glint * vScale.y;
+#ifdef TEXTURED
+  // A picture on water tints it as a whole, drifting slowly.
+  c.rgb *= texture(uTex, vUv * 4.0 + vec2(uTime * 0.02, uTime * 0.013)).rgb;
+#endif
 #ifdef OVER_NOTHING
-  // Blended here with the sky it hides, the sky's own gradient along this pixel's view ray, and
-  // drawn opaque.
-  fragColor = vec4(mix(vBehind, surface, alpha), 1.0);
+  fragColor = vec4(c.rgb, 1.0);
 #else
-  fragColor = vec4(surface, alpha);
+  fragColor = c;
 #endif
 }
 )";
@@ -346,7 +383,7 @@ std::string glintsGlsl(int dirs) {
     s += "    float g = max(dot(r, uDirDir" + k + "), 0.0);\n";
     s += "    float g2 = g * g, g4 = g2 * g2, g8 = g4 * g4, g16 = g8 * g8, g32 = g16 * g16;\n";
     s += "    float g64 = g32 * g32, g128 = g64 * g64, g256 = g128 * g128, g512 = g256 * g256;\n";
-    s += "    c += uDirColor" + k + " * (g512 * g64 * g16 * g8 * 4.0 + g32 * g8 * 0.25);\n";
+    s += "    glint += uDirColor" + k + " * (g512 * g64 * g16 * g8 * 4.0 + g32 * g8 * 0.25);\n";
     s += "  }\n  ";
   }
   return s;
@@ -450,6 +487,20 @@ std::string replaced(std::string s, const std::string& what, const std::string& 
   return s;
 }
 
+// Lit per vertex; the pixels see only the sun's direction and colour, for the glints.
+ShaderSource waterShader(const MeshVariant& v, int dirs, int points) {
+  std::string defines = "#version 330 core\n";
+  if (v.textured) defines += "#define TEXTURED\n";
+  if (v.overNothing) defines += "#define OVER_NOTHING\n";
+  std::string fragment = defines;
+  if (dirs > 0) {
+    fragment += "uniform vec3 uDirDir[" + num(dirs) + "];\n";
+    fragment += "uniform vec3 uDirColor[" + num(dirs) + "];\n";
+  }
+  fragment += replaced(kWaterMain, "GLINTS", glintsGlsl(dirs));
+  return {"water", waterVertex(defines + lightingGlsl(dirs, points, false)), fragment};
+}
+
 // Every program is written for OpenGL 3.3 core; WebGL 2 takes the same text under its own version
 // line and default precisions.
 std::string withPrologue(const char* text) {
@@ -500,6 +551,7 @@ ShaderSource meshShader(const MeshVariant& v) {
   int dirs = std::min<int>(v.dirLights, kMaxLights),
       points = std::min<int>(v.pointLights, kMaxLights);
   bool water = v.surface == MeshVariant::Surface::Water;
+  if (water) return waterShader(v, dirs, points);
   bool lit = v.surface != MeshVariant::Surface::Unlit;
   if (v.litPerVertex()) {
     bool unlit = !lit;
@@ -524,14 +576,11 @@ ShaderSource meshShader(const MeshVariant& v) {
   std::string fragment = "#version 330 core\n";
   fragment +=
       v.textured ? "#define TEXEL(uv) texture(uTex, uv)\n" : "#define TEXEL(uv) vec4(1.0)\n";
-  if (water && v.overNothing) fragment += "#define OVER_NOTHING\n";
   fragment += v.fog ? "#define FOG(c, dist) fogAt(c, dist)\n" : "#define FOG(c, dist) (c)\n";
   if (v.twoSided) fragment += "#define TWO_SIDED\n";
-  fragment += lightingGlsl(lit ? dirs : 0, lit ? points : 0, lit && !water && v.specular);
-  fragment += water ? replaced(kWaterMain, "GLINTS", glintsGlsl(dirs)) : kLitMain;
-  const char* names[] = {"lit", "unlit", "water"};
-  return {names[static_cast<int>(v.surface)],
-          water ? waterVertex() : std::string(kMeshInputs) + kMeshVertexMain, fragment};
+  fragment += lightingGlsl(lit ? dirs : 0, lit ? points : 0, lit && v.specular);
+  fragment += kLitMain;
+  return {"lit", std::string(kMeshInputs) + kMeshVertexMain, fragment};
 }
 
 ShaderSource skyboxShader(bool textured) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/core/Math.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +34,17 @@ inline constexpr float kWaterWaveReach = 0.21f;
 static_assert(kWaterWaves[0].amplitude + kWaterWaves[1].amplitude + kWaterWaves[2].amplitude +
                   kWaterWaves[3].amplitude <=
               kWaterWaveReach);
+
+// A pixel's footprint on the water at `toCamera` from it, for a pixel of size d * x + y at
+// distance d, worked out as the water's vertex program does.
+inline float waterFootprint(Vec3 toCamera, Vec2 pixelSize) {
+  float dist = glm::length(toCamera);
+  float grazing = std::max(std::abs(toCamera.y / dist), 1e-3f);
+  return (dist * pixelSize.x + pixelSize.y) * std::sqrt(1.0f + 1.0f / (grazing * grazing));
+}
+// Far away, where a cell of the water's grid spans at most this many pixels, its groups of two by
+// two cells are drawn as one; from twice as many pixels they start to merge.
+inline constexpr float kWaterCoarsePixels = 2;
 
 // What one mesh program is built for. Each distinct variant is its own program, so a pixel pays
 // only for the lights there are and the material it has.

@@ -72,30 +72,28 @@ PictureDiff comparePictures(const Picture& a, const Picture& b, int threshold) {
   return d;
 }
 
+namespace {
+// Levels below a `width`x`height` picture down to one pixel, each half the one before.
+bool fitLevels(int width, int height, const std::vector<std::vector<uint8_t>>& levels) {
+  size_t n = 0;
+  for (int w = width, h = height; w > 1 || h > 1; ++n) {
+    w = std::max(1, w / 2), h = std::max(1, h / 2);
+    if (n >= levels.size() || levels[n].size() != static_cast<size_t>(w) * h * 4) return false;
+  }
+  return n == levels.size();
+}
+}  // namespace
+
 Picture halved(const Picture& p) {
   Picture out;
   out.width = std::max(1, p.width / 2);
   out.height = std::max(1, p.height / 2);
-  out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
-  auto at = [&](int x, int y, int c) {
-    x = std::min(x, p.width - 1), y = std::min(y, p.height - 1);
-    return static_cast<unsigned>(p.rgba[(static_cast<size_t>(y) * p.width + x) * 4 + c]);
-  };
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      for (int c = 0; c < 4; ++c) {
-        unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
-                       at(2 * x + 1, 2 * y + 1, c);
-        out.rgba[(static_cast<size_t>(y) * out.width + x) * 4 + c] =
-            static_cast<uint8_t>((sum + 2) / 4);
-      }
-    }
-  }
+  out.rgba = halvedPixels(p.width, p.height, p.rgba);
   return out;
 }
 
 Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels, bool mipmaps,
-                      bool repeat) {
+                      bool repeat, const std::vector<std::vector<uint8_t>>* levels) {
   Texture t;
   t.width = width;
   t.height = height;
@@ -109,7 +107,16 @@ Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels,
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  if (mipmaps) {
+  if (mipmaps && levels != nullptr && fitLevels(width, height, *levels)) {
+    int n = 0, w = width, h = height;
+    for (const std::vector<uint8_t>& level : *levels) {
+      w = std::max(1, w / 2), h = std::max(1, h / 2);
+      glTexImage2D(GL_TEXTURE_2D, ++n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, n);
+    t.levels = n + 1;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  } else if (mipmaps) {
     // Made here rather than by glGenerateMipmap: a software driver builds and compiles a drawing
     // pipeline for that, tens of milliseconds of start-up for a few small pictures.
     Picture level;
@@ -167,6 +174,7 @@ TextureCache::~TextureCache() {
   releaseTexture(m_white);
   releaseTexture(m_missing);
   for (auto& [path, t] : m_textures) releaseTexture(t);
+  for (auto& [texture, made] : m_made) releaseTexture(made.texture);
 }
 
 const Texture& TextureCache::get(const Sprite& sprite) {
@@ -174,12 +182,24 @@ const Texture& TextureCache::get(const Sprite& sprite) {
   if (!made || sprite.texture.empty() || made->width() <= 0 || made->height() <= 0) {
     return get(sprite.texture);
   }
-  auto it = m_textures.find(sprite.texture);
-  if (it != m_textures.end()) return it->second.id ? it->second : m_missing;
+  auto it = m_made.find(made);
+  if (it != m_made.end() && !it->second.owner.expired() && it->second.version == made->version()) {
+    return it->second.texture.id ? it->second.texture : m_missing;
+  }
+  // Something new is uploaded: the uploads of textures gone since go now.
+  for (auto at = m_made.begin(); at != m_made.end();) {
+    if (at->first == made || at->second.owner.expired()) {
+      releaseTexture(at->second.texture);
+      at = m_made.erase(at);
+    } else {
+      ++at;
+    }
+  }
   const std::vector<uint8_t>& rgba = made->getPixels();
-  auto& slot = m_textures[sprite.texture] =
-      uploadTexture(rgba.data(), made->width(), made->height(), made->width(), true, true);
-  return slot.id ? slot : m_missing;
+  Made& slot = m_made[made] = Made{sprite.runtimeTexture, made->version(),
+                                   uploadTexture(rgba.data(), made->width(), made->height(),
+                                                 made->width(), true, true, &made->mipmaps())};
+  return slot.texture.id ? slot.texture : m_missing;
 }
 
 const Texture& TextureCache::get(const std::string& path) {

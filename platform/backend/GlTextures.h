@@ -4,13 +4,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace engine {
 class Sprite;
-}
+class Texture2D;
+}  // namespace engine
 
 namespace engine::gl {
 
@@ -69,11 +71,20 @@ class TextureCache {
   Texture m_white;
   Texture m_missing;
   std::unordered_map<std::string, Texture> m_textures;
+  // Uploads of pictures made at run time, released once their texture is gone or re-applied: a
+  // menu shown again brings new downloads, and a key by path would meet a reused file number.
+  struct Made {
+    std::weak_ptr<const Texture2D> owner;
+    uint64_t version = 0;
+    Texture texture;
+  };
+  std::unordered_map<const Texture2D*, Made> m_made;
 };
 
-// Uploads RGBA pixels (rows top first) as a linear-filtered, mipmapped texture when `mipmaps`.
+// Uploads RGBA pixels (rows top first) as a linear-filtered, mipmapped texture when `mipmaps`:
+// the `levels` given when they fit the picture (made where it was decoded), else made here.
 Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels, bool mipmaps,
-                      bool repeat);
+                      bool repeat, const std::vector<std::vector<uint8_t>>* levels = nullptr);
 void releaseTexture(Texture& t);
 
 }  // namespace engine::gl

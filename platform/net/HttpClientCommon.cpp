@@ -33,6 +33,7 @@ void HttpClient::decoded(HttpRequest& request, Result<DecodedPicture> picture) {
   HttpResult& r = request.m_result;
   if (picture) {
     r.picture = std::move(picture).value();
+    makeMipmaps(r.picture);
   } else {
     r.pictureError = true;
     r.error = "the picture does not decode: " + picture.error();

@@ -2,6 +2,7 @@
 
 #include "platform/scene/Assets.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace engine {
@@ -106,6 +107,38 @@ Result<DecodedPicture> decodePicture(const std::string& bytes) {
   out.rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   stbi_image_free(pixels);
   return out;
+}
+
+std::vector<uint8_t> halvedPixels(int width, int height, const std::vector<uint8_t>& rgba) {
+  const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
+  if (rgba.size() != static_cast<size_t>(width) * height * 4) return out;
+  auto at = [&](int x, int y, int c) {
+    x = std::min(x, width - 1), y = std::min(y, height - 1);
+    return static_cast<unsigned>(rgba[(static_cast<size_t>(y) * width + x) * 4 + c]);
+  };
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                       at(2 * x + 1, 2 * y + 1, c);
+        out[(static_cast<size_t>(y) * w + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+      }
+    }
+  }
+  return out;
+}
+
+void makeMipmaps(DecodedPicture& picture) {
+  picture.mipmaps.clear();
+  int w = picture.width, h = picture.height;
+  while (w > 1 || h > 1) {
+    const std::vector<uint8_t>& last =
+        picture.mipmaps.empty() ? picture.rgba : picture.mipmaps.back();
+    std::vector<uint8_t> next = halvedPixels(w, h, last);
+    picture.mipmaps.push_back(std::move(next));
+    w = std::max(1, w / 2), h = std::max(1, h / 2);
+  }
 }
 
 }  // namespace engine

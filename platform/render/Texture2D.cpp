@@ -28,12 +28,14 @@ const std::vector<uint8_t>& Texture2D::getPixels() const {
 bool Texture2D::setPixels(const std::vector<uint8_t>& rgba) {
   if (rgba.size() != byteCount()) return false;
   m_pixels = rgba;
+  m_mipmaps.clear();
   return true;
 }
 
 bool Texture2D::setPixels(std::vector<uint8_t>&& rgba) {
   if (rgba.size() != byteCount()) return false;
   m_pixels = std::move(rgba);
+  m_mipmaps.clear();
   return true;
 }
 
@@ -49,11 +51,11 @@ bool Texture2D::applyEncoded(const std::string& picture) {
 
 bool Texture2D::publish(const std::string& png) {
   if (png.empty()) return false;
-    // A fresh file each time: the renderer keeps what it read under the name it read it from.
+  static uint64_t serial = 0;  // game thread only; only ever grows, so nothing to reset
+  const uint64_t version = ++serial;
 #ifdef __EMSCRIPTEN__
   // No memfd in a page: a file of the page's own memory file system.
-  static unsigned serial = 0;
-  const std::string path = "/tmp/tiderun-texture-" + std::to_string(++serial) + ".png";
+  const std::string path = "/tmp/tiderun-texture-" + std::to_string(version) + ".png";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
 #else
@@ -71,6 +73,7 @@ bool Texture2D::publish(const std::string& png) {
   }
   if (m_fd >= 0) close(m_fd);
   m_fd = fd;
+  m_version = version;
 #ifdef __EMSCRIPTEN__
   if (!m_drawPath.empty()) unlink(m_drawPath.c_str());
   m_drawPath = path;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -27,6 +28,10 @@ class Texture2D {
   bool setPixels(std::vector<uint8_t>&& rgba);
   // Transparent black until set.
   const std::vector<uint8_t>& getPixels() const;
+  // Smaller copies of the pixels for drawing them small (DecodedPicture::mipmaps), made where they
+  // were decoded; the renderer makes its own when these do not fit. setPixels() drops them.
+  void setMipmaps(std::vector<std::vector<uint8_t>> levels) { m_mipmaps = std::move(levels); }
+  const std::vector<std::vector<uint8_t>>& mipmaps() const { return m_mipmaps; }
 
   // Makes the current pixels what is drawn. The renderer reads pictures by path, so the pixels go
   // into an anonymous file in memory (nothing is written to storage) and drawPath() names it.
@@ -36,6 +41,10 @@ class Texture2D {
   // drawn, so nothing is encoded again (a large picture would take seconds).
   bool applyEncoded(const std::string& picture);
   const std::string& drawPath() const { return m_drawPath; }
+  // Changes at every apply and is never shared by two textures of one process, even after one is
+  // gone: whatever keeps an upload of these pixels asks this, not the path (a file number comes
+  // back).
+  uint64_t version() const { return m_version; }
 
   // A sprite of the part `rect` (pixels from the bottom-left) with its pivot as a share of that
   // part and `pixelsPerUnit` picture pixels per world unit.
@@ -50,8 +59,10 @@ class Texture2D {
   int m_height;
   // Made on first use: a picture handed over whole never fills a buffer of zeros first.
   mutable std::vector<uint8_t> m_pixels;
+  std::vector<std::vector<uint8_t>> m_mipmaps;
   int m_fd = -1;
   std::string m_drawPath;
+  uint64_t m_version = 0;
 };
 
 }  // namespace engine

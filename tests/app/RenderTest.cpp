@@ -1,5 +1,6 @@
 // Draws small scenes through the GL backend on a hidden window and compares the pictures.
 // Set TIDERUN_UPDATE_REFERENCE=1 to rewrite the reference pictures (tools/make_reference.sh).
+#include "platform/backend/GlMeshes.h"
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/GlTextures.h"
 #include "platform/backend/GlUiPainter.h"
@@ -36,6 +37,7 @@ constexpr float kFrame = Time::kFixedDeltaTime;
 const fs::path kFixtures = fs::path(TIDERUN_SOURCE_DIR) / "tests" / "fixtures";
 const fs::path kContent = fs::path(TIDERUN_SOURCE_DIR) / "content";
 const fs::path kReference = kFixtures / "render" / "basic.png";
+const fs::path kWaterReference = kFixtures / "render" / "water.png";
 const fs::path kShowcase = fs::path(TIDERUN_SOURCE_DIR) / "docs" / "screenshots" / "fixture.png";
 
 bool updating() {
@@ -331,6 +333,27 @@ TEST_F(RenderTest, ShowcaseDrawsEveryPassAndWaterMoves) {
   EXPECT_GT(d.shareOff, 0.001) << "nothing moved in half a second of waves and spray";
 }
 
+// The showcase facing a low sun: the water's body, sky reflection, ripples and the sun's glints
+// down the middle, compared with their reference picture.
+TEST_F(RenderTest, WaterAgainstTheSunMatchesReference) {
+  Engine e(EngineOptions{.contentDir = kContent});
+  renderer = std::make_unique<GlRenderer>(kContent);
+  buildShowcase(e);
+  e.input().setScreen(480, 270);
+  e.find("Sun")->transform().setEulerAngles(Vec3(12, 190, 0));
+  e.stepFrames(40, kFrame);
+  gl::Picture pic = frame(e);
+  if (updating()) {
+    std::string error;
+    ASSERT_TRUE(gl::writePng(kWaterReference, pic, error)) << error;
+  }
+  Result<gl::Picture> read = gl::readPicture(kWaterReference);
+  ASSERT_TRUE(read.ok()) << kWaterReference << ": " << read.error()
+                         << " (run tools/make_reference.sh)";
+  std::string why;
+  EXPECT_TRUE(matchesReference(pic, *read, &why)) << why;
+}
+
 TEST_F(RenderTest, BasicSceneMatchesReference) {
   Engine e(EngineOptions{.contentDir = kFixtures});
   buildBasic(e, {});
@@ -399,7 +422,8 @@ TEST_F(RenderTest, EveryShapeIsDrawnAndLit) {
   struct Case {
     const char* what;
     std::shared_ptr<Mesh> mesh;
-    Vec3 probe;  // a world point on the shape's camera-facing side
+    Vec3 probe;      // a world point on the shape's camera-facing side
+    Vec3 turn = {};  // Euler angles that turn that side to the camera
   };
   const Case cases[] = {
       {"sphere", shape(Mesh::Shape::Sphere), Vec3(0, 0, 0)},
@@ -407,6 +431,7 @@ TEST_F(RenderTest, EveryShapeIsDrawnAndLit) {
       {"cylinder", shape(Mesh::Shape::Cylinder), Vec3(0, 0.8f, 0)},
       {"file mesh without normals", asset<Mesh>("models/tri.json", AssetKind::Mesh),
        Vec3(0.25f, 0.25f, 0)},
+      {"plane", shape(Mesh::Shape::Plane), Vec3(0.25f, 0.25f, 0), Vec3(-90, 0, 0)},
   };
   for (const Case& c : cases) {
     Engine e(EngineOptions{.contentDir = kFixtures});
@@ -419,6 +444,7 @@ TEST_F(RenderTest, EveryShapeIsDrawnAndLit) {
     sun.addComponent<Light>();
     auto& r = addMesh(e, c.what, Mesh::Shape::Box, material({1, 1, 1, 1}), Vec3(0));
     r.mesh = c.mesh;
+    r.transform().setEulerAngles(c.turn);
     gl::Picture pic = frame(e);
     Vec3 screen = cam.worldToScreenPoint(c.probe);
     Color px = at(pic, static_cast<int>(screen.x), static_cast<int>(screen.y));
@@ -725,6 +751,74 @@ TEST_F(RenderTest, APictureMadeAtRunTimeIsDrawnFromItsPixelsNotDecodedAgain) {
   EXPECT_LT(c.b, 0.05f);
 }
 
+// A texture made after another is gone may get the other's file number, and a texture applied
+// again keeps its sprite: either way the new pixels are drawn, not the upload of the old ones.
+TEST_F(RenderTest, APictureMadeAtRunTimeIsDrawnAfreshWhenReplacedOrAppliedAgain) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  Image& image = addIcon(e).addComponent<Image>();
+  constexpr int kSide = 8;
+  auto filled = [&](uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> rgba(kSide * kSide * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = r, rgba[i + 1] = g, rgba[i + 2] = b;
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return rgba;
+  };
+  auto show = [&](const std::vector<uint8_t>& rgba) {
+    auto texture = std::make_shared<Texture2D>(kSide, kSide);
+    EXPECT_TRUE(texture->setPixels(rgba));
+    EXPECT_TRUE(texture->apply());
+    image.sprite = Texture2D::createSprite(texture, {0, 0, kSide, kSide}, {0.5f, 0.5f}, 100);
+    return texture.get();
+  };
+  show(filled(255, 0, 0));
+  EXPECT_GT(at(frame(e), 32, 32).r, 0.95f);
+
+  show(filled(0, 0, 255));  // the red one is gone with its sprite
+  Color c = at(frame(e), 32, 32);
+  EXPECT_GT(c.b, 0.95f);
+  EXPECT_LT(c.r, 0.05f);
+
+  Texture2D* again = show(filled(0, 255, 0));
+  EXPECT_GT(at(frame(e), 32, 32).g, 0.95f);
+  ASSERT_TRUE(again->setPixels(filled(255, 0, 0)));
+  ASSERT_TRUE(again->apply());
+  c = at(frame(e), 32, 32);
+  EXPECT_GT(c.r, 0.95f);
+  EXPECT_LT(c.g, 0.05f);
+}
+
+// The smaller copies a picture came with are what it is drawn small from; copies that do not fit
+// its size are made again.
+TEST_F(RenderTest, APictureMadeAtRunTimeIsDrawnSmallFromTheCopiesItCameWith) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  GameObject& icon = addIcon(e);
+  icon.getComponent<RectTransform>()->sizeDelta = Vec2(8, 8);
+  Image& image = icon.addComponent<Image>();
+  constexpr int kSide = 64;
+  DecodedPicture red{kSide, kSide, std::vector<uint8_t>(kSide * kSide * 4)};
+  for (size_t i = 0; i < red.rgba.size(); i += 4) red.rgba[i] = 255, red.rgba[i + 3] = 255;
+  makeMipmaps(red);
+  ASSERT_EQ(red.mipmaps.size(), 6u);  // 32 down to 1
+  std::vector<std::vector<uint8_t>> green = red.mipmaps;
+  for (auto& level : green) {
+    for (size_t i = 0; i < level.size(); i += 4) level[i] = 0, level[i + 1] = 255;
+  }
+  for (auto [levels, drawnGreen] :
+       {std::pair(green, true),
+        std::pair(std::vector<std::vector<uint8_t>>(green.begin(), green.end() - 1), false)}) {
+    auto texture = std::make_shared<Texture2D>(kSide, kSide);
+    ASSERT_TRUE(texture->setPixels(red.rgba));
+    texture->setMipmaps(levels);
+    ASSERT_TRUE(texture->apply());
+    image.sprite = Texture2D::createSprite(texture, {0, 0, kSide, kSide}, {0.5f, 0.5f}, 100);
+    const Color c = at(frame(e), 4, 4);
+    EXPECT_EQ(c.g > 0.9f, drawnGreen) << levels.size() << " levels";
+    EXPECT_EQ(c.r > 0.9f, !drawnGreen) << levels.size() << " levels";
+  }
+}
+
 // The size a picture declares is checked before its pixels are decoded.
 TEST_F(RenderTest, APictureDeclaringMoreThanTheLargestSideIsNotDecoded) {
   // Refused from its header: no pixels come back.
@@ -774,6 +868,73 @@ TEST_F(RenderTest, BodiesDrawBetweenPhysicsSteps) {
   EXPECT_NEAR(drawnX, pos.x, 0.03f);
   EXPECT_GT(std::abs(drawnX - body.transform().position().x), 0.05f)
       << "drawn at the transform, not between physics poses";
+}
+
+// Low over a wide sea the far cells of the water's grid are drawn coarse beside fine ones; the two
+// must meet without a crack for the clear colour to show through.
+TEST_F(RenderTest, FarWaterHasNoCracksWhereCellsTurnCoarse) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  Camera& cam = addCamera(e, Vec3(0, 1.5f, -190), Vec3(0, 1.5f, 0));  // looking along the sea
+  cam.background = Color{1, 0, 1, 1};
+  GameObject& sun = e.createObject("Sun");
+  sun.transform().setEulerAngles(Vec3(40, 20, 0));
+  sun.addComponent<Light>();
+  addMesh(e, "Water", Mesh::Shape::Plane, material({0.1f, 0.45f, 0.7f, 0.9f}, "water"), Vec3(0),
+          Vec3(40, 1, 40));  // cells of 12.5 units, a few pixels each beyond about 40 units
+  for (int step = 0; step < 3; ++step) {
+    gl::Picture pic = frame(e);
+    int cracks = 0;
+    // The sea's far edge lies a pixel below the middle row; the cells turn coarse just below it.
+    for (int y = 0; y < 120 - 3; ++y) {
+      for (int x = 0; x < 320; ++x) cracks += magenta(at(pic, x, y)) ? 1 : 0;
+    }
+    EXPECT_EQ(cracks, 0) << "step " << step;
+    e.stepFrames(20, kFrame);  // other waves, other cracks if the cells do not meet
+  }
+}
+
+// The plane's index list: its fine cells, then each group of two by two as one coarse cell. A fine
+// group whose odd grid lines slide onto the even ones (as the water's vertex program does far
+// away) must become exactly its coarse cell, so fine and coarse groups meet without cracks.
+TEST(WaterGrid, FineGroupsSlidOntoTheEvenLinesAreTheirCoarseCells) {
+  constexpr int n = 8, groups = n / 2;
+  gl::MeshData plane = gl::makePlane(n);
+  ASSERT_EQ(plane.vertices.size(), static_cast<size_t>((n + 1) * (n + 1)));
+  ASSERT_EQ(plane.indices.size(), static_cast<size_t>(n * n * 6 + groups * groups * 6));
+  auto slid = [&](uint32_t v) {
+    int i = static_cast<int>(v) / (n + 1), j = static_cast<int>(v) % (n + 1);
+    return static_cast<uint32_t>((i - i % 2) * (n + 1) + (j - j % 2));
+  };
+  // Triangles as their corners in turn, starting from the smallest index: winding counts.
+  auto triangles = [&](size_t first, size_t count, bool slide) {
+    std::vector<std::array<uint32_t, 3>> out;
+    for (size_t t = first; t < first + count; t += 3) {
+      std::array<uint32_t, 3> c{plane.indices[t], plane.indices[t + 1], plane.indices[t + 2]};
+      if (slide) c = {slid(c[0]), slid(c[1]), slid(c[2])};
+      if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;
+      std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
+      out.push_back(c);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  float area = 0;
+  for (size_t t = 0; t < static_cast<size_t>(n * n * 6); t += 3) {
+    Vec3 a = plane.vertices[plane.indices[t]].position,
+         b = plane.vertices[plane.indices[t + 1]].position,
+         c = plane.vertices[plane.indices[t + 2]].position;
+    Vec3 face = glm::cross(b - a, c - a);
+    EXPECT_GT(face.y, 0) << "triangle " << t / 3 << " should wind as every other, facing up";
+    area += 0.5f * glm::length(face);
+  }
+  EXPECT_NEAR(area, 100, 1e-3) << "the fine cells should cover the 10 x 10 plane once";
+  for (int g = 0; g < groups * groups; ++g) {
+    auto fine = triangles(static_cast<size_t>(g * 24), 24, true);
+    auto coarse = triangles(static_cast<size_t>(n * n * 6 + g * 6), 6, false);
+    EXPECT_EQ(coarse.size(), 2u) << "group " << g;
+    EXPECT_EQ(fine, coarse) << "group " << g;
+  }
 }
 
 // Mipmap levels are made on the CPU; a wrong mean or a dropped edge shows as a smeared or

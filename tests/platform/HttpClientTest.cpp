@@ -115,6 +115,9 @@ TEST(HttpClient, PicturesArriveDecodedOrReportedAsNotPictures) {
   EXPECT_EQ(ok.picture.width, 3);
   EXPECT_EQ(ok.picture.height, 2);
   EXPECT_EQ(ok.picture.rgba.size(), 3u * 2u * 4u);
+  // Its smaller copies come made, so the first draw does not make them on the game thread.
+  ASSERT_EQ(ok.picture.mipmaps.size(), 1u);
+  EXPECT_EQ(ok.picture.mipmaps[0].size(), 4u);
   engine::HttpResult bad = await(engine::HttpClient::shared().getPicture(server.url("/fake.png")));
   EXPECT_FALSE(bad.succeeded());
   EXPECT_TRUE(bad.pictureError);
