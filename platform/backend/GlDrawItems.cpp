@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -58,6 +59,59 @@ float boundingRadius(const Mesh& mesh) {
   float r = 0;
   for (Vec3 v : mesh.vertices) r = std::max(r, glm::length(v));
   return r;
+}
+
+// Whether the highlight of a flat-faced lit mesh can reach a quarter of a colour level anywhere
+// on a face the camera sees. Over a face's plane the highlight peaks once, where the light's
+// mirror image is seen; on a face that holds no such point it is highest on the face's edges,
+// which are sampled finely. Where it cannot, the mesh is drawn matte: the same picture.
+bool highlightShows(const Mat4& model, Mesh::Shape shape, Vec3 camPos, const gl::FrameLights& f,
+                    float shininess, float strength) {
+  if (strength <= 0 || f.dirs == 0) return false;
+  constexpr int kEdgeSamples = 16;
+  glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
+  for (int i = 0; i < f.dirs; ++i) {
+    Vec3 l = f.dirDir[i];
+    float light = std::max({f.dirColor[i].x, f.dirColor[i].y, f.dirColor[i].z});
+    // The cosine between normal and half vector below which the highlight stays under the
+    // budget, shared between the lights.
+    float budget = 0.25f / 255.0f / static_cast<float>(f.dirs);
+    if (light * strength <= budget) continue;
+    float least = std::pow(budget / (light * strength), 1.0f / shininess);
+    for (int face = 0; face < 6; ++face) {
+      int axis = face / 2;
+      float side = face % 2 ? -1.0f : 1.0f;
+      if (shape == Mesh::Shape::Plane && face != 2) continue;
+      Vec3 n = math::normalizedOrZero(normalMat[axis] * side);
+      if (glm::dot(n, l) <= 0) continue;  // unlit side: no highlight
+      Vec3 local(0);
+      float half = shape == Mesh::Shape::Plane ? 5.0f : 0.5f;
+      if (shape != Mesh::Shape::Plane) local[axis] = 0.5f * side;
+      Vec3 centre(model * Vec4(local, 1));
+      if (glm::dot(n, camPos - centre) <= 0) continue;  // seen from behind: culled
+      Vec3 u(0), w(0);
+      u[(axis + 1) % 3] = half;
+      w[(axis + 2) % 3] = half;
+      Vec3 eu(model * Vec4(u, 0)), ew(model * Vec4(w, 0));
+      // The mirror point: seen from the camera along the light's reflection.
+      Vec3 mirror = 2 * glm::dot(n, l) * n - l;
+      Vec3 peak = camPos - mirror * (glm::dot(n, camPos - centre) / glm::dot(n, l));
+      Vec3 d = peak - centre;
+      if (std::abs(glm::dot(d, eu)) <= glm::dot(eu, eu) &&
+          std::abs(glm::dot(d, ew)) <= glm::dot(ew, ew)) {
+        return true;
+      }
+      for (int k = 0; k <= kEdgeSamples; ++k) {
+        float t = 2.0f * static_cast<float>(k) / kEdgeSamples - 1;
+        for (Vec3 p : {centre + eu * t - ew, centre + eu * t + ew, centre - eu + ew * t,
+                       centre + eu + ew * t}) {
+          Vec3 h = math::normalizedOrZero(l + math::normalizedOrZero(camPos - p));
+          if (glm::dot(n, h) >= least) return true;
+        }
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -126,6 +180,7 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
 
     const Material* mat = r->material() ? r->material().get() : &fallback;
     gl::MeshVariant v;
+    if (mat->shader != "water" && r->mesh->shape == Mesh::Shape::Plane) mesh = meshes.flatPlane();
     if (mat->shader == "water") {
       v.surface = gl::MeshVariant::Surface::Water;
     } else if (mat->shader == "unlit" || mat->shader == "skybox") {
@@ -142,6 +197,20 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     v.twoSided = !mesh->cull;
     v.dirLights = static_cast<uint8_t>(frameLights.dirs);
     v.pointLights = static_cast<uint8_t>(frameLights.points);
+    v.flatFaces = r->mesh->shape == Mesh::Shape::Box || r->mesh->shape == Mesh::Shape::Plane;
+    if (v.specular && v.flatFaces && !v.twoSided &&
+        !highlightShows(model, r->mesh->shape, cameraPos, frameLights, gl::shininessOf(*mat),
+                        gl::highlightOf(*mat))) {
+      v.specular = false;
+    }
+    // Distance interpolated across a face strays from the true one by at most about the face's
+    // size squared over twice its distance; per vertex, then, where that is under half a level
+    // of fog.
+    if (v.fog && v.surface != gl::MeshVariant::Surface::Water && nearest > 0) {
+      float fogScale = 1.0f / std::max(rs.fogEnd - rs.fogStart, 1e-3f);
+      float across = 2 * bound;
+      v.vertexFog = across * across * fogScale * 255 <= nearest;
+    }
     bool water = v.surface == gl::MeshVariant::Surface::Water;
     DrawItem item{mesh,    mat,     tex, &meshProgram(v), nullptr, water, model,
                   Vec3(0), Vec3(0), -1,  distance};
@@ -150,6 +219,8 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
       item.overNothing = &meshProgram(v);
     }
     localBounds(*r->mesh, item.lo, item.hi);
+    item.batchable = r->mesh->shape == Mesh::Shape::Box && v.litPerVertex() && !v.textured;
+    item.variant = v;
     if (water) {
       if (mesh->gridCells > 0) {
         if (gridsUsed == cellBounds.size()) cellBounds.emplace_back(), groupCoarse.emplace_back();
@@ -169,6 +240,96 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
   auto farFirst = [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; };
   std::sort(water.begin(), water.end(), farFirst);
   std::sort(blended.begin(), blended.end(), farFirst);
+  batchBoxes();
+}
+
+void GlRenderer::State::batchBoxes() {
+  opaqueDrawn.clear();
+  batchVertices.clear();
+  if (unitBox.vertices.empty()) unitBox = gl::makeBox();
+  // Each batch takes the place of its nearest box, its boxes near first: the order stays near
+  // first.
+  struct Group {
+    gl::MeshVariant variant;
+    float smoothness;
+    size_t slot;  // in opaqueDrawn
+    std::vector<const DrawItem*> boxes;
+  };
+  std::vector<Group> groups;
+  for (const DrawItem& it : opaque) {
+    if (!it.batchable) {
+      opaqueDrawn.push_back(it);
+      continue;
+    }
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& o) {
+      return o.variant.key() == it.variant.key() && o.smoothness == it.material->smoothness;
+    });
+    if (g == groups.end()) {
+      groups.push_back({it.variant, it.material->smoothness, opaqueDrawn.size(), {}});
+      opaqueDrawn.push_back(it);
+      g = groups.end() - 1;
+    }
+    g->boxes.push_back(&it);
+  }
+  while (batches.size() < groups.size()) batches.emplace_back();
+  const size_t perBox = unitBox.indices.size(), corners = unitBox.vertices.size();
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const Group& g = groups[i];
+    if (g.boxes.size() < 2) continue;  // a box alone is drawn as it is
+    size_t first = batchVertices.size();
+    for (const DrawItem* box : g.boxes) {
+      glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(box->model)));
+      for (const gl::MeshVertex& v : unitBox.vertices) {
+        batchVertices.push_back({Vec3(box->model * Vec4(v.position, 1)),
+                                 glm::normalize(normalMat * v.normal), v.uv, box->material->color});
+      }
+    }
+    size_t boxes = g.boxes.size();
+    for (size_t b = batchIndices.size() / perBox; b < boxes; ++b) {
+      for (uint32_t k : unitBox.indices)
+        batchIndices.push_back(static_cast<uint32_t>(b * corners) + k);
+    }
+    gl::BoxBatch& batch = batches[i];
+    if (!batch.mesh.vao) {
+      glGenVertexArrays(1, &batch.mesh.vao);
+      glGenBuffers(1, &batch.mesh.vbo);
+      glGenBuffers(1, &batch.mesh.ebo);
+      glBindVertexArray(batch.mesh.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, batch.mesh.vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.mesh.ebo);
+      const GLsizei stride = sizeof(gl::BatchVertex);
+      auto attribute = [&](GLuint at, GLint size, size_t offset) {
+        glEnableVertexAttribArray(at);
+        glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offset));
+      };
+      attribute(0, 3, offsetof(gl::BatchVertex, position));
+      attribute(1, 3, offsetof(gl::BatchVertex, normal));
+      attribute(2, 2, offsetof(gl::BatchVertex, uv));
+      attribute(3, 4, offsetof(gl::BatchVertex, color));
+    }
+    glBindVertexArray(batch.mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, batch.mesh.vbo);
+    // A fresh store each frame: the driver need not wait for last frame's draw to finish with it.
+    size_t bytes = (batchVertices.size() - first) * sizeof(gl::BatchVertex);
+    batch.capacity = std::max(batch.capacity, bytes);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.capacity), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                    batchVertices.data() + first);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(boxes * perBox * sizeof(uint32_t)), batchIndices.data(),
+                 GL_STREAM_DRAW);
+    glBindVertexArray(0);
+    batch.mesh.indexCount = static_cast<int>(boxes * perBox);
+    batch.material = *g.boxes.front()->material;
+    gl::MeshVariant v = g.variant;
+    v.batched = true;
+    DrawItem& slot = opaqueDrawn[g.slot];
+    slot.mesh = &batch.mesh;
+    slot.material = &batch.material;
+    slot.program = &meshProgram(v);
+    slot.model = Mat4(1);
+  }
 }
 
 // Screen bounds (x0, y0, x1, y1 in pixels) of each group of two by two cells of a grid, from its
@@ -311,9 +472,8 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
     glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
     const Color& c = it.material->color;
     glUniform4f(p.color, c.r, c.g, c.b, c.a);
-    float smooth = math::clamp01(it.material->smoothness);
-    glUniform1f(p.shininess, math::lerp(4.0f, 96.0f, smooth));
-    glUniform1f(p.specular, it.material->smoothness * 0.6f);
+    glUniform1f(p.shininess, gl::shininessOf(*it.material));
+    glUniform1f(p.specular, gl::highlightOf(*it.material));
     if (it.water) glUniform4fv(p.morph, 1, glm::value_ptr(it.morph));
     if (someCells) {
 #ifdef __EMSCRIPTEN__

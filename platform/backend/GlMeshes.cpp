@@ -31,6 +31,17 @@ uint32_t addVertex(MeshData& m, Vec3 p, Vec3 n, Vec2 uv) {
   return static_cast<uint32_t>(m.vertices.size() - 1);
 }
 
+// The plane as one cell of two triangles, over the same square as the grid.
+MeshData makeFlatPlane() {
+  MeshData m;
+  for (int i = 0; i <= 1; ++i) {
+    for (int j = 0; j <= 1; ++j)
+      addVertex(m, planePoint(planeUv(i, j, 1)), Vec3(0, 1, 0), planeUv(i, j, 1));
+  }
+  addQuad(m, 0, 1, 3, 2, Vec3(0, 1, 0));
+  return m;
+}
+
 }  // namespace
 
 MeshData makeSphere(int slices, int stacks) {
@@ -204,10 +215,11 @@ MeshCache::MeshCache() {
   m_plane.gridCells = kPlaneCells;
   // A whole-plane draw takes the fine cells; the coarse ones follow for the water's far groups.
   m_plane.coarseFirst = m_plane.indexCount = kPlaneCells * kPlaneCells * 6;
+  m_quad = upload(makeFlatPlane());
 }
 
 MeshCache::~MeshCache() {
-  for (GpuMesh* g : {&m_box, &m_plane}) release(*g);
+  for (GpuMesh* g : {&m_box, &m_plane, &m_quad}) release(*g);
   for (int i = 0; i < kDetails; ++i) release(m_spheres[i]), release(m_cylinders[i]);
   for (auto& [key, e] : m_files) release(e.gpu);
 }

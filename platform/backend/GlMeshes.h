@@ -77,6 +77,9 @@ class MeshCache {
                      float pixelRadius = std::numeric_limits<float>::infinity());
   // Sides of the round shape drawn at `pixelRadius`.
   static int roundSides(float pixelRadius);
+  // The plane as one cell, for surfaces that do not move: a fine grid only costs them vertices
+  // and thin edge triangles.
+  const GpuMesh* flatPlane() const { return &m_quad; }
 
  private:
   struct Entry {
@@ -85,7 +88,7 @@ class MeshCache {
     GpuMesh gpu;
   };
   static constexpr int kDetails = 3;
-  GpuMesh m_spheres[kDetails], m_cylinders[kDetails], m_box, m_plane;
+  GpuMesh m_spheres[kDetails], m_cylinders[kDetails], m_box, m_plane, m_quad;
   std::map<const Mesh*, Entry> m_files;
 };
 

@@ -59,6 +59,7 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(1, &s.particleVao);
   glDeleteBuffers(1, &s.particleVbo);
   if (s.lastFrame) glDeleteSync(s.lastFrame);
+  for (gl::BoxBatch& b : s.batches) gl::release(b.mesh);
 }
 
 int GlRenderer::drawCalls() const { return m_state->drawCalls; }
@@ -261,7 +262,7 @@ void GlRenderer::draw(Engine& engine) {
       glStencilFunc(GL_ALWAYS, 1, 0xFF);
       glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     }
-    s.drawItems(s.opaque, engine, camPos, viewProj);
+    s.drawItems(s.opaqueDrawn, engine, camPos, viewProj);
     if (split) {
       glStencilFunc(GL_EQUAL, 2, 0x01);  // nothing drawn there, or water
       s.drawItems(s.water, engine, camPos, viewProj, true, &screen);

@@ -87,6 +87,26 @@ struct DrawItem {
   int grid;        // water on a grid mesh: its cells' screen bounds in State::cellBounds; or -1
   float distance;  // to the camera: near first for opaque items, far first for see-through ones
   Vec4 morph{0};   // water on a grid mesh: how its far cells merge (the program's uMorph)
+  // A box that can be drawn with others of its program and highlight in one draw, and that
+  // program's variant; batchable is false for everything else.
+  bool batchable = false;
+  gl::MeshVariant variant = {};
+};
+
+// Boxes of one program and highlight, put into world space each frame and drawn at once: a draw
+// costs the driver more than their few vertices.
+struct BoxBatch {
+  GpuMesh mesh;
+  size_t capacity = 0;  // bytes of vertices the buffer holds
+  Material material;    // the highlight's; the colour comes with each vertex
+};
+
+// A box's vertex in a batch: where it is, facing where, and its colour.
+struct BatchVertex {
+  Vec3 position;
+  Vec3 normal;
+  Vec2 uv;
+  Color color;
 };
 
 struct ParticleVertex {
@@ -96,6 +116,12 @@ struct ParticleVertex {
 };
 
 inline Vec3 rgb(Color c) { return Vec3(c.r, c.g, c.b); }
+
+// The highlight's exponent and strength of a material.
+inline float shininessOf(const Material& m) {
+  return math::lerp(4.0f, 96.0f, math::clamp01(m.smoothness));
+}
+inline float highlightOf(const Material& m) { return m.smoothness * 0.6f; }
 
 }  // namespace gl
 
@@ -129,6 +155,12 @@ struct GlRenderer::State {
   std::vector<const Light*> lights;
   std::vector<const ParticleSystem*> systems;
   std::vector<DrawItem> opaque, water, blended;
+  std::vector<DrawItem> opaqueDrawn;  // the opaque items with their boxes batched
+  std::vector<gl::BoxBatch> batches;
+  std::vector<gl::BatchVertex> batchVertices;
+  std::vector<uint32_t> batchIndices;
+  gl::MeshData unitBox;
+  void batchBoxes();
   std::vector<ParticleVertex> particleVerts;
 
   void collect(Engine& engine);

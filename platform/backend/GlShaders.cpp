@@ -72,13 +72,16 @@ std::string lightingGlsl(int dirs, int points, bool specular) {
   return s;
 }
 
-const char* kMeshVertex = R"(#version 330 core
+const char* kMeshInputs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
+)";
+
+const char* kMeshVertexMain = R"(
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -112,18 +115,81 @@ void main() {
 }
 )";
 
-const char* kUnlitMain = R"(
-in vec3 vWorld;
-in vec3 vNormal;
+// Unlit surfaces, and lit flat faces under directional lights alone: a face's diffuse light is
+// the same all over it, so it is worked out per vertex and passed on uninterpolated. A pixel then
+// pays only for its texture, the highlight where one can show, and its fog.
+const char* kVertexLitMain = R"(
+uniform vec4 uColor;
+#ifdef BATCHED
+layout(location = 3) in vec4 aColor;
+#define ALBEDO aColor.rgb
+#else
+#define ALBEDO uColor.rgb
+#endif
+FLAT out vec3 vLit;
+flat out vec3 vFaceNormal;
+out vec2 vUv;
+out float vFog;
+out vec3 vToCamera;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+#ifdef UNLIT
+  vLit = ALBEDO;
+#else
+  vec3 n = normalize(uNormalMat * aNormal);
+  vFaceNormal = n;
+  vLit = lightAt(w.xyz, n, vec3(0.0), ALBEDO);
+#endif
+  vUv = aUv;
+  // Interpolating the distance is near enough only for what is small beside how far it is; the
+  // renderer picks which. The vector to the camera interpolates exactly.
+  vToCamera = uCameraPos - w.xyz;
+  vFog = length(vToCamera) * uFog.x + uFog.y;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kVertexLitFragment = R"(
+FLAT in vec3 vLit;
+flat in vec3 vFaceNormal;
 in vec2 vUv;
+in float vFog;
+in vec3 vToCamera;
 uniform vec4 uColor;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
-  vec4 c = uColor * TEXEL(vUv);
-  fragColor = vec4(FOG(c.rgb, length(uCameraPos - vWorld)), c.a);
+  vec4 texel = TEXEL(vUv);
+  vec3 c = vLit * texel.rgb;
+#if defined(HIGHLIGHT) || defined(PIXEL_FOG)
+  float square = dot(vToCamera, vToCamera);
+  float inv = inversesqrt(square);
+#endif
+#ifdef HIGHLIGHT
+  // Only the highlight varies across a flat face.
+  vec3 n = vFaceNormal, v = vToCamera * inv, spec = vec3(0.0);
+  HIGHLIGHTS
+  c += spec * uSpecular;
+#endif
+#if defined(VERTEX_FOG)
+  c = mix(c, uFogColor, clamp(vFog, 0.0, 1.0));
+#elif defined(PIXEL_FOG)
+  c = mix(c, uFogColor, clamp(square * inv * uFog.x + uFog.y, 0.0, 1.0));
+#endif
+  fragColor = vec4(c, uColor.a * texel.a);
 }
 )";
+
+// The highlight of each directional light on a flat face.
+std::string faceHighlightsGlsl(int dirs) {
+  std::string s;
+  for (int i = 0; i < dirs; ++i) {
+    std::string k = "[" + num(i) + "]";
+    s += "spec += uDirColor" + k + " * highlight(n, uDirDir" + k + ", v, dot(n, uDirDir" + k +
+         "));\n  ";
+  }
+  return s;
+}
 
 // Four travelling sine waves in world space; the normal comes from their analytic slopes so the
 // surface catches light as it moves.
@@ -472,7 +538,13 @@ uint32_t MeshVariant::key() const {
   return static_cast<uint32_t>(surface) | static_cast<uint32_t>(dirLights) << 2 |
          static_cast<uint32_t>(pointLights) << 5 | (specular ? 1u << 8 : 0u) |
          (textured ? 1u << 9 : 0u) | (overNothing ? 1u << 10 : 0u) | (fog ? 1u << 11 : 0u) |
-         (twoSided ? 1u << 12 : 0u);
+         (twoSided ? 1u << 12 : 0u) | (flatFaces ? 1u << 13 : 0u) | (vertexFog ? 1u << 14 : 0u) |
+         (batched ? 1u << 15 : 0u);
+}
+
+bool MeshVariant::litPerVertex() const {
+  return surface == Surface::Unlit ||
+         (surface == Surface::Lit && flatFaces && !twoSided && pointLights == 0);
 }
 
 ShaderSource meshShader(const MeshVariant& v) {
@@ -481,15 +553,34 @@ ShaderSource meshShader(const MeshVariant& v) {
   bool water = v.surface == MeshVariant::Surface::Water;
   if (water) return waterShader(v, dirs, points);
   bool lit = v.surface != MeshVariant::Surface::Unlit;
+  if (v.litPerVertex()) {
+    bool unlit = !lit;
+    std::string defines;
+    if (unlit) defines += "#define UNLIT\n";
+    if (v.batched) defines += "#define BATCHED\n";
+    // Unlit colour is one for the whole mesh; lit colour is one a face only for flat faces.
+    defines += unlit || v.flatFaces ? "#define FLAT flat\n" : "#define FLAT\n";
+    std::string vertex = std::string(kMeshInputs) + defines +
+                         lightingGlsl(unlit ? 0 : dirs, 0, false) + kVertexLitMain;
+    std::string fragment = "#version 330 core\n" + defines;
+    fragment +=
+        v.textured ? "#define TEXEL(uv) texture(uTex, uv)\n" : "#define TEXEL(uv) vec4(1.0)\n";
+    if (v.fog) fragment += v.vertexFog ? "#define VERTEX_FOG\n" : "#define PIXEL_FOG\n";
+    bool highlight = !unlit && v.specular && dirs > 0;
+    if (highlight) fragment += "#define HIGHLIGHT\n";
+    fragment += lightingGlsl(highlight ? dirs : 0, 0, highlight);
+    fragment +=
+        replaced(kVertexLitFragment, "HIGHLIGHTS", faceHighlightsGlsl(highlight ? dirs : 0));
+    return {unlit ? "unlit" : "lit per face", vertex, fragment};
+  }
   std::string fragment = "#version 330 core\n";
   fragment +=
       v.textured ? "#define TEXEL(uv) texture(uTex, uv)\n" : "#define TEXEL(uv) vec4(1.0)\n";
   fragment += v.fog ? "#define FOG(c, dist) fogAt(c, dist)\n" : "#define FOG(c, dist) (c)\n";
   if (v.twoSided) fragment += "#define TWO_SIDED\n";
   fragment += lightingGlsl(lit ? dirs : 0, lit ? points : 0, lit && v.specular);
-  fragment += lit ? kLitMain : kUnlitMain;
-  const char* names[] = {"lit", "unlit", "water"};
-  return {names[static_cast<int>(v.surface)], std::string(kMeshVertex), fragment};
+  fragment += kLitMain;
+  return {"lit", std::string(kMeshInputs) + kMeshVertexMain, fragment};
 }
 
 ShaderSource skyboxShader(bool textured) {

@@ -58,7 +58,13 @@ struct MeshVariant {
   bool overNothing = false;  // water drawn opaque over the sky it hides
   bool fog = true;           // false: wholly nearer than the fog starts (water fogs per vertex)
   bool twoSided = false;     // back faces are drawn too, lit from their own side
+  bool flatFaces = false;    // every face has one normal (boxes, planes)
+  bool vertexFog = false;    // small beside its distance: fog per vertex is exact enough
+  bool batched = false;      // boxes in world space, each vertex with its colour
   uint32_t key() const;
+  // Diffuse light (or none) and fog worked out per vertex, the highlight alone per pixel: unlit
+  // surfaces, and flat faces under directional lights, where that gives the same colour.
+  bool litPerVertex() const;
 };
 
 ShaderSource meshShader(const MeshVariant& variant);

@@ -114,6 +114,7 @@ Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels,
       glTexImage2D(GL_TEXTURE_2D, ++n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, n);
+    t.levels = n + 1;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   } else if (mipmaps) {
     // Made here rather than by glGenerateMipmap: a software driver builds and compiles a drawing
@@ -133,6 +134,7 @@ Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels,
                    GL_UNSIGNED_BYTE, level.rgba.data());
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, n);
+    t.levels = n + 1;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   } else {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

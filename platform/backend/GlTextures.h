@@ -45,6 +45,7 @@ struct Texture {
   uint32_t id = 0;
   int width = 0;
   int height = 0;
+  int levels = 1;  // mipmap levels, the full size included
 };
 
 // Textures decoded from pictures under the content folder, one per path, kept for the renderer's

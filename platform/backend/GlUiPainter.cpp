@@ -8,6 +8,7 @@
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace engine::gl {
@@ -50,19 +51,42 @@ UiPainter::UiPainter(TextureCache& textures, TextCache& text) : m_textures(textu
   glBindVertexArray(0);
   m_vertices.reserve(4096);
   // Pictures lie flat on the screen at one scale, so one mipmap level per picture looks the same
-  // as blending two and costs half the texture reads.
-  glGenSamplers(1, &m_sampler);
-  glSamplerParameteri(m_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-  glSamplerParameteri(m_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // as blending two and costs half the texture reads; and that level is picked per rectangle, as
+  // the sampler would, not per pixel.
+  glGenSamplers(kLevels, m_levelSamplers);
+  for (int level = 0; level < kLevels; ++level) {
+    GLuint s = m_levelSamplers[level];
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, static_cast<float>(level));
+    glSamplerParameterf(s, GL_TEXTURE_MAX_LOD, static_cast<float>(level));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  // Text is drawn at its own size on whole pixels: each pixel is one texel.
+  glGenSamplers(1, &m_exactSampler);
+  glSamplerParameteri(m_exactSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(m_exactSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(m_exactSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(m_exactSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+int UiPainter::levelFor(const Texture& tex, const Rect& r) {
+  // Texels per pixel, the larger of the two directions: the sampler's scale factor.
+  float rho = std::max(static_cast<float>(tex.width) / std::max(r.width, 1e-6f),
+                       static_cast<float>(tex.height) / std::max(r.height, 1e-6f));
+  float lod = std::log2(std::max(rho, 1e-6f));
+  // Magnified, or minified by up to half a level: the full size. Else the nearest level.
+  int level = lod <= 0.5f ? 0 : static_cast<int>(std::ceil(lod + 0.5f)) - 1;
+  return std::clamp(level, 0, std::min(tex.levels, kLevels) - 1);
 }
 
 UiPainter::~UiPainter() {
   if (m_program) glDeleteProgram(m_program);
   glDeleteBuffers(1, &m_vbo);
   glDeleteVertexArrays(1, &m_vao);
-  glDeleteSamplers(1, &m_sampler);
+  glDeleteSamplers(kLevels, m_levelSamplers);
+  glDeleteSamplers(1, &m_exactSampler);
 }
 
 int UiPainter::draw(Engine& engine, int width, int height) {
@@ -90,6 +114,7 @@ int UiPainter::draw(Engine& engine, int width, int height) {
   glUniform2f(m_screenLoc, static_cast<float>(width), static_cast<float>(height));
   glActiveTexture(GL_TEXTURE0);
   m_texture = 0;
+  m_level = 0;
   m_batches.clear();
 
   Vec2 screen(static_cast<float>(width), static_cast<float>(height));
@@ -110,7 +135,9 @@ int UiPainter::draw(Engine& engine, int width, int height) {
   }
   for (const Batch& b : m_batches) {
     // The missing-picture squares keep their own sharp sampling.
-    glBindSampler(0, b.texture == m_textures.placeholder().id ? 0 : m_sampler);
+    glBindSampler(0, b.texture == m_textures.placeholder().id ? 0
+                     : b.level == kExact                      ? m_exactSampler
+                                                              : m_levelSamplers[b.level]);
     glBindTexture(GL_TEXTURE_2D, b.texture);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
     ++m_calls;
@@ -166,7 +193,7 @@ void UiPainter::drawImage(const Image& image, Rect r) {
       r.height = h;
     }
   }
-  use(tex.id);
+  use(tex.id, levelFor(tex, r));
   // Pictures are stored top row first: v = 0 is the top edge of the rectangle.
   Vec2 uv0(0, 1), uv1(1, 0);
   float fill = math::clamp01(image.fillAmount);
@@ -220,15 +247,18 @@ void UiPainter::drawText(const Text& text, Rect r, float scale) {
   float y = r.y + (r.height - h) * 0.5f;
   // Whole pixels keep glyphs crisp.
   Rect dst{std::round(x), std::round(y), w, h};
-  use(t->id);
+  use(t->id, kExact);
   quad(dst, Vec2(0, 1), Vec2(1, 0), Color{1, 1, 1, text.color.a});
 }
 
-void UiPainter::use(uint32_t texture) {
-  if (texture == m_texture) return;
+void UiPainter::use(uint32_t texture, int level) {
+  if (texture == m_texture && level == m_level) return;
   size_t first = m_batches.empty() ? 0 : m_batches.back().first + m_batches.back().count;
-  if (m_vertices.size() > first) m_batches.push_back({m_texture, first, m_vertices.size() - first});
+  if (m_vertices.size() > first) {
+    m_batches.push_back({m_texture, m_level, first, m_vertices.size() - first});
+  }
   m_texture = texture;
+  m_level = level;
 }
 
 void UiPainter::quad(Rect r, Vec2 uv0, Vec2 uv1, Color c) {

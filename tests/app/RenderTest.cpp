@@ -3,6 +3,7 @@
 #include "platform/backend/GlMeshes.h"
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/GlTextures.h"
+#include "platform/backend/GlUiPainter.h"
 #include "platform/core/Log.h"
 #include "platform/core/SourceTree.h"
 #include "platform/core/Time.h"
@@ -422,7 +423,8 @@ TEST_F(RenderTest, EveryShapeIsDrawnAndLit) {
   struct Case {
     const char* what;
     std::shared_ptr<Mesh> mesh;
-    Vec3 probe;  // a world point on the shape's camera-facing side
+    Vec3 probe;      // a world point on the shape's camera-facing side
+    Vec3 turn = {};  // Euler angles that turn that side to the camera
   };
   const Case cases[] = {
       {"sphere", shape(Mesh::Shape::Sphere), Vec3(0, 0, 0)},
@@ -430,6 +432,7 @@ TEST_F(RenderTest, EveryShapeIsDrawnAndLit) {
       {"cylinder", shape(Mesh::Shape::Cylinder), Vec3(0, 0.8f, 0)},
       {"file mesh without normals", asset<Mesh>("models/tri.json", AssetKind::Mesh),
        Vec3(0.25f, 0.25f, 0)},
+      {"plane", shape(Mesh::Shape::Plane), Vec3(0.25f, 0.25f, 0), Vec3(-90, 0, 0)},
   };
   for (const Case& c : cases) {
     Engine e(EngineOptions{.contentDir = kFixtures});
@@ -442,6 +445,7 @@ TEST_F(RenderTest, EveryShapeIsDrawnAndLit) {
     sun.addComponent<Light>();
     auto& r = addMesh(e, c.what, Mesh::Shape::Box, material({1, 1, 1, 1}), Vec3(0));
     r.mesh = c.mesh;
+    r.transform().setEulerAngles(c.turn);
     gl::Picture pic = frame(e);
     Vec3 screen = cam.worldToScreenPoint(c.probe);
     Color px = at(pic, static_cast<int>(screen.x), static_cast<int>(screen.y));
@@ -508,6 +512,114 @@ TEST_F(RenderTest, FogReachesTheFarEndOfAnObjectCentredNearerThanItStarts) {
   EXPECT_GT(nearC.g, 0.9f) << "no fog before it starts";
   EXPECT_GT(farC.r, 0.9f);
   EXPECT_LT(farC.g, 0.1f) << "the far end should have faded into the fog";
+}
+
+// A box's flat faces are lit once a face and get their highlight only where it can show; a file
+// mesh is always lit per pixel. The box's camera-facing side and a file quad in its place must
+// look the same, highlight and fog included, wherever the light's mirror image falls.
+TEST_F(RenderTest, FlatFacesLookAsIfLitPerPixel) {
+  struct Case {
+    const char* what;
+    Vec3 sun;     // its Euler angles
+    Vec3 camera;  // looking at the face's centre
+    float smoothness;
+    bool fog;
+  };
+  const Case cases[] = {
+      {"matte, lit from the side", Vec3(20, 40, 0), Vec3(0.5f, 0.3f, -4), 0, false},
+      {"default smoothness, the light mirrored onto the face", Vec3(0, 0, 0), Vec3(0, 0, -4), 0.2f,
+       false},
+      {"shiny, the mirror image just off the face's edge", Vec3(30, 0, 0), Vec3(0, 0, -3), 0.8f,
+       false},
+      {"shiny, the mirror image far off the face", Vec3(60, 40, 0), Vec3(1, 0.5f, -4), 0.8f, false},
+      {"fogged, seen from near", Vec3(10, -15, 0), Vec3(0.3f, 0.2f, -2.5f), 0.2f, true},
+      {"fogged, seen from far", Vec3(10, -15, 0), Vec3(0.3f, 0.2f, -12), 0.2f, true},
+  };
+  // The box's -Z face as two triangles: normal towards -Z, clockwise seen from there.
+  auto quad = std::make_shared<Mesh>();
+  quad->shape = Mesh::Shape::Triangles;
+  quad->vertices = {
+      {-0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}};
+  quad->normals.assign(4, Vec3(0, 0, -1));
+  quad->indices = {0, 1, 2, 0, 2, 3};
+  for (const Case& c : cases) {
+    gl::Picture pictures[2];
+    std::vector<std::array<int, 2>> probes;  // points of the face on screen
+    for (int asQuad = 0; asQuad < 2; ++asQuad) {
+      Engine e(EngineOptions{.contentDir = kFixtures});
+      e.input().setScreen(320, 240);
+      Camera& camera = addCamera(e, c.camera, Vec3(0, 0, -1));
+      camera.background = Color{0, 0, 0, 1};
+      for (float u = -0.9f; u <= 0.9f && !asQuad; u += 0.1f) {
+        for (float v = -0.9f; v <= 0.9f; v += 0.1f) {
+          Vec3 px = camera.worldToScreenPoint(Vec3(u, v, -1));
+          int x = static_cast<int>(px.x), y = static_cast<int>(px.y);
+          if (x >= 0 && x < 320 && y >= 0 && y < 240) probes.push_back({x, y});
+        }
+      }
+      RenderSettings& rs = e.renderSettings();
+      rs.ambient = Color{0.2f, 0.2f, 0.25f, 1};
+      rs.fog = c.fog;
+      rs.fogColor = Color{0.3f, 0.6f, 0.9f, 1};
+      rs.fogStart = 1;
+      rs.fogEnd = 14;
+      GameObject& sun = e.createObject("Sun");
+      sun.transform().setEulerAngles(c.sun);
+      sun.addComponent<Light>();
+      auto mat = material({0.8f, 0.5f, 0.3f, 1});
+      mat->smoothness = c.smoothness;
+      auto& r = addMesh(e, c.what, Mesh::Shape::Box, mat, Vec3(0), Vec3(2, 2, 2));
+      if (asQuad) r.mesh = quad;
+      pictures[asQuad] = frame(e);
+    }
+    ASSERT_GT(probes.size(), 100u) << c.what;
+    float worst = 0;
+    for (auto [x, y] : probes) {
+      Color a = at(pictures[0], x, y), b = at(pictures[1], x, y);
+      worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      ASSERT_GT(b.r + b.g + b.b, 0.1f) << c.what << ": the face is missing at " << x << ", " << y;
+    }
+    EXPECT_LE(worst * 255, 2.01f) << c.what;
+  }
+}
+
+// Boxes of one kind are drawn together; boxes whose highlights differ are not. Apart from that
+// the two scenes are the same, and so must their pictures be, also after a box has moved.
+TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
+  gl::Picture pictures[2][2];
+  int calls[2] = {};
+  for (int apart = 0; apart < 2; ++apart) {
+    Engine e(EngineOptions{.contentDir = kFixtures});
+    e.input().setScreen(320, 240);
+    addCamera(e, Vec3(1, 4, -7), Vec3(0, 0, 0)).background = Color{0, 0, 0, 1};
+    GameObject& sun = e.createObject("Sun");
+    sun.transform().setEulerAngles(Vec3(40, -60, 0));
+    sun.addComponent<Light>();
+    const Color colours[] = {{0.9f, 0.2f, 0.1f, 1}, {0.2f, 0.8f, 0.3f, 1}, {0.2f, 0.3f, 0.9f, 1},
+                             {0.9f, 0.9f, 0.2f, 1}, {0.7f, 0.3f, 0.8f, 1}, {0.5f, 0.5f, 0.5f, 1}};
+    std::vector<MeshRenderer*> boxes;
+    for (int i = 0; i < 6; ++i) {
+      auto mat = material(colours[i]);
+      // Far too faint to show, but each box's own: no two draw together.
+      mat->smoothness = apart ? 1e-4f * static_cast<float>(i + 1) : 0;
+      auto& r = addMesh(e, "Box", Mesh::Shape::Box, mat, Vec3(i % 3 * 1.6f - 1.6f, 0, i / 3 * 1.8f),
+                        Vec3(1, 0.5f + 0.3f * static_cast<float>(i), 1));
+      r.transform().setEulerAngles(Vec3(0, 25.0f * static_cast<float>(i), 0));
+      boxes.push_back(&r);
+    }
+    pictures[apart][0] = frame(e);
+    calls[apart] = renderer->drawCalls();
+    boxes[4]->transform().setPosition(Vec3(0.4f, 1.2f, 0.9f));
+    pictures[apart][1] = frame(e);
+  }
+  EXPECT_LT(calls[0], calls[1]) << "the boxes should have been drawn together";
+  for (int moved = 0; moved < 2; ++moved) {
+    gl::PictureDiff d = gl::comparePictures(pictures[0][moved], pictures[1][moved]);
+    EXPECT_LT(d.shareOff, 0.0005) << (moved ? "after a box moved" : "before");
+    EXPECT_LT(d.meanAbsolute, 0.1) << (moved ? "after a box moved" : "before");
+  }
+  EXPECT_GT(gl::comparePictures(pictures[0][0], pictures[0][1]).shareOff, 0.01)
+      << "the moved box should show where it went";
 }
 
 TEST_F(RenderTest, OrthographicCameraShowsOrthographicSize) {
@@ -861,6 +973,33 @@ TEST(PictureMipmap, HalvesByTheMeanOfEachTwoByTwo) {
       EXPECT_EQ(out.rgba[i * 4], c.grey[i]) << c.what << " pixel " << i;
       EXPECT_EQ(out.rgba[i * 4 + 3], 255 - c.grey[i]) << c.what << " alpha of pixel " << i;
     }
+  }
+}
+
+// Interface pictures are sampled at one level per rectangle; it must be the level the sampler
+// itself would pick, or a picture drawn small turns blurred or shimmers.
+TEST(InterfaceMipmap, PicksTheLevelTheSamplerWould) {
+  struct Case {
+    const char* what;
+    int width, height, levels;  // of the picture
+    float drawnW, drawnH;
+    int level;
+  };
+  const Case cases[] = {
+      {"at its own size", 64, 64, 7, 64, 64, 0},
+      {"magnified", 64, 64, 7, 200, 150, 0},
+      {"a little smaller: still the full size", 64, 64, 7, 46, 46, 0},
+      {"past half a level smaller: the next", 64, 64, 7, 45, 45, 1},
+      {"half", 64, 64, 7, 32, 32, 1},
+      {"a quarter", 64, 64, 7, 16, 16, 2},
+      {"squeezed one way: the larger scale counts", 64, 64, 7, 64, 16, 2},
+      {"smaller than its smallest level", 64, 64, 7, 0.2f, 0.2f, 6},
+      {"without mipmaps", 64, 64, 1, 8, 8, 0},
+  };
+  for (const Case& c : cases) {
+    gl::Texture t;
+    t.width = c.width, t.height = c.height, t.levels = c.levels;
+    EXPECT_EQ(gl::UiPainter::levelFor(t, Rect{10, 20, c.drawnW, c.drawnH}), c.level) << c.what;
   }
 }
 
