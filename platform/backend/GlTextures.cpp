@@ -107,31 +107,26 @@ Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels,
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  if (mipmaps && levels != nullptr && fitLevels(width, height, *levels)) {
+  if (mipmaps) {
+    // Made here when they did not come with the picture, rather than by glGenerateMipmap: a
+    // software driver builds and compiles a drawing pipeline for that, tens of milliseconds of
+    // start-up for a few small pictures.
+    DecodedPicture made;
+    if (levels == nullptr || !fitLevels(width, height, *levels)) {
+      made.width = width;
+      made.height = height;
+      made.rgba.resize(static_cast<size_t>(width) * height * 4);
+      for (int y = 0; y < height; ++y) {
+        std::copy_n(rgba + static_cast<size_t>(y) * rowPixels * 4, static_cast<size_t>(width) * 4,
+                    made.rgba.begin() + static_cast<std::ptrdiff_t>(y) * width * 4);
+      }
+      makeMipmaps(made);
+      levels = &made.mipmaps;
+    }
     int n = 0, w = width, h = height;
     for (const std::vector<uint8_t>& level : *levels) {
       w = std::max(1, w / 2), h = std::max(1, h / 2);
       glTexImage2D(GL_TEXTURE_2D, ++n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, n);
-    t.levels = n + 1;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  } else if (mipmaps) {
-    // Made here rather than by glGenerateMipmap: a software driver builds and compiles a drawing
-    // pipeline for that, tens of milliseconds of start-up for a few small pictures.
-    Picture level;
-    level.width = width;
-    level.height = height;
-    level.rgba.resize(static_cast<size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-      std::copy_n(rgba + static_cast<size_t>(y) * rowPixels * 4, static_cast<size_t>(width) * 4,
-                  level.rgba.begin() + static_cast<std::ptrdiff_t>(y) * width * 4);
-    }
-    int n = 0;
-    while (level.width > 1 || level.height > 1) {
-      level = halved(level);
-      glTexImage2D(GL_TEXTURE_2D, ++n, GL_RGBA8, level.width, level.height, 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, level.rgba.data());
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, n);
     t.levels = n + 1;
