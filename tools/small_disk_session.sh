@@ -9,7 +9,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 game="${1:-$root/build/release/tiderun}"
 courses="${2:-30}"
 size="${3:-2m}"
-command -v sqlite3 >/dev/null || { echo "small_disk_session: needs sqlite3" >&2; exit 2; }
 work="$(mktemp -d)"
 disk="$work/disk"
 mkdir -p "$disk"
@@ -33,8 +32,9 @@ echo "files:"
 df -k "$disk" | awk 'NR == 2 {printf "  disk: %d KiB of %d KiB used\n", $3, $2}'
 # Read back from a copy: the store's log travels with it, and nothing is written to the full disk.
 cp -a "$data" "$work/copy"
-saved=$(sqlite3 "$work/copy/progress.db" "SELECT value FROM kv WHERE key = 'MyBalance'" 2>&1 ||
-  echo "unreadable")
+saved=$(python3 -c 'import sqlite3, sys
+row = sqlite3.connect(sys.argv[1]).execute("SELECT value FROM kv WHERE key = ?", ("MyBalance",)).fetchone()
+print(row[0] if row else "")' "$work/copy/progress.db" 2>&1 || echo "unreadable")
 saved=${saved:-0}
 warnings=$(grep -c . "$work/err" || true)
 echo "courses finished: $finished; coins earned: $earned; coins saved: $saved"

@@ -9,18 +9,12 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 # CPU seconds of the finished children (user + sys), in tenths, into cpu_tenths: under load the
-# fair figure. Read in this shell: a subshell would count only its own children.
-cpu_file=$(mktemp)
+# fair figure. The kernel keeps it for this shell (fields 16 and 17 of its stat, in clock ticks).
+ticks=$(getconf CLK_TCK)
 child_cpu() {
-  local _ t m sec whole frac
-  times >"$cpu_file"
-  { read -r _; read -r -a t; } <"$cpu_file"
-  cpu_tenths=0
-  for m in "${t[@]}"; do  # 1m2.345s
-    sec=${m#*m} && sec=${sec%s}
-    whole=${sec%.*} frac=${sec#*.}
-    cpu_tenths=$((cpu_tenths + 10#${m%%m*} * 600 + 10#$whole * 10 + 10#${frac:0:1}))
-  done
+  local -a s
+  read -r -a s </proc/$$/stat
+  cpu_tenths=$(((s[15] + s[16]) * 10 / ticks))
 }
 declare -a phase_names=() phase_starts=() phase_cpus=()
 phase() {
@@ -60,7 +54,6 @@ finish() {
   # A phase that failed leaves no fuzzer running behind it.
   if [[ -n $fuzz_pid ]]; then kill "$fuzz_pid" 2>/dev/null || true; fi
   summary
-  rm -f "$cpu_file"
 }
 trap finish EXIT
 
