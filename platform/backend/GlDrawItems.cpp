@@ -198,7 +198,8 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     v.dirLights = static_cast<uint8_t>(frameLights.dirs);
     v.pointLights = static_cast<uint8_t>(frameLights.points);
     v.flatFaces = r->mesh->shape == Mesh::Shape::Box || r->mesh->shape == Mesh::Shape::Plane;
-    if (v.specular && v.flatFaces && !v.twoSided &&
+    // Only the sun's highlight is tested: point lights keep theirs per pixel.
+    if (v.specular && v.flatFaces && !v.twoSided && frameLights.points == 0 &&
         !highlightShows(model, r->mesh->shape, cameraPos, frameLights, gl::shininessOf(*mat),
                         gl::highlightOf(*mat))) {
       v.specular = false;
@@ -321,12 +322,12 @@ void GlRenderer::State::batchBoxes() {
                  GL_STREAM_DRAW);
     glBindVertexArray(0);
     batch.mesh.indexCount = static_cast<int>(boxes * perBox);
-    batch.material = *g.boxes.front()->material;
     gl::MeshVariant v = g.variant;
     v.batched = true;
     DrawItem& slot = opaqueDrawn[g.slot];
     slot.mesh = &batch.mesh;
-    slot.material = &batch.material;
+    // slot.material stays the nearest box's: the highlight is the group's, the colours are the
+    // vertices'.
     slot.program = &meshProgram(v);
     slot.model = Mat4(1);
   }

@@ -98,7 +98,6 @@ struct DrawItem {
 struct BoxBatch {
   GpuMesh mesh;
   size_t capacity = 0;  // bytes of vertices the buffer holds
-  Material material;    // the highlight's; the colour comes with each vertex
 };
 
 // A box's vertex in a batch: where it is, facing where, and its colour.

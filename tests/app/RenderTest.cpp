@@ -524,6 +524,7 @@ TEST_F(RenderTest, FlatFacesLookAsIfLitPerPixel) {
     Vec3 camera;  // looking at the face's centre
     float smoothness;
     bool fog;
+    bool lamp = false;  // a point light before the face as well
   };
   const Case cases[] = {
       {"matte, lit from the side", Vec3(20, 40, 0), Vec3(0.5f, 0.3f, -4), 0, false},
@@ -534,6 +535,8 @@ TEST_F(RenderTest, FlatFacesLookAsIfLitPerPixel) {
       {"shiny, the mirror image far off the face", Vec3(60, 40, 0), Vec3(1, 0.5f, -4), 0.8f, false},
       {"fogged, seen from near", Vec3(10, -15, 0), Vec3(0.3f, 0.2f, -2.5f), 0.2f, true},
       {"fogged, seen from far", Vec3(10, -15, 0), Vec3(0.3f, 0.2f, -12), 0.2f, true},
+      {"a lamp's highlight where the sun's cannot show", Vec3(60, 40, 0), Vec3(0, 0, -4), 0.8f,
+       false, true},
   };
   // The box's -Z face as two triangles: normal towards -Z, clockwise seen from there.
   auto quad = std::make_shared<Mesh>();
@@ -566,6 +569,11 @@ TEST_F(RenderTest, FlatFacesLookAsIfLitPerPixel) {
       GameObject& sun = e.createObject("Sun");
       sun.transform().setEulerAngles(c.sun);
       sun.addComponent<Light>();
+      if (c.lamp) {
+        GameObject& lamp = e.createObject("Lamp");
+        lamp.transform().setPosition(Vec3(0, 0, -2));
+        lamp.addComponent<Light>().kind = Light::Kind::Point;
+      }
       auto mat = material({0.8f, 0.5f, 0.3f, 1});
       mat->smoothness = c.smoothness;
       auto& r = addMesh(e, c.what, Mesh::Shape::Box, mat, Vec3(0), Vec3(2, 2, 2));
