@@ -77,6 +77,7 @@ bool Autoplay::frame() {
     // Set-up keeps a stored course number in range, so a course past the last would play another.
     LevelManager* lm = LevelManager::Instance();
     size_t courses = lm ? lm->GamePlay_Levels.size() : 0;
+    // A course past the last ends the run however many were asked for.
     if (courses > 0 && static_cast<size_t>(m_level) > courses) {
       say("autoplay: there is no course " + std::to_string(m_level) + "; the courses are 1 to " +
           std::to_string(courses));
@@ -130,8 +131,7 @@ bool Autoplay::frame() {
   }
   bool more = m_overAt < 0 || now - m_overAt < kLinger;
   if (!more) say("autoplay: " + m_bot->describe());
-  // A course past the last ends the run however many were asked for.
-  if (!more && m_level < m_lastLevel && m_exitCode != 2) {
+  if (!more && m_level < m_lastLevel) {
     next();
     return true;
   }

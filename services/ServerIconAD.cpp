@@ -115,25 +115,23 @@ void ServerIconAD::onUpdate() {
 
 // ---- the list ----
 
-engine::Routine ServerIconAD::retryAfterWait(std::string uri) {
-  co_await engine::waitSeconds(static_cast<float>(waitTime));
-  if (waitTime < kLongestWait) ++waitTime;
-  startRoutine(GetRequest(std::move(uri)), "GetRequest");
-}
-
-engine::Routine ServerIconAD::askAgainAfterWait(std::string uri) {
-  // On the wall clock: a headless run's fast game clock would ask the server hundreds of times a
-  // second, and a paused game should not hold the list back.
-  engine::WallClock& clock = engine().wallClock();
-  const double due = clock.now() + waitTime;
-  co_await engine::until([&clock, due] { return clock.now() >= due; });
+engine::Routine ServerIconAD::retryAfterWait(std::string uri, Wait wait) {
+  if (wait == Wait::GameTime) {
+    co_await engine::waitSeconds(static_cast<float>(waitTime));
+  } else {
+    // On the wall clock: a headless run's fast game clock would ask the server hundreds of times
+    // a second, and a paused game should not hold the list back.
+    engine::WallClock& clock = engine().wallClock();
+    const double due = clock.now() + waitTime;
+    co_await engine::until([&clock, due] { return clock.now() >= due; });
+  }
   if (waitTime < kLongestWait) ++waitTime;
   startRoutine(GetRequest(std::move(uri)), "GetRequest");
 }
 
 engine::Routine ServerIconAD::GetRequest(std::string uri) {
   if (!engine().device().isNetworkReachable()) {
-    startRoutine(retryAfterWait(std::move(uri)), "GetRequest");
+    startRoutine(retryAfterWait(std::move(uri), Wait::GameTime), "GetRequest");
     co_return;
   }
   engine::HttpLimits limits{static_cast<size_t>(std::max(1, maxListBytes)), requestTimeout};
@@ -147,7 +145,7 @@ engine::Routine ServerIconAD::GetRequest(std::string uri) {
                                             : answer.error);
     // A server that fails is asked again after the same growing wait as an offline device, not
     // at once in a loop.
-    startRoutine(askAgainAfterWait(std::move(uri)), "GetRequest");
+    startRoutine(retryAfterWait(std::move(uri), Wait::WallTime), "GetRequest");
     co_return;
   }
   const std::string& body = answer.body;

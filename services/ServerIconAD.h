@@ -63,8 +63,8 @@ class ServerIconAD : public engine::Component {
  private:
   // The wait before the next attempt: waitTime seconds, then one more, up to 10. Offline, in
   // game time (nothing is asked of the network meanwhile); after a failed answer, in wall time.
-  engine::Routine retryAfterWait(std::string uri);
-  engine::Routine askAgainAfterWait(std::string uri);
+  enum class Wait { GameTime, WallTime };
+  engine::Routine retryAfterWait(std::string uri, Wait wait);
   // Takes over the scene references of a later copy and points its buttons at this fetcher.
   void adopt(ServerIconAD& later);
   void hidePlacements();
