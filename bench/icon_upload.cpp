@@ -52,15 +52,18 @@ void BM_FirstDraw(benchmark::State& state) {
   const std::vector<uint8_t> rgba = pixels();
   auto texture = std::make_shared<engine::Texture2D>(kSide, kSide);
   texture->setPixels(rgba);
+  std::vector<std::vector<uint8_t>> copies;  // as the decoding thread hands them over
   if (kDrawn == Drawn::WithItsCopies) {
-    // As the decoding thread hands it over.
     engine::DecodedPicture picture{kSide, kSide, rgba};
     engine::makeMipmaps(picture);
-    texture->setMipmaps(std::move(picture.mipmaps));
+    copies = std::move(picture.mipmaps);
   }
   texture->applyEncoded(engine::encodePng(kSide, kSide, rgba));
   auto sprite = engine::Texture2D::createSprite(texture, {0, 0, kSide, kSide}, {0.5f, 0.5f}, 100);
   for (auto _ : state) {
+    state.PauseTiming();
+    texture->setMipmaps(copies);  // the upload takes them
+    state.ResumeTiming();
     engine::gl::TextureCache cache("/");
     const engine::gl::Texture& t =
         kDrawn == Drawn::DecodedAgain ? cache.get(sprite->texture.substr(1)) : cache.get(*sprite);

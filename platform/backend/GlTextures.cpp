@@ -191,9 +191,10 @@ const Texture& TextureCache::get(const Sprite& sprite) {
     }
   }
   const std::vector<uint8_t>& rgba = made->getPixels();
+  const std::vector<std::vector<uint8_t>> levels = sprite.runtimeTexture->takeMipmaps();
   Made& slot = m_made[made] = Made{sprite.runtimeTexture, made->version(),
                                    uploadTexture(rgba.data(), made->width(), made->height(),
-                                                 made->width(), true, true, &made->mipmaps())};
+                                                 made->width(), true, true, &levels)};
   return slot.texture.id ? slot.texture : m_missing;
 }
 

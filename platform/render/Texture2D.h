@@ -29,9 +29,10 @@ class Texture2D {
   // Transparent black until set.
   const std::vector<uint8_t>& getPixels() const;
   // Smaller copies of the pixels for drawing them small (DecodedPicture::mipmaps), made where they
-  // were decoded; the renderer makes its own when these do not fit. setPixels() drops them.
+  // were decoded; the renderer takes them as it uploads (they are not kept twice) and makes its
+  // own when these are gone or do not fit. setPixels() drops them.
   void setMipmaps(std::vector<std::vector<uint8_t>> levels) { m_mipmaps = std::move(levels); }
-  const std::vector<std::vector<uint8_t>>& mipmaps() const { return m_mipmaps; }
+  std::vector<std::vector<uint8_t>> takeMipmaps() { return std::move(m_mipmaps); }
 
   // Makes the current pixels what is drawn. The renderer reads pictures by path, so the pixels go
   // into an anonymous file in memory (nothing is written to storage) and drawPath() names it.
