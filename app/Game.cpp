@@ -384,8 +384,10 @@ int Game::State::setup() {
   // The bot plays from the courses scene; the store it is given there says which course.
   firstScene = o.autoplay ? 1 : o.scene;
   storeFile = progressFile;
-  // The bot's coins and unlocks are not the player's, unless its run stands for a player's.
-  if (o.autoplay && !o.keepProgress) storeFile.clear();
+  // The bot's coins, unlocks, analytics and replay are not the player's, unless its run stands
+  // for a player's.
+  const bool playersRun = !o.autoplay || o.keepProgress;
+  if (!playersRun) storeFile.clear();
   if (replaying) {
     header = replay.header;
     if (!takeShapingArguments(header.options, o, error)) {
@@ -448,7 +450,7 @@ int Game::State::setup() {
       std::make_unique<engine::SimulatedAdSdk>(e, adNetworkSettings(eo.contentDir, o), header.seed);
   engine::AdSdk::install(ads.get());
   // Neither a replay nor the bot adds to the player's analytics (unless it plays as the player).
-  if (!replaying && (!o.autoplay || o.keepProgress)) {
+  if (!replaying && playersRun) {
     analytics = std::make_unique<engine::JsonLinesAnalytics>(data / "analytics.jsonl",
                                                              app.analyticsOnStartup);
   }
@@ -550,7 +552,7 @@ int Game::State::setup() {
   fs::path lastRun = data / "last-run.replay";
   // The player's last run stays theirs: neither its own replay nor the bot overwrites it (unless
   // the bot plays as the player).
-  if (!(replaying && fs::equivalent(o.replay, lastRun, ec)) && (!autoplay || o.keepProgress))
+  if (!(replaying && fs::equivalent(o.replay, lastRun, ec)) && playersRun)
     recordFiles.push_back(lastRun);
   for (const fs::path& f : recordFiles) {
     if (f == lastRun && !clearForOwnFile(f)) continue;

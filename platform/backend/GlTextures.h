@@ -71,8 +71,9 @@ class TextureCache {
   Texture m_white;
   Texture m_missing;
   std::unordered_map<std::string, Texture> m_textures;
-  // Uploads of pictures made at run time, released once their texture is gone or re-applied: a
-  // menu shown again brings new downloads, and a key by path would meet a reused file number.
+  // Uploads of pictures made at run time, released at the next upload after their texture is gone
+  // or re-applied: a menu shown again brings new downloads, and a key by path would meet a reused
+  // file number.
   struct Made {
     std::weak_ptr<const Texture2D> owner;
     uint64_t version = 0;
