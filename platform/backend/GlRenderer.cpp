@@ -52,7 +52,7 @@ GlRenderer::~GlRenderer() {
   for (auto& [key, p] : s.meshPrograms) {
     if (p.id) glDeleteProgram(p.id);
   }
-  for (Program* p : {&s.sky[0], &s.sky[1], &s.particle}) {
+  for (Program* p : {&s.sky[0], &s.sky[1], &s.sky[2], &s.sky[3], &s.particle}) {
     if (p->id) glDeleteProgram(p->id);
   }
   glDeleteVertexArrays(1, &s.emptyVao);
@@ -256,6 +256,13 @@ void GlRenderer::draw(Engine& engine) {
     // tells the two apart: the scene marks 1, water over nothing 2. A textured sky cannot be
     // folded in and is drawn under the water.
     bool split = !s.water.empty() && (!rs.skybox || rs.skybox->texture.empty()) && s.hasStencil();
+    // Opaque water hides the sky: it is drawn only over the rows water leaves open. Those are
+    // mostly open sky, so it goes first with no depth test, cheaper than testing each pixel
+    // behind the scene.
+    int skyRows[2];
+    if (split && rs.skybox && s.skyRows(viewProj, skyRows)) {
+      s.drawSky(*rs.skybox, *cam, view, proj, skyRows, false);
+    }
     if (split) {
       glEnable(GL_STENCIL_TEST);
       glStencilMask(0xFF);
@@ -283,15 +290,10 @@ void GlRenderer::draw(Engine& engine) {
       }
       glDisable(GL_STENCIL_TEST);
     }
-    if (rs.skybox) {
-      // Opaque water hides the sky: it is drawn only over the rows water leaves open.
-      int rows[2] = {0, h};
-      if (!split || s.skyRows(viewProj, rows)) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, rows[0], w, rows[1] - rows[0]);
-        s.drawSky(*rs.skybox, *cam, view, proj);
-        glDisable(GL_SCISSOR_TEST);
-      }
+    if (!split && rs.skybox) {
+      // The whole screen, where the scene leaves it open.
+      const int rows[2] = {0, h};
+      s.drawSky(*rs.skybox, *cam, view, proj, rows, true);
     }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -138,7 +138,7 @@ struct GlRenderer::State {
   gl::UiPainter ui;
   // Built on first use: a frame compiles only the variants it draws.
   std::unordered_map<uint32_t, Program> meshPrograms;
-  Program sky[2];  // plain gradient, textured
+  Program sky[4];  // plain gradient, textured; each for perspective and orthographic cameras
   Program particle;
   GLuint emptyVao = 0, particleVao = 0, particleVbo = 0;
   size_t particleCapacity = 0;
@@ -175,7 +175,10 @@ struct GlRenderer::State {
     return p;
   }
   void setFrameUniforms(Program& p, Engine& engine, Vec3 cameraPos, const Mat4& viewProj);
-  void drawSky(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj);
+  // Over the screen's rows from rows[0] to rows[1] (bottom up): before the scene, or behind what
+  // has been drawn.
+  void drawSky(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj,
+               const int rows[2], bool behindScene);
   void buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos);
   // `clip`, when given, is the screen rectangle (x0, y0, x1, y1 in pixels) the draws are kept to:
   // of a grid mesh only the cells that can reach into it are drawn.

@@ -18,20 +18,26 @@ using gl::DrawItem;
 using gl::Program;
 
 void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const Mat4& view,
-                                const Mat4& proj) {
-  bool textured = !skyMat.texture.empty();
-  Program& p = loaded(sky[textured ? 1 : 0], [&] { return gl::skyboxShader(textured); });
+                                const Mat4& proj, const int rows[2], bool behindScene) {
+  bool textured = !skyMat.texture.empty(), ortho = cam.orthographic;
+  Program& p = loaded(sky[(textured ? 2 : 0) + (ortho ? 1 : 0)],
+                      [&] { return gl::skyboxShader(textured, ortho); });
   if (!p.id) return;
   // Rotation only: the sky is infinitely far away.
   Mat4 rotView = Mat4(glm::mat3(view));
   Mat4 inv = glm::inverse(proj * rotView);
-  // At the far plane behind everything drawn so far: covered pixels fail the depth test.
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_FALSE);
+  if (behindScene) {
+    // At the far plane behind everything drawn so far: covered pixels fail the depth test.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+  } else {
+    glDisable(GL_DEPTH_TEST);  // drawn first: what comes after simply covers it
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, rows[0], width, rows[1] - rows[0]);
   glUseProgram(p.id);
   glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
-  glUniform1f(p.ortho, cam.orthographic ? 1.0f : 0.0f);
   glUniform4f(p.top, skyMat.color.r, skyMat.color.g, skyMat.color.b, 1);
   glUniform4f(p.bottom, skyMat.colorBottom.r, skyMat.colorBottom.g, skyMat.colorBottom.b, 1);
   glActiveTexture(GL_TEXTURE0);
@@ -39,6 +45,8 @@ void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++drawCalls;
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
 }
