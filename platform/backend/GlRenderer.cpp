@@ -223,7 +223,8 @@ void GlRenderer::draw(Engine& engine) {
 #endif
   glClearStencil(0);
   glStencilMask(0xFF);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  constexpr GLbitfield kDepthStencil = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  if (!cam) glClear(GL_COLOR_BUFFER_BIT | kDepthStencil);
 
   if (cam) {
     s.collect(engine);
@@ -258,9 +259,12 @@ void GlRenderer::draw(Engine& engine) {
     bool split = !s.water.empty() && (!rs.skybox || rs.skybox->texture.empty()) && s.hasStencil();
     // Opaque water hides the sky: it is drawn only over the rows water leaves open. Those are
     // mostly open sky, so it goes first with no depth test, cheaper than testing each pixel
-    // behind the scene.
+    // behind the scene. Every other row is covered by opaque water, so then no pixel keeps the
+    // clear colour and it need not be written.
+    bool skyUnder = split && rs.skybox && s.skyProgram(*rs.skybox, *cam).id;
+    glClear(skyUnder ? kDepthStencil : GL_COLOR_BUFFER_BIT | kDepthStencil);
     int skyRows[2];
-    if (split && rs.skybox && s.skyRows(viewProj, skyRows)) {
+    if (skyUnder && s.skyRows(viewProj, skyRows)) {
       s.drawSky(*rs.skybox, *cam, view, proj, skyRows, false);
     }
     if (split) {

@@ -175,6 +175,7 @@ struct GlRenderer::State {
     return p;
   }
   void setFrameUniforms(Program& p, Engine& engine, Vec3 cameraPos, const Mat4& viewProj);
+  Program& skyProgram(const Material& sky, const Camera& cam);
   // Over the screen's rows from rows[0] to rows[1] (bottom up): before the scene, or behind what
   // has been drawn.
   void drawSky(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj,

@@ -17,11 +17,15 @@ namespace engine {
 using gl::DrawItem;
 using gl::Program;
 
+Program& GlRenderer::State::skyProgram(const Material& skyMat, const Camera& cam) {
+  bool textured = !skyMat.texture.empty(), ortho = cam.orthographic;
+  return loaded(sky[(textured ? 2 : 0) + (ortho ? 1 : 0)],
+                [&] { return gl::skyboxShader(textured, ortho); });
+}
+
 void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const Mat4& view,
                                 const Mat4& proj, const int rows[2], bool behindScene) {
-  bool textured = !skyMat.texture.empty(), ortho = cam.orthographic;
-  Program& p = loaded(sky[(textured ? 2 : 0) + (ortho ? 1 : 0)],
-                      [&] { return gl::skyboxShader(textured, ortho); });
+  Program& p = skyProgram(skyMat, cam);
   if (!p.id) return;
   // Rotation only: the sky is infinitely far away.
   Mat4 rotView = Mat4(glm::mat3(view));

@@ -933,6 +933,11 @@ TEST_F(RenderTest, SkyShowsWhereverWaterAndSceneLeaveTheScreenOpen) {
   };
   constexpr float kHalf = 10, kMargin = 0.4f;  // the water's half width; its edges' doubt
   for (const Case& c : cases) {
+    // A magenta frame first: a pixel the next one leaves unwritten keeps it, cleared or not.
+    Engine blank(EngineOptions{.contentDir = kFixtures});
+    blank.input().setScreen(320, 240);
+    addCamera(blank, Vec3(0), Vec3(0, 0, 1)).background = Color{1, 0, 1, 1};
+    renderer->draw(blank);
     Engine e(EngineOptions{.contentDir = kFixtures});
     e.input().setScreen(320, 240);
     Camera& cam = addCamera(e, c.eye, c.lookAt);
