@@ -257,16 +257,15 @@ void GlRenderer::draw(Engine& engine) {
     // tells the two apart: the scene marks 1, water over nothing 2. A textured sky cannot be
     // folded in and is drawn under the water.
     bool split = !s.water.empty() && (!rs.skybox || rs.skybox->texture.empty()) && s.hasStencil();
-    // Opaque water hides the sky: it is drawn only over the rows water leaves open. Those are
-    // mostly open sky, so it goes first with no depth test, cheaper than testing each pixel
-    // behind the scene. Every other row is covered by opaque water, so then no pixel keeps the
-    // clear colour and it need not be written.
-    bool skyUnder = split && rs.skybox && s.skyProgram(*rs.skybox, *cam).id;
-    glClear(skyUnder ? kDepthStencil : GL_COLOR_BUFFER_BIT | kDepthStencil);
-    int skyRows[2];
-    if (skyUnder && s.skyRows(viewProj, skyRows)) {
-      s.drawSky(*rs.skybox, *cam, view, proj, skyRows, false);
-    }
+    // Opaque water hides the sky: it is drawn only over the rows water leaves open, and water
+    // covers every other row, so no pixel keeps the clear colour and it need not be written.
+    // Mostly open sky is cheaper drawn first with no depth test than tested behind the scene.
+    bool skyBand = split && rs.skybox && s.skyProgram(*rs.skybox, *cam).id;
+    glClear(skyBand ? kDepthStencil : GL_COLOR_BUFFER_BIT | kDepthStencil);
+    int skyRows[2] = {0, h};
+    bool skyShows = skyBand && s.skyRows(viewProj, skyRows);
+    bool skyFirst = skyShows && s.mostlyOpen(viewProj, skyRows);
+    if (skyFirst) s.drawSky(*rs.skybox, *cam, view, proj, skyRows, false);
     if (split) {
       glEnable(GL_STENCIL_TEST);
       glStencilMask(0xFF);
@@ -294,10 +293,8 @@ void GlRenderer::draw(Engine& engine) {
       }
       glDisable(GL_STENCIL_TEST);
     }
-    if (!split && rs.skybox) {
-      // The whole screen, where the scene leaves it open.
-      const int rows[2] = {0, h};
-      s.drawSky(*rs.skybox, *cam, view, proj, rows, true);
+    if (rs.skybox && (!split || (skyShows && !skyFirst))) {
+      s.drawSky(*rs.skybox, *cam, view, proj, skyRows, true);  // where the scene leaves it open
     }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

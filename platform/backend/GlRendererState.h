@@ -204,7 +204,10 @@ struct GlRenderer::State {
   bool hasStencil();
   int stencilBits = -1;
   void drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine);
+  bool screenRect(const DrawItem& it, const Mat4& viewProj, float top,
+                  std::array<int, 4>& rect) const;
   void underWater(const Mat4& viewProj);
+  bool mostlyOpen(const Mat4& viewProj, const int rows[2]) const;
   std::vector<std::array<int, 4>> submerged;
   bool skyRows(const Mat4& viewProj, int rows[2]) const;
   GLsync lastFrame = nullptr;

@@ -916,20 +916,23 @@ Color skyAt(Vec3 ray, float ndcY, bool orthographic, Color top, Color bottom) {
 }
 
 // Over a square of water whose near, side and far edges are all on screen, with a post rising out
-// of it past the horizon: the sky must fill every pixel that neither the water nor the post
-// covers, with its own gradient, and never paint over either. A pixel counts as open or as water
-// only if it is so with the waves at their lowest and at their highest.
+// of it past the horizon (and in one view a wall behind): the sky must fill every pixel that
+// neither the water nor the post covers, with its own gradient, and never paint over either. A
+// pixel counts as open or as water only if it is so with the waves at their lowest and at their
+// highest.
 TEST_F(RenderTest, SkyShowsWhereverWaterAndSceneLeaveTheScreenOpen) {
   const Color top{0.95f, 0.3f, 0.1f, 1}, bottom{1, 0.95f, 0.2f, 1};  // far from the water's
   struct Case {
     const char* what;
     bool orthographic;
     Vec3 eye, lookAt;
+    bool wall;  // across the far side, hiding most of the sky
   };
   const Case cases[] = {
-      {"perspective, looking along", false, Vec3(0, 7, -19), Vec3(0, 0, 1)},
-      {"perspective, turned and tilted up", false, Vec3(-13, 5, -15), Vec3(2, 1.5f, 3)},
-      {"orthographic", true, Vec3(0, 12, -24), Vec3(0, 0, 0)},
+      {"perspective, looking along", false, Vec3(0, 7, -19), Vec3(0, 0, 1), false},
+      {"perspective, turned and tilted up", false, Vec3(-13, 5, -15), Vec3(2, 1.5f, 3), false},
+      {"orthographic", true, Vec3(0, 12, -24), Vec3(0, 0, 0), false},
+      {"perspective, a wall behind the water", false, Vec3(0, 4, -19), Vec3(0, 2, 1), true},
   };
   constexpr float kHalf = 10, kMargin = 0.4f;  // the water's half width; its edges' doubt
   for (const Case& c : cases) {
@@ -948,8 +951,13 @@ TEST_F(RenderTest, SkyShowsWhereverWaterAndSceneLeaveTheScreenOpen) {
     e.renderSettings().skybox->colorBottom = bottom;
     addMesh(e, "Water", Mesh::Shape::Plane, material({0.1f, 0.45f, 0.7f, 1}, "water"), Vec3(0),
             Vec3(2 * kHalf / 10, 1, 2 * kHalf / 10));
-    addMesh(e, "Post", Mesh::Shape::Box, material({1, 0, 0, 1}, "unlit"), Vec3(2, 4, 3),
-            Vec3(2, 8, 2));
+    // Boxes as their bounds, each grown a little for the rays through them.
+    std::vector<std::pair<Vec3, Vec3>> boxes{{Vec3(1, 0, 2), Vec3(3, 8, 4)}};
+    if (c.wall) boxes.emplace_back(Vec3(-40, 0, 11), Vec3(40, 9, 12));
+    for (const auto& [lo, hi] : boxes) {
+      addMesh(e, "Box", Mesh::Shape::Box, material({1, 0, 0, 1}, "unlit"), (lo + hi) * 0.5f,
+              hi - lo);
+    }
     gl::Picture pic = frame(e);
     Mat4 inv = glm::inverse(cam.projectionMatrix(320.0f / 240.0f) * cam.viewMatrix());
     int open = 0, water = 0, wrong = 0, holes = 0;
@@ -967,14 +975,15 @@ TEST_F(RenderTest, SkyShowsWhereverWaterAndSceneLeaveTheScreenOpen) {
           return out > kMargin ? -1 : out < -kMargin ? 1 : 0;
         };
         int low = meets(-gl::kWaterWaveReach), high = meets(gl::kWaterWaveReach);
-        // The post's box, seen from the front: a ray through it is not open sky.
-        Vec3 lo(0.95f, -1, 1.95f), hi(3.05f, 8.05f, 4.05f);  // a little grown
-        float t0 = 0, t1 = 1;
-        for (int i = 0; i < 3; ++i) {
-          float ta = (lo[i] - from[i]) / dir[i], tb = (hi[i] - from[i]) / dir[i];
-          t0 = std::max(t0, std::min(ta, tb)), t1 = std::min(t1, std::max(ta, tb));
+        bool post = false;  // a ray through a box, open sky or not
+        for (const auto& [lo, hi] : boxes) {
+          float t0 = 0, t1 = 1;
+          for (int i = 0; i < 3; ++i) {
+            float ta = (lo[i] - 0.05f - from[i]) / dir[i], tb = (hi[i] + 0.05f - from[i]) / dir[i];
+            t0 = std::max(t0, std::min(ta, tb)), t1 = std::min(t1, std::max(ta, tb));
+          }
+          post = post || t0 <= t1;
         }
-        bool post = t0 <= t1;
         Color got = at(pic, x, y), s = skyAt(dir, ndc.y, c.orthographic, top, bottom);
         if (magenta(got)) ++holes;
         if (low == 1 && high == 1 && !post) {
@@ -996,7 +1005,7 @@ TEST_F(RenderTest, SkyShowsWhereverWaterAndSceneLeaveTheScreenOpen) {
         at(pic, int((mid.x / mid.w * 0.5f + 0.5f) * 320), int((mid.y / mid.w * 0.5f + 0.5f) * 240));
     EXPECT_GT(p.r, 0.95f) << c.what;
     EXPECT_LT(p.g + p.b, 0.05f) << c.what;
-    EXPECT_GT(open, 320 * 240 / 10) << c.what << ": the view should show open sky";
+    EXPECT_GT(open, 320 * 240 / (c.wall ? 40 : 10)) << c.what << ": the view should show open sky";
     EXPECT_GT(water, 320 * 240 / 10) << c.what << ": the view should show water";
     EXPECT_EQ(holes, 0) << c.what;
     EXPECT_EQ(wrong, 0) << c.what;
