@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,7 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     }
     localBounds(*r->mesh, item.lo, item.hi);
     item.batchable = r->mesh->shape == Mesh::Shape::Box && v.litPerVertex() && !v.textured;
+    item.solidBox = r->mesh->shape == Mesh::Shape::Box && mesh->cull;
     item.variant = v;
     if (water) {
       if (mesh->gridCells > 0) {
@@ -336,10 +338,11 @@ void GlRenderer::State::batchBoxes() {
 // Screen bounds (x0, y0, x1, y1 in pixels) of each group of two by two cells of a grid, from its
 // corners at the lowest and the highest the waves take them, and which groups lie where the
 // vertex program has merged their cells. A group wholly in front of the near plane is cut away
-// (its bounds are empty); one reaching behind the camera may cover any pixel.
+// (its bounds are empty); of one reaching behind the camera only what lies beyond the near plane
+// counts.
 void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 cameraPos) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
-  constexpr std::array<float, 4> kNone{kInf, kInf, -kInf, -kInf}, kAll{-kInf, -kInf, kInf, kInf};
+  constexpr std::array<float, 4> kNone{kInf, kInf, -kInf, -kInf};
   auto grow = [](const std::array<float, 4>& a, const std::array<float, 4>& b) {
     return std::array<float, 4>{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]),
                                 std::max(a[3], b[3])};
@@ -396,7 +399,38 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
         }
       }
       size_t g = static_cast<size_t>(gi * groups + gj);
-      out[g] = nearCut ? kNone : behind ? kAll : b;
+      if (behind && !nearCut) {
+        // Its surface lies in the prism over its four corners as high and as low as the waves
+        // go; of that only what lies beyond the near plane is drawn, a convex body whose corners
+        // are the prism's beyond it and where its edges cross the plane.
+        std::array<Vec4, 8> prism;
+        for (int k = 0; k < 4; ++k) {
+          int i = 2 * gi + (k & 1) * 2, j = 2 * gj + (k >> 1) * 2;
+          Vec4 c = toClip * Vec4(gl::planePoint(gl::planeUv(i, j, n)), 1);
+          prism[static_cast<size_t>(k)] = c - up;
+          prism[static_cast<size_t>(k + 4)] = c + up;
+        }
+        b = kNone;
+        auto add = [&](const Vec4& p) {
+          if (p.w <= 1e-6f) return;
+          float x = (p.x / p.w * 0.5f + 0.5f) * static_cast<float>(width);
+          float y = (p.y / p.w * 0.5f + 0.5f) * static_cast<float>(height);
+          b = grow(b, {x, y, x, y});
+        };
+        // The prism's edges: around its foot, around its top, and up.
+        constexpr int kEdges[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7},
+                                       {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+        for (const Vec4& p : prism) {
+          if (p.z + p.w >= 0) add(p);
+        }
+        for (const auto& e : kEdges) {
+          const Vec4& p = prism[static_cast<size_t>(e[0])];
+          const Vec4& q = prism[static_cast<size_t>(e[1])];
+          float dp = p.z + p.w, dq = q.z + q.w;
+          if ((dp >= 0) != (dq >= 0)) add(p + (q - p) * (dp / (dp - dq)));
+        }
+      }
+      out[g] = nearCut ? kNone : b;
       coarse[g] = merged ? 1 : 0;
     }
   }
@@ -436,7 +470,7 @@ bool GlRenderer::State::gridRuns(const DrawItem& it, const std::array<int, 4>& c
 
 void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
                                   const Mat4& viewProj, bool overNothing,
-                                  const std::array<int, 4>* clip) {
+                                  std::span<const std::array<int, 4>> clips, bool scissor) {
   const Program* current = nullptr;
   const gl::GpuMesh* boundMesh = nullptr;
   GLuint boundTex = 0;
@@ -445,50 +479,60 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
   for (const DrawItem& it : items) {
     Program& p = overNothing && it.overNothing ? *it.overNothing : *it.program;
     if (!p.id) continue;
-    bool someCells = clip && it.grid >= 0;
-    if (someCells && !gridRuns(it, *clip)) continue;
-    if (&p != current) {
-      current = &p;
-      setFrameUniforms(p, engine, camPos, viewProj);
-      glUseProgram(p.id);
-    }
-    if (it.mesh != boundMesh) {
-      glBindVertexArray(it.mesh->vao);
-      boundMesh = it.mesh;
-    }
-    if (it.texture != boundTex) {
-      glBindTexture(GL_TEXTURE_2D, it.texture);
-      boundTex = it.texture;
-    }
-    int wantCull = it.mesh->cull && !it.water ? 1 : 0;
-    if (wantCull != cull) {
-      cull = wantCull;
-      if (cull)
-        glEnable(GL_CULL_FACE);
-      else
-        glDisable(GL_CULL_FACE);
-    }
-    glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
-    glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(it.model));
-    glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-    const Color& c = it.material->color;
-    glUniform4f(p.color, c.r, c.g, c.b, c.a);
-    glUniform1f(p.shininess, gl::shininessOf(*it.material));
-    glUniform1f(p.specular, gl::highlightOf(*it.material));
-    if (it.water) glUniform4fv(p.morph, 1, glm::value_ptr(it.morph));
-    if (someCells) {
+    bool someCells = !clips.empty() && it.grid >= 0;
+    bool set = false;  // the item's own state, once for all its clips
+    for (size_t k = 0; k < std::max<size_t>(clips.size(), 1); ++k) {
+      if (someCells && !gridRuns(it, clips[k])) continue;
+      if (!set) {
+        set = true;
+        if (&p != current) {
+          current = &p;
+          setFrameUniforms(p, engine, camPos, viewProj);
+          glUseProgram(p.id);
+        }
+        if (it.mesh != boundMesh) {
+          glBindVertexArray(it.mesh->vao);
+          boundMesh = it.mesh;
+        }
+        if (it.texture != boundTex) {
+          glBindTexture(GL_TEXTURE_2D, it.texture);
+          boundTex = it.texture;
+        }
+        int wantCull = it.mesh->cull && !it.water ? 1 : 0;
+        if (wantCull != cull) {
+          cull = wantCull;
+          if (cull)
+            glEnable(GL_CULL_FACE);
+          else
+            glDisable(GL_CULL_FACE);
+        }
+        glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(it.model));
+        glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+        const Color& c = it.material->color;
+        glUniform4f(p.color, c.r, c.g, c.b, c.a);
+        glUniform1f(p.shininess, gl::shininessOf(*it.material));
+        glUniform1f(p.specular, gl::highlightOf(*it.material));
+        if (it.water) glUniform4fv(p.morph, 1, glm::value_ptr(it.morph));
+      }
+      if (scissor) {
+        const std::array<int, 4>& r = clips[k];
+        glScissor(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+      }
+      if (someCells) {
 #ifdef __EMSCRIPTEN__
-      // WebGL 2 has no multi-draw: one draw per run of cells.
-      for (size_t run = 0; run < runCounts.size(); ++run)
-        glDrawElements(GL_TRIANGLES, runCounts[run], GL_UNSIGNED_INT, runOffsets[run]);
+        // WebGL 2 has no multi-draw: one draw per run of cells.
+        for (size_t run = 0; run < runCounts.size(); ++run)
+          glDrawElements(GL_TRIANGLES, runCounts[run], GL_UNSIGNED_INT, runOffsets[run]);
 #else
-      glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runOffsets.data(),
-                          static_cast<GLsizei>(runCounts.size()));
+        glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runOffsets.data(),
+                            static_cast<GLsizei>(runCounts.size()));
 #endif
-    } else {
-      glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+      } else {
+        glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+      }
+      ++drawCalls;
     }
-    ++drawCalls;
   }
   glDisable(GL_CULL_FACE);
 }
