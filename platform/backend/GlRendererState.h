@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -166,6 +167,15 @@ struct GlRenderer::State {
   std::vector<gl::BoxBatch> batches;
   std::vector<gl::BatchVertex> batchVertices;
   std::vector<uint32_t> batchIndices;
+  GLuint batchIndexBuffer = 0;                          // batchIndices, shared by every batch
+  size_t batchIndexBoxes = 0;                           // the boxes it holds indices for
+  std::vector<std::pair<uint64_t, size_t>> batchOrder;  // each batchable box's key and place
+  struct BatchRun {
+    size_t begin, end;  // in batchOrder
+    size_t slot;        // in opaqueDrawn
+  };
+  std::vector<BatchRun> batchRuns;
+  std::vector<int> runOfNearest;  // per opaque item: the run it is the nearest box of, or -1
   gl::MeshData unitBox;
   void batchBoxes();
   std::vector<ParticleVertex> particleVerts;

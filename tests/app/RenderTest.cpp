@@ -125,6 +125,16 @@ Camera& addCamera(Engine& e, Vec3 pos, Vec3 lookAt) {
   return o.addComponent<Camera>();
 }
 
+// A 320 by 240 screen, a camera at `eye` looking at `at`, and a sun turned by `sunAngles`.
+Camera& addLitStage(Engine& e, Vec3 eye, Vec3 at, Vec3 sunAngles) {
+  e.input().setScreen(320, 240);
+  Camera& cam = addCamera(e, eye, at);
+  GameObject& sun = e.createObject("Sun");
+  sun.transform().setEulerAngles(sunAngles);
+  sun.addComponent<Light>();
+  return cam;
+}
+
 struct BasicScene {
   Vec3 spherePos{0, 1.0f, 0};
   Color sphereColor{0.85f, 0.1f, 0.1f, 1};
@@ -602,11 +612,7 @@ TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
   int calls[2] = {};
   for (int apart = 0; apart < 2; ++apart) {
     Engine e(EngineOptions{.contentDir = kFixtures});
-    e.input().setScreen(320, 240);
-    addCamera(e, Vec3(1, 4, -7), Vec3(0, 0, 0)).background = Color{0, 0, 0, 1};
-    GameObject& sun = e.createObject("Sun");
-    sun.transform().setEulerAngles(Vec3(40, -60, 0));
-    sun.addComponent<Light>();
+    addLitStage(e, Vec3(1, 4, -7), Vec3(0, 0, 0), Vec3(40, -60, 0)).background = Color{0, 0, 0, 1};
     const Color colours[] = {{0.9f, 0.2f, 0.1f, 1}, {0.2f, 0.8f, 0.3f, 1}, {0.2f, 0.3f, 0.9f, 1},
                              {0.9f, 0.9f, 0.2f, 1}, {0.7f, 0.3f, 0.8f, 1}, {0.5f, 0.5f, 0.5f, 1}};
     std::vector<MeshRenderer*> boxes;
@@ -634,6 +640,35 @@ TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
       << "the moved box should show where it went";
 }
 
+// Batches share one index list, extended as a batch grows: boxes switched on later must draw as
+// they do when there from the start, in a batch of their own kind and in one of another.
+TEST_F(RenderTest, BoxesJoiningABatchDrawAsIfThereFromTheStart) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  addLitStage(e, Vec3(0, 5, -8), Vec3(0, 0, 1), Vec3(50, -40, 0)).background = Color{0, 0, 0, 1};
+  auto matte = material({0.3f, 0.6f, 0.9f, 1});
+  matte->smoothness = 0;
+  auto shiny = material({0.9f, 0.5f, 0.2f, 1});
+  shiny->smoothness = 0.5f;
+  std::vector<MeshRenderer*> later;
+  for (int i = 0; i < 12; ++i) {
+    auto& r = addMesh(e, "Box", Mesh::Shape::Box, i % 2 ? shiny : matte,
+                      Vec3(static_cast<float>(i % 4) * 1.5f - 2.25f, 0, (i / 4) * 1.8f),
+                      Vec3(1, 0.4f + 0.1f * static_cast<float>(i), 1));
+    if (i >= 4) later.push_back(&r);
+  }
+  for (MeshRenderer* r : later) r->setEnabled(false);
+  e.stepFrames(1, kFrame);
+  drawn(e);
+  for (MeshRenderer* r : later) r->setEnabled(true);
+  gl::Picture grown = drawn(e);
+  renderer = std::make_unique<GlRenderer>(kFixtures);
+  gl::Picture fresh = drawn(e);
+  EXPECT_EQ(gl::comparePictures(grown, fresh, 0).shareOff, 0);
+  for (MeshRenderer* r : later) r->setEnabled(false);
+  EXPECT_GT(gl::comparePictures(fresh, drawn(e), 0).shareOff, 0.02)
+      << "the later boxes should show";
+}
+
 // Water is blended over the scenery under it only around what reaches below its top. Boxes
 // standing in it, one under it, one inside another, one behind another, one through another, a
 // rock and a buoy, seen from four sides (once close enough for the near plane to cut them): each
@@ -641,11 +676,7 @@ TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
 // must show in it.
 TEST_F(RenderTest, SceneryUnderWaterLooksAsIfTheWaterCoveredTheScreen) {
   Engine e(EngineOptions{.contentDir = kFixtures});
-  e.input().setScreen(320, 240);
-  Camera& cam = addCamera(e, Vec3(0, 3, -6), Vec3(0, 0, 0));
-  GameObject& sun = e.createObject("Sun");
-  sun.transform().setEulerAngles(Vec3(40, -30, 0));
-  sun.addComponent<Light>();
+  Camera& cam = addLitStage(e, Vec3(0, 3, -6), Vec3(0, 0, 0), Vec3(40, -30, 0));
   e.renderSettings().skybox = asset<Material>("materials/sky", AssetKind::Material);
   addMesh(e, "Water", Mesh::Shape::Plane, material({0.1f, 0.4f, 0.6f, 0.7f}, "water"), Vec3(0),
           Vec3(2, 1, 2));
