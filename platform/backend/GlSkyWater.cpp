@@ -274,6 +274,18 @@ void GlRenderer::State::underWater(const Mat4& viewProj, Vec3 camPos, Vec3 camFo
   };
   const Vec3 eye = ortho ? -camForward : camPos;
   for (const Reaching& r : reaching) {
+    // Wholly behind one box, bounds and all: nothing of it shows.
+    std::array<Vec3, 8> part;
+    for (size_t c = 0; c < 8; ++c) part[c] = glm::min(r.corners[c], Vec3(kInf, top, kInf));
+    std::array<float, 4> seen = screenBounds(part.data(), 8);
+    bool hidden = false;
+    for (size_t k = 0; k < hiding.size() && !hidden; ++k) {
+      const Reaching& o = hiding[k];
+      hidden = o.item != r.item && seen[0] >= o.screen[0] && seen[1] >= o.screen[1] &&
+               seen[2] <= o.screen[2] && seen[3] <= o.screen[3];
+      for (size_t c = 0; c < 8 && hidden; ++c) hidden = behind(o, Vec4(part[c], 1));
+    }
+    if (hidden) continue;
     Polygon poly;
     poly.size = 4;
     if (r.item->solidBox) {
