@@ -224,7 +224,6 @@ struct GlRenderer::State {
   int stencilBits = -1;
   void drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine);
   void underWater(const Mat4& viewProj, Vec3 camPos, Vec3 camForward);
-  bool screenRect(const DrawItem& it, const Mat4& viewProj, std::array<int, 4>& rect) const;
   bool mostlyOpen(const Mat4& viewProj, const int rows[2]) const;
   std::vector<std::array<int, 4>> submerged;
   // Rows a band of the under-water outlines holds (a row of the rasteriser's 4 by 4 blocks), and

@@ -385,45 +385,31 @@ void GlRenderer::State::underWater(const Mat4& viewProj, Vec3 camPos, Vec3 camFo
   }
 }
 
-// The screen rectangle (x0, y0, x1, y1 in pixels) of an item's bounds; false when off screen.
-bool GlRenderer::State::screenRect(const DrawItem& it, const Mat4& viewProj,
-                                   std::array<int, 4>& r) const {
-  Vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
-  for (int c = 0; c < 8; ++c) {
-    Vec3 corner((c & 1) ? it.hi.x : it.lo.x, (c & 2) ? it.hi.y : it.lo.y,
-                (c & 4) ? it.hi.z : it.lo.z);
-    Vec3 w(it.model * Vec4(corner, 1));
-    lo = glm::min(lo, w), hi = glm::max(hi, w);
-  }
-  float x0 = 1, y0 = 1, x1 = -1, y1 = -1;  // in normalised device coordinates
-  for (int c = 0; c < 8; ++c) {
-    Vec4 clip =
-        viewProj * Vec4((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z, 1);
-    if (clip.w <= 1e-4f) {  // reaches behind the camera: anywhere on screen
-      x0 = y0 = -1, x1 = y1 = 1;
-      break;
-    }
-    x0 = std::min(x0, clip.x / clip.w), x1 = std::max(x1, clip.x / clip.w);
-    y0 = std::min(y0, clip.y / clip.w), y1 = std::max(y1, clip.y / clip.w);
-  }
-  if (x1 < -1 || y1 < -1 || x0 > 1 || y0 > 1) return false;
-  auto px = [](float ndc, int size) {
-    return std::clamp(static_cast<int>(std::floor((ndc * 0.5f + 0.5f) * size)), 0, size);
-  };
-  r = {px(x0, width), px(y0, height), px(x1, width) + 1, px(y1, height) + 1};
-  return true;
-}
-
 // Whether the opaque scene leaves most of the screen's rows from rows[0] to rows[1] open: its
-// items' screen rectangles, overlaps counted twice, cover at most a fifth of them. Sky drawn there
+// items' screen bounds, overlaps counted twice, cover at most a fifth of them. Sky drawn there
 // before the scene is cheaper than sky behind it only while little of it is covered.
 bool GlRenderer::State::mostlyOpen(const Mat4& viewProj, const int rows[2]) const {
   double covered = 0, band = static_cast<double>(width) * (rows[1] - rows[0]);
   for (const DrawItem& it : opaque) {
-    std::array<int, 4> r;
-    if (!screenRect(it, viewProj, r)) continue;
-    int y0 = std::max(r[1], rows[0]), y1 = std::min(r[3], rows[1]);
-    if (y1 > y0) covered += static_cast<double>(std::min(r[2], width) - r[0]) * (y1 - y0);
+    Mat4 toClip = viewProj * it.model;
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;  // in normalised device coordinates
+    for (int c = 0; c < 8; ++c) {
+      Vec4 clip = toClip * Vec4((c & 1) ? it.hi.x : it.lo.x, (c & 2) ? it.hi.y : it.lo.y,
+                                (c & 4) ? it.hi.z : it.lo.z, 1);
+      if (clip.w <= 1e-4f) {  // reaches behind the camera: anywhere on screen
+        x0 = y0 = -1, x1 = y1 = 1;
+        break;
+      }
+      x0 = std::min(x0, clip.x / clip.w), x1 = std::max(x1, clip.x / clip.w);
+      y0 = std::min(y0, clip.y / clip.w), y1 = std::max(y1, clip.y / clip.w);
+    }
+    auto px = [](float ndc, int size) {
+      return std::clamp((ndc * 0.5f + 0.5f) * static_cast<float>(size), 0.0f,
+                        static_cast<float>(size));
+    };
+    float from = std::max(px(y0, height), static_cast<float>(rows[0]));
+    float to = std::min(px(y1, height), static_cast<float>(rows[1]));
+    if (to > from) covered += static_cast<double>(px(x1, width) - px(x0, width)) * (to - from);
     if (covered > band / 5) return false;
   }
   return true;
