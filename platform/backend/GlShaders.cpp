@@ -480,6 +480,14 @@ void main() {
 }
 )";
 
+const char* kUiFlatFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  fragColor = vColor;
+}
+)";
+
 std::string replaced(std::string s, const std::string& what, const std::string& with) {
   for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size())) {
     s.replace(at, what.size(), with);
@@ -595,6 +603,7 @@ ShaderSource particleShader() {
 }
 
 ShaderSource uiShader() { return {"ui", kUiVertex, kUiFragment}; }
+ShaderSource uiFlatShader() { return {"ui flat", kUiVertex, kUiFlatFragment}; }
 
 uint32_t buildProgram(const ShaderSource& source) {
   GLuint vs = compile(GL_VERTEX_SHADER, source.vertex.c_str(), source.name.c_str(), "vertex");

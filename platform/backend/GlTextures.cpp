@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -73,6 +74,9 @@ PictureDiff comparePictures(const Picture& a, const Picture& b, int threshold) {
 }
 
 namespace {
+// Pictures up to this size have their shapes worked out at upload: a few milliseconds at most.
+constexpr long kShapedTexels = 1024 * 1024;
+
 // Levels below a `width`x`height` picture down to one pixel, each half the one before.
 bool fitLevels(int width, int height, const std::vector<std::vector<uint8_t>>& levels) {
   size_t n = 0;
@@ -83,6 +87,63 @@ bool fitLevels(int width, int height, const std::vector<std::vector<uint8_t>>& l
   return n == levels.size();
 }
 }  // namespace
+
+LevelShape shapeOf(const uint8_t* rgba, int width, int height, int rowPixels) {
+  LevelShape s;
+  if (width <= 0 || height <= 0) return s;
+  auto texel = [&](int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, rgba + (static_cast<size_t>(y) * rowPixels + x) * 4, 4);
+    return v;
+  };
+  TexelBox& box = s.visible;
+  box = {width, height, 0, 0};
+  bool inLine = false;
+  for (int y = 0; y < height; ++y) {
+    int first = width, last = -1;
+    for (int x = 0; x < width; ++x) {
+      if (rgba[(static_cast<size_t>(y) * rowPixels + x) * 4 + 3] != 0) {
+        first = std::min(first, x);
+        last = x;
+      }
+    }
+    if (last < 0) {
+      inLine = false;
+      continue;
+    }
+    box = {std::min(box.x0, first), std::min(box.y0, y), std::max(box.x1, last + 1), y + 1};
+    if (!inLine) s.lines.push_back({first, y, last + 1, y + 1});
+    TexelBox& line = s.lines.back();
+    line = {std::min(line.x0, first), line.y0, std::max(line.x1, last + 1), y + 1};
+    inLine = true;
+  }
+  if (box.empty()) box = {};
+
+  // The largest rectangle under each row's histogram of runs of the middle colour; only inside
+  // the visible box, as what lies outside is not drawn at all.
+  const uint32_t middle = texel(width / 2, height / 2);
+  std::memcpy(s.colour.data(), &middle, 4);
+  std::vector<int> run(static_cast<size_t>(width), 0), stack;
+  long best = 0;
+  for (int y = box.y0; y < box.y1; ++y) {
+    for (int x = box.x0; x < box.x1; ++x) run[x] = texel(x, y) == middle ? run[x] + 1 : 0;
+    stack.clear();
+    for (int x = box.x0; x <= box.x1; ++x) {
+      int h = x < box.x1 ? run[x] : 0;
+      while (!stack.empty() && run[stack.back()] >= h) {
+        int tall = run[stack.back()];
+        stack.pop_back();
+        int left = stack.empty() ? box.x0 : stack.back() + 1;
+        if (static_cast<long>(tall) * (x - left) > best) {
+          best = static_cast<long>(tall) * (x - left);
+          s.uniform = {left, y + 1 - tall, x, y + 1};
+        }
+      }
+      stack.push_back(x);
+    }
+  }
+  return s;
+}
 
 Picture halved(const Picture& p) {
   Picture out;
@@ -103,6 +164,9 @@ Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels,
   glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  // Worked out once here, where the pixels are at hand, for the interface to draw around.
+  const bool shaped = static_cast<long>(width) * height <= kShapedTexels;
+  if (shaped) t.shapes.push_back(shapeOf(rgba, width, height, rowPixels));
   GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -127,6 +191,7 @@ Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels,
     for (const std::vector<uint8_t>& level : *levels) {
       w = std::max(1, w / 2), h = std::max(1, h / 2);
       glTexImage2D(GL_TEXTURE_2D, ++n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+      if (shaped) t.shapes.push_back(shapeOf(level.data(), w, h, w));
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, n);
     t.levels = n + 1;
