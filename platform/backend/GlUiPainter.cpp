@@ -396,8 +396,22 @@ void UiPainter::picture(const Texture& tex, int level, Rect r, Vec2 uv0, Vec2 uv
   const TexelBox& u = shape->uniform;
   Pixels fx = ax.readingOnly(u.x0, u.x1, px, 0);
   Pixels fy = ay.readingOnly(u.y0, u.y1, py, m_blockTop);
+  float x0 = static_cast<float>(fx.first), x1 = static_cast<float>(fx.last + 1);
+  float y0 = static_cast<float>(fy.first), y1 = static_cast<float>(fy.last + 1);
+  float right = kept.x + kept.width, top = kept.y + kept.height;
+  const Rect rim[] = {{kept.x, kept.y, kept.width, y0 - kept.y},
+                      {kept.x, y1, kept.width, top - y1},
+                      {kept.x, y0, x0 - kept.x, y1 - y0},
+                      {x1, y0, right - x1, y1 - y0}};
+  bool hole = shape->colour[3] == 0;
+  // Each piece more costs the rasteriser a setup and its edge blocks: worth it only for a middle
+  // large enough, twice as worth for a hole, which is not drawn at all.
+  int pieces = hole ? -1 : 0;
+  for (const Rect& p : rim) pieces += p.width > 0 && p.height > 0 ? 1 : 0;
+  bool split = !u.empty() && !fx.empty() && !fy.empty() &&
+               (x1 - x0) * (y1 - y0) * (hole ? 2.0f : 1.0f) >= kPiecePixels * pieces;
   use(tex.id, level);
-  if (u.empty() || fx.empty() || fy.empty()) {
+  if (!split) {
     if (kept.x == r.x && kept.y == r.y && kept.width == r.width && kept.height == r.height) {
       quad(r, uv0, uv1, c);
     } else {
@@ -405,11 +419,9 @@ void UiPainter::picture(const Texture& tex, int level, Rect r, Vec2 uv0, Vec2 uv
     }
     return;
   }
-  float x0 = static_cast<float>(fx.first), x1 = static_cast<float>(fx.last + 1);
-  float y0 = static_cast<float>(fy.first), y1 = static_cast<float>(fy.last + 1);
   // The middle first: it and the rim do not overlap, and it may then join the untextured pieces
   // drawn before.
-  if (shape->colour[3] != 0) {  // else a hole
+  if (!hole) {
     auto unit = [](uint8_t v) { return static_cast<float>(v) / 255.0f; };
     Color flat{c.r * unit(shape->colour[0]), c.g * unit(shape->colour[1]),
                c.b * unit(shape->colour[2]), c.a * unit(shape->colour[3])};
@@ -417,11 +429,7 @@ void UiPainter::picture(const Texture& tex, int level, Rect r, Vec2 uv0, Vec2 uv
     quad({x0, y0, x1 - x0, y1 - y0}, Vec2(0), Vec2(0), flat);
     use(tex.id, level);
   }
-  float right = kept.x + kept.width, top = kept.y + kept.height;
-  part({kept.x, kept.y, kept.width, y0 - kept.y});
-  part({kept.x, y1, kept.width, top - y1});
-  part({kept.x, y0, x0 - kept.x, y1 - y0});
-  part({x1, y0, right - x1, y1 - y0});
+  for (const Rect& p : rim) part(p);
 }
 
 void UiPainter::use(uint32_t texture, int level) {

@@ -53,6 +53,7 @@ class UiPainter {
   };
   // kFlat: untextured, one colour per vertex.
   static constexpr int kExact = -1, kFlat = -2, kLevels = 16;
+  static constexpr float kPiecePixels = 1024;  // a uniform middle's area that pays for a piece
 
   void walk(GameObject& object, Rect rect, float scale);
   void drawImage(const Image& image, Rect rect);
