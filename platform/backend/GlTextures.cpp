@@ -119,27 +119,37 @@ LevelShape shapeOf(const uint8_t* rgba, int width, int height, int rowPixels) {
   }
   if (box.empty()) box = {};
 
-  // The largest rectangle under each row's histogram of runs of the middle colour; only inside
-  // the visible box, as what lies outside is not drawn at all.
-  const uint32_t middle = texel(width / 2, height / 2);
+  // The largest box of the middle texel's colour holding that texel, inside the visible box (what
+  // lies outside is not drawn at all): each row's run through the middle column, then the best
+  // stack of rows around the middle one.
+  const int mx = width / 2, my = height / 2;
+  const uint32_t middle = texel(mx, my);
   std::memcpy(s.colour.data(), &middle, 4);
-  std::vector<int> run(static_cast<size_t>(width), 0), stack;
+  if (mx < box.x0 || mx >= box.x1 || my < box.y0 || my >= box.y1) return s;
+  std::vector<std::array<int, 2>> run(static_cast<size_t>(height));
+  int top = my, bottom = my;  // rows whose middle-column texel is of the colour
+  auto measure = [&](int y) {
+    int l = mx, r = mx + 1;
+    while (l > box.x0 && texel(l - 1, y) == middle) --l;
+    while (r < box.x1 && texel(r, y) == middle) ++r;
+    run[static_cast<size_t>(y)] = {l, r};
+  };
+  measure(my);
+  while (top > box.y0 && texel(mx, top - 1) == middle) measure(--top);
+  while (bottom + 1 < box.y1 && texel(mx, bottom + 1) == middle) measure(++bottom);
   long best = 0;
-  for (int y = box.y0; y < box.y1; ++y) {
-    for (int x = box.x0; x < box.x1; ++x) run[x] = texel(x, y) == middle ? run[x] + 1 : 0;
-    stack.clear();
-    for (int x = box.x0; x <= box.x1; ++x) {
-      int h = x < box.x1 ? run[x] : 0;
-      while (!stack.empty() && run[stack.back()] >= h) {
-        int tall = run[stack.back()];
-        stack.pop_back();
-        int left = stack.empty() ? box.x0 : stack.back() + 1;
-        if (static_cast<long>(tall) * (x - left) > best) {
-          best = static_cast<long>(tall) * (x - left);
-          s.uniform = {left, y + 1 - tall, x, y + 1};
-        }
+  int l0 = box.x0, r0 = box.x1;
+  for (int ya = my; ya >= top; --ya) {
+    l0 = std::max(l0, run[static_cast<size_t>(ya)][0]);
+    r0 = std::min(r0, run[static_cast<size_t>(ya)][1]);
+    int l = l0, r = r0;
+    for (int yb = my; yb <= bottom; ++yb) {
+      l = std::max(l, run[static_cast<size_t>(yb)][0]);
+      r = std::min(r, run[static_cast<size_t>(yb)][1]);
+      if (static_cast<long>(r - l) * (yb + 1 - ya) > best) {
+        best = static_cast<long>(r - l) * (yb + 1 - ya);
+        s.uniform = {l, ya, r, yb + 1};
       }
-      stack.push_back(x);
     }
   }
   return s;

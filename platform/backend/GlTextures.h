@@ -52,7 +52,7 @@ struct TexelBox {
 // What one level of a picture holds that lets it be drawn with less work than texel by texel.
 struct LevelShape {
   TexelBox visible;                 // every texel that is not fully transparent; empty if none
-  TexelBox uniform;                 // the largest box of texels of the middle texel's colour
+  TexelBox uniform;                 // the largest box of the middle texel's colour holding it
   std::array<uint8_t, 4> colour{};  // that colour
   std::vector<TexelBox> lines;      // runs of rows holding a visible texel, as wide as they reach
 };

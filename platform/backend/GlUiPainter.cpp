@@ -394,6 +394,14 @@ void UiPainter::picture(const Texture& tex, int level, Rect r, Vec2 uv0, Vec2 uv
   };
   // What samples the uniform middle only is that colour: drawn without the texture.
   const TexelBox& u = shape->uniform;
+  auto unit = [](uint8_t v) { return static_cast<float>(v) / 255.0f; };
+  const Color flat{c.r * unit(shape->colour[0]), c.g * unit(shape->colour[1]),
+                   c.b * unit(shape->colour[2]), c.a * unit(shape->colour[3])};
+  if (u == TexelBox{0, 0, ax.size, ay.size}) {  // one colour all over: no rim to fit
+    use(0, kFlat);
+    quad(r, Vec2(0), Vec2(0), flat);
+    return;
+  }
   Pixels fx = ax.readingOnly(u.x0, u.x1, px, 0);
   Pixels fy = ay.readingOnly(u.y0, u.y1, py, m_blockTop);
   float x0 = static_cast<float>(fx.first), x1 = static_cast<float>(fx.last + 1);
@@ -422,9 +430,6 @@ void UiPainter::picture(const Texture& tex, int level, Rect r, Vec2 uv0, Vec2 uv
   // The middle first: it and the rim do not overlap, and it may then join the untextured pieces
   // drawn before.
   if (!hole) {
-    auto unit = [](uint8_t v) { return static_cast<float>(v) / 255.0f; };
-    Color flat{c.r * unit(shape->colour[0]), c.g * unit(shape->colour[1]),
-               c.b * unit(shape->colour[2]), c.a * unit(shape->colour[3])};
     use(0, kFlat);
     quad({x0, y0, x1 - x0, y1 - y0}, Vec2(0), Vec2(0), flat);
     use(tex.id, level);
