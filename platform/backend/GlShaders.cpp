@@ -462,7 +462,7 @@ layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
 out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
   vUv = aUv;
   vColor = aColor;
@@ -472,7 +472,7 @@ void main() {
 
 const char* kUiFragment = R"(#version 330 core
 in vec2 vUv;
-in vec4 vColor;
+flat in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
@@ -481,7 +481,7 @@ void main() {
 )";
 
 const char* kUiFlatFragment = R"(#version 330 core
-in vec4 vColor;
+flat in vec4 vColor;
 out vec4 fragColor;
 void main() {
   fragColor = vColor;
