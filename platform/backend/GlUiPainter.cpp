@@ -130,17 +130,13 @@ UiPainter::UiPainter(TextureCache& textures, TextCache& text) : m_textures(textu
   m_vertices.reserve(4096);
   // Pictures lie flat on the screen at one scale, so one mipmap level per picture looks the same
   // as blending two and costs half the texture reads; and that level is picked per rectangle, as
-  // the sampler would, not per pixel.
-  glGenSamplers(kLevels, m_levelSamplers);
-  for (int level = 0; level < kLevels; ++level) {
-    GLuint s = m_levelSamplers[level];
-    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, static_cast<float>(level));
-    glSamplerParameterf(s, GL_TEXTURE_MAX_LOD, static_cast<float>(level));
-    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  }
+  // the sampler would, not per pixel. It is made the texture's base level for the draw: a sampler
+  // without mipmaps has no level to work out at all.
+  glGenSamplers(1, &m_levelSampler);
+  glSamplerParameteri(m_levelSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glSamplerParameteri(m_levelSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glSamplerParameteri(m_levelSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(m_levelSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   // Text is drawn at its own size on whole pixels: each pixel is one texel.
   glGenSamplers(1, &m_exactSampler);
   glSamplerParameteri(m_exactSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -164,7 +160,7 @@ UiPainter::~UiPainter() {
   if (m_flatProgram) glDeleteProgram(m_flatProgram);
   glDeleteBuffers(1, &m_vbo);
   glDeleteVertexArrays(1, &m_vao);
-  glDeleteSamplers(kLevels, m_levelSamplers);
+  glDeleteSamplers(1, &m_levelSampler);
   glDeleteSamplers(1, &m_exactSampler);
 }
 
@@ -235,9 +231,12 @@ int UiPainter::draw(Engine& engine, int width, int height) {
     // The missing-picture squares keep their own sharp sampling.
     glBindSampler(0, b.texture == m_textures.placeholder().id ? 0
                      : b.level == kExact                      ? m_exactSampler
-                                                              : m_levelSamplers[b.level]);
+                                                              : m_levelSampler);
     glBindTexture(GL_TEXTURE_2D, b.texture);
+    if (b.level > 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, b.level);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), count);
+    // Back for whoever else samples the texture (a sprite may also be a material's).
+    if (b.level > 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     ++m_calls;
   }
   glBindSampler(0, 0);

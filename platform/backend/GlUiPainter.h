@@ -76,7 +76,7 @@ class UiPainter {
   int m_flatScreenLoc = -1;
   int m_blockTop = 0;
   uint32_t m_vao = 0, m_vbo = 0;
-  uint32_t m_levelSamplers[kLevels] = {};  // each held to its level: no level to work out per pixel
+  uint32_t m_levelSampler = 0;  // linear, no mipmaps: the level is the texture's base level
   uint32_t m_exactSampler = 0;
   size_t m_vboCapacity = 0;
   uint32_t m_texture = 0;
