@@ -56,6 +56,7 @@ struct Axis {
   // The covered pixels whose sample lies in [lo, hi].
   Pixels sampling(float lo, float hi) const {
     Pixels all = covered();
+    if (all.empty()) return all;
     if (c1 == c0) return lo <= sample(all.first) && sample(all.first) <= hi ? all : Pixels{};
     auto pixelAt = [&](float s) {
       float p =

@@ -734,7 +734,9 @@ TEST_F(RenderTest, PicturesDrawnInPartsLookAsDrawnWhole) {
     text.text = "Level - 1\nroll straight down the pier";
     text.fontSize = 18;
     text.color = Color{1, 1, 1, 0.9f};
-    add(Vec2(100, 185), Vec2(40, 30), nullptr, {0, 0, 0, 0.5f});  // over the text
+    add(Vec2(100, 185), Vec2(40, 30), nullptr, {0, 0, 0, 0.5f});                    // over the text
+    add(Vec2(300.2f, 5.1f), Vec2(0.6f, 0.6f), "sprites/button.png", {1, 1, 1, 1});  // no pixel
+    add(Vec2(-20.5f, 100), Vec2(60, 40), "sprites/button.png", {0.3f, 0.8f, 0.3f, 0.9f});
   };
   gl::Picture pictures[2];
   int calls[2] = {};
