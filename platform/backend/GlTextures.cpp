@@ -98,6 +98,8 @@ LevelShape shapeOf(const uint8_t* rgba, int width, int height, int rowPixels) {
   };
   TexelBox& box = s.visible;
   box = {width, height, 0, 0};
+  s.rows.assign(static_cast<size_t>(height), {0, 0});
+  s.columns.assign(static_cast<size_t>(width), {0, 0});
   bool inLine = false;
   for (int y = 0; y < height; ++y) {
     int first = width, last = -1;
@@ -105,8 +107,11 @@ LevelShape shapeOf(const uint8_t* rgba, int width, int height, int rowPixels) {
       if (rgba[(static_cast<size_t>(y) * rowPixels + x) * 4 + 3] != 0) {
         first = std::min(first, x);
         last = x;
+        auto& column = s.columns[static_cast<size_t>(x)];
+        column = {column[1] > column[0] ? column[0] : y, y + 1};
       }
     }
+    if (last >= 0) s.rows[static_cast<size_t>(y)] = {first, last + 1};
     if (last < 0) {
       inLine = false;
       continue;

@@ -55,6 +55,9 @@ struct LevelShape {
   TexelBox uniform;                 // the largest box of the middle texel's colour holding it
   std::array<uint8_t, 4> colour{};  // that colour
   std::vector<TexelBox> lines;      // runs of rows holding a visible texel, as wide as they reach
+  // Each row's visible texels from the first to one past the last, and each column's; {0, 0}
+  // where none is.
+  std::vector<std::array<int, 2>> rows, columns;
 };
 LevelShape shapeOf(const uint8_t* rgba, int width, int height, int rowPixels);
 

@@ -384,8 +384,39 @@ void UiPainter::picture(const Texture& tex, int level, Rect r, Vec2 uv0, Vec2 uv
             py.first > cy.first ? static_cast<float>(py.first) : r.y, 0, 0};
   kept.width = (px.last < cx.last ? static_cast<float>(px.last + 1) : r.x + r.width) - kept.x;
   kept.height = (py.last < cy.last ? static_cast<float>(py.last + 1) : r.y + r.height) - kept.y;
+  // Each part shrunk further to the pixels whose samples may read a visible texel of the rows
+  // and columns it samples: the see-through corners of a round picture's rim.
+  auto texelsOf = [](const Axis& axis, Pixels q) {
+    float s0 = axis.sample(q.first), s1 = axis.sample(q.last);
+    return std::array<int, 2>{
+        std::max(0, static_cast<int>(std::floor(std::min(s0, s1) - 0.01f))),
+        std::min(axis.size - 1, static_cast<int>(std::floor(std::max(s0, s1) + 0.01f)) + 1)};
+  };
+  auto spanOf = [](const std::vector<std::array<int, 2>>& spans, std::array<int, 2> t) {
+    std::array<int, 2> out{std::numeric_limits<int>::max(), 0};
+    for (int i = t[0]; i <= t[1]; ++i) {
+      const auto& v = spans[static_cast<size_t>(i)];
+      if (v[1] > v[0]) out = {std::min(out[0], v[0]), std::max(out[1], v[1])};
+    }
+    return out;
+  };
   auto part = [&](Rect p) {
     if (p.width <= 0 || p.height <= 0) return;
+    Pixels qx = Axis{p.x, p.x + p.width, 0, 1, 1}.covered();
+    Pixels qy = Axis{p.y, p.y + p.height, 0, 1, 1}.covered();
+    if (qx.empty() || qy.empty()) return;
+    std::array<int, 2> across = spanOf(shape->rows, texelsOf(ay, qy));
+    std::array<int, 2> down = spanOf(shape->columns, texelsOf(ax, qx));
+    if (across[0] >= across[1] || down[0] >= down[1]) return;
+    Pixels nx = ax.reading(across[0], across[1]), ny = ay.reading(down[0], down[1]);
+    nx = {std::max(nx.first, qx.first), std::min(nx.last, qx.last)};
+    ny = {std::max(ny.first, qy.first), std::min(ny.last, qy.last)};
+    if (nx.empty() || ny.empty()) return;
+    float x0 = nx.first > qx.first ? static_cast<float>(nx.first) : p.x;
+    float y0 = ny.first > qy.first ? static_cast<float>(ny.first) : p.y;
+    float x1 = nx.last < qx.last ? static_cast<float>(nx.last + 1) : p.x + p.width;
+    float y1 = ny.last < qy.last ? static_cast<float>(ny.last + 1) : p.y + p.height;
+    p = {x0, y0, x1 - x0, y1 - y0};
     auto uvAt = [&](float x, float y) {
       return Vec2(uv0.x + (uv1.x - uv0.x) * ((x - r.x) / r.width),
                   uv0.y + (uv1.y - uv0.y) * ((y - r.y) / r.height));

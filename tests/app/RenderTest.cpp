@@ -1026,8 +1026,9 @@ TEST(WaterGrid, FineGroupsSlidOntoTheEvenLinesAreTheirCoarseCells) {
   }
 }
 
-// Where a picture's level is fully transparent, of one colour, or holds lines of text: drawn around
-// or without the texture from these, a wrong box loses or changes pixels.
+// Where a picture's level is fully transparent (as a whole and row by row, column by column), of
+// one colour, or holds lines of text: drawn around or without the texture from these, a wrong box
+// loses or changes pixels.
 TEST(PictureShape, FindsTheVisibleBoxTheUniformMiddleAndTheLines) {
   using Box = gl::TexelBox;
   using Rgba = std::array<uint8_t, 4>;
@@ -1049,6 +1050,7 @@ TEST(PictureShape, FindsTheVisibleBoxTheUniformMiddleAndTheLines) {
     Box visible, uniform;
     Rgba colour;
     std::vector<Box> lines;
+    std::vector<std::array<int, 2>> rowSpans, columnSpans;  // checked where given
   };
   const Case cases[] = {
       {"rounded corners: the tall middle is larger than the wide one",
@@ -1056,7 +1058,9 @@ TEST(PictureShape, FindsTheVisibleBoxTheUniformMiddleAndTheLines) {
        {0, 0, 6, 4},
        {1, 0, 5, 4},
        texel('w'),
-       {{0, 0, 6, 4}}},
+       {{0, 0, 6, 4}},
+       {{1, 5}, {0, 6}, {0, 6}, {1, 5}},
+       {{1, 3}, {0, 4}, {0, 4}, {0, 4}, {0, 4}, {1, 3}}},
       {"a transparent margin around a shaded rim",
        {"......", ".grrg.", ".grrg.", "......"},
        {1, 1, 5, 3},
@@ -1075,7 +1079,9 @@ TEST(PictureShape, FindsTheVisibleBoxTheUniformMiddleAndTheLines) {
        {0, 0, 5, 3},
        {2, 0, 5, 2},
        texel('.'),
-       {{0, 0, 2, 1}, {1, 2, 5, 3}}},
+       {{0, 0, 2, 1}, {1, 2, 5, 3}},
+       {{0, 2}, {0, 0}, {1, 5}},  // an empty row spans nothing
+       {{0, 1}, {0, 3}, {2, 3}, {2, 3}, {2, 3}, {0, 0}}},
   };
   for (const Case& c : cases) {
     int w = static_cast<int>(c.rows[0].size()), h = static_cast<int>(c.rows.size());
@@ -1092,6 +1098,8 @@ TEST(PictureShape, FindsTheVisibleBoxTheUniformMiddleAndTheLines) {
     EXPECT_EQ(s.uniform, c.uniform) << c.what;
     if (!c.uniform.empty()) EXPECT_EQ(s.colour, c.colour) << c.what;
     EXPECT_EQ(s.lines, c.lines) << c.what;
+    if (!c.rowSpans.empty()) EXPECT_EQ(s.rows, c.rowSpans) << c.what;
+    if (!c.columnSpans.empty()) EXPECT_EQ(s.columns, c.columnSpans) << c.what;
   }
 }
 
