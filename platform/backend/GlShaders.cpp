@@ -469,7 +469,7 @@ layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
 out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
   vUv = aUv;
   vColor = aColor;
@@ -479,11 +479,19 @@ void main() {
 
 const char* kUiFragment = R"(#version 330 core
 in vec2 vUv;
-in vec4 vColor;
+flat in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
   fragColor = texture(uTex, vUv) * vColor;
+}
+)";
+
+const char* kUiFlatFragment = R"(#version 330 core
+flat in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  fragColor = vColor;
 }
 )";
 
@@ -602,6 +610,7 @@ ShaderSource particleShader() {
 }
 
 ShaderSource uiShader() { return {"ui", kUiVertex, kUiFragment}; }
+ShaderSource uiFlatShader() { return {"ui flat", kUiVertex, kUiFlatFragment}; }
 
 uint32_t buildProgram(const ShaderSource& source) {
   GLuint vs = compile(GL_VERTEX_SHADER, source.vertex.c_str(), source.name.c_str(), "vertex");

@@ -71,6 +71,7 @@ ShaderSource meshShader(const MeshVariant& variant);
 ShaderSource skyboxShader(bool textured, bool orthographic);
 ShaderSource particleShader();
 ShaderSource uiShader();
+ShaderSource uiFlatShader();  // the interface's untextured parts, one colour per vertex
 
 // Compiles and links; on failure logs "render: shader <name>: <driver message>" and returns 0.
 uint32_t buildProgram(const ShaderSource& source);

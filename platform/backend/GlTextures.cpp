@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -73,6 +74,9 @@ PictureDiff comparePictures(const Picture& a, const Picture& b, int threshold) {
 }
 
 namespace {
+// Pictures up to this size have their shapes worked out at upload: a few milliseconds at most.
+constexpr long kShapedTexels = 1024 * 1024;
+
 // Levels below a `width`x`height` picture down to one pixel, each half the one before.
 bool fitLevels(int width, int height, const std::vector<std::vector<uint8_t>>& levels) {
   size_t n = 0;
@@ -83,6 +87,78 @@ bool fitLevels(int width, int height, const std::vector<std::vector<uint8_t>>& l
   return n == levels.size();
 }
 }  // namespace
+
+LevelShape shapeOf(const uint8_t* rgba, int width, int height, int rowPixels) {
+  LevelShape s;
+  if (width <= 0 || height <= 0) return s;
+  auto texel = [&](int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, rgba + (static_cast<size_t>(y) * rowPixels + x) * 4, 4);
+    return v;
+  };
+  TexelBox& box = s.visible;
+  box = {width, height, 0, 0};
+  s.rows.assign(static_cast<size_t>(height), {0, 0});
+  s.columns.assign(static_cast<size_t>(width), {0, 0});
+  bool inLine = false;
+  for (int y = 0; y < height; ++y) {
+    int first = width, last = -1;
+    for (int x = 0; x < width; ++x) {
+      if (rgba[(static_cast<size_t>(y) * rowPixels + x) * 4 + 3] != 0) {
+        first = std::min(first, x);
+        last = x;
+        auto& column = s.columns[static_cast<size_t>(x)];
+        column = {column[1] > column[0] ? column[0] : y, y + 1};
+      }
+    }
+    if (last >= 0) s.rows[static_cast<size_t>(y)] = {first, last + 1};
+    if (last < 0) {
+      inLine = false;
+      continue;
+    }
+    box = {std::min(box.x0, first), std::min(box.y0, y), std::max(box.x1, last + 1), y + 1};
+    if (!inLine) s.lines.push_back({first, y, last + 1, y + 1});
+    TexelBox& line = s.lines.back();
+    line = {std::min(line.x0, first), line.y0, std::max(line.x1, last + 1), y + 1};
+    inLine = true;
+  }
+  if (box.empty()) box = {};
+
+  // The largest box of the middle texel's colour holding that texel, inside the visible box (what
+  // lies outside is not drawn at all): each row's run through the middle column, then the best
+  // stack of rows around the middle one.
+  const int mx = width / 2, my = height / 2;
+  const uint32_t middle = texel(mx, my);
+  std::memcpy(s.colour.data(), &middle, 4);
+  if (mx < box.x0 || mx >= box.x1 || my < box.y0 || my >= box.y1) return s;
+  std::vector<std::array<int, 2>> run(static_cast<size_t>(height));
+  int top = my, bottom = my;  // rows whose middle-column texel is of the colour
+  auto measure = [&](int y) {
+    int l = mx, r = mx + 1;
+    while (l > box.x0 && texel(l - 1, y) == middle) --l;
+    while (r < box.x1 && texel(r, y) == middle) ++r;
+    run[static_cast<size_t>(y)] = {l, r};
+  };
+  measure(my);
+  while (top > box.y0 && texel(mx, top - 1) == middle) measure(--top);
+  while (bottom + 1 < box.y1 && texel(mx, bottom + 1) == middle) measure(++bottom);
+  long best = 0;
+  int l0 = box.x0, r0 = box.x1;
+  for (int ya = my; ya >= top; --ya) {
+    l0 = std::max(l0, run[static_cast<size_t>(ya)][0]);
+    r0 = std::min(r0, run[static_cast<size_t>(ya)][1]);
+    int l = l0, r = r0;
+    for (int yb = my; yb <= bottom; ++yb) {
+      l = std::max(l, run[static_cast<size_t>(yb)][0]);
+      r = std::min(r, run[static_cast<size_t>(yb)][1]);
+      if (static_cast<long>(r - l) * (yb + 1 - ya) > best) {
+        best = static_cast<long>(r - l) * (yb + 1 - ya);
+        s.uniform = {l, ya, r, yb + 1};
+      }
+    }
+  }
+  return s;
+}
 
 Picture halved(const Picture& p) {
   Picture out;
@@ -103,6 +179,9 @@ Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels,
   glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  // Worked out once here, where the pixels are at hand, for the interface to draw around.
+  const bool shaped = static_cast<long>(width) * height <= kShapedTexels;
+  if (shaped) t.shapes.push_back(shapeOf(rgba, width, height, rowPixels));
   GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -127,6 +206,7 @@ Texture uploadTexture(const uint8_t* rgba, int width, int height, int rowPixels,
     for (const std::vector<uint8_t>& level : *levels) {
       w = std::max(1, w / 2), h = std::max(1, h / 2);
       glTexImage2D(GL_TEXTURE_2D, ++n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+      if (shaped) t.shapes.push_back(shapeOf(level.data(), w, h, w));
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, n);
     t.levels = n + 1;

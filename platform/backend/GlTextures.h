@@ -2,6 +2,7 @@
 
 #include "platform/core/Result.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -41,11 +42,31 @@ PictureDiff comparePictures(const Picture& a, const Picture& b, int threshold = 
 // the 2x2 it covers; a side one pixel long is counted twice.
 Picture halved(const Picture& p);
 
+// A box of texels, [x0, x1) across by [y0, y1) down, rows counted from the top.
+struct TexelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  bool operator==(const TexelBox&) const = default;
+};
+
+// What one level of a picture holds that lets it be drawn with less work than texel by texel.
+struct LevelShape {
+  TexelBox visible;                 // every texel that is not fully transparent; empty if none
+  TexelBox uniform;                 // the largest box of the middle texel's colour holding it
+  std::array<uint8_t, 4> colour{};  // that colour
+  std::vector<TexelBox> lines;      // runs of rows holding a visible texel, as wide as they reach
+  // Each row's visible texels from the first to one past the last, and each column's; {0, 0}
+  // where none is.
+  std::vector<std::array<int, 2>> rows, columns;
+};
+LevelShape shapeOf(const uint8_t* rgba, int width, int height, int rowPixels);
+
 struct Texture {
   uint32_t id = 0;
   int width = 0;
   int height = 0;
-  int levels = 1;  // mipmap levels, the full size included
+  int levels = 1;                  // mipmap levels, the full size included
+  std::vector<LevelShape> shapes;  // per level from the full size; empty for very large pictures
 };
 
 // Textures decoded from pictures under the content folder, one per path, kept for the renderer's

@@ -228,6 +228,12 @@ bool matchesReference(const gl::Picture& actual, const gl::Picture& reference,
   return ok;
 }
 
+std::shared_ptr<Sprite> contentSprite(const char* path) {
+  Result<Assets::Loaded> r = Assets::load(kContent, path, AssetKind::Sprite);
+  EXPECT_TRUE(r.ok()) << path << ": " << r.error();
+  return r ? std::static_pointer_cast<Sprite>(r->asset) : nullptr;
+}
+
 // A course over water: platforms, a ball, a blade, coins, a splash and the playing interface.
 void buildShowcase(Engine& e) {
   e.input().setScreen(960, 540);
@@ -302,13 +308,8 @@ void buildShowcase(Engine& e) {
   lt.fontSize = 36;
   lt.alignment = Text::Alignment::Left;
   lt.color = Color{1, 0.85f, 0.2f, 1};
-  auto sprite = [](const char* path) {
-    Result<Assets::Loaded> r = Assets::load(kContent, path, AssetKind::Sprite);
-    EXPECT_TRUE(r.ok()) << path << ": " << r.error();
-    return r ? std::static_pointer_cast<Sprite>(r->asset) : nullptr;
-  };
   GameObject& pause = widget(root, Vec2(1, 1), Vec2(-24, -24), Vec2(84, 84));
-  pause.addComponent<Image>().sprite = sprite("sprites/pause.png");
+  pause.addComponent<Image>().sprite = contentSprite("sprites/pause.png");
   GameObject& progress = widget(root, Vec2(0.5f, 0), Vec2(0, 28), Vec2(600, 18));
   progress.addComponent<Image>().color = Color{0, 0, 0, 0.4f};
   GameObject& fill = widget(progress.transform(), Vec2(0, 0), Vec2(0, 0), Vec2(600, 18));
@@ -318,13 +319,13 @@ void buildShowcase(Engine& e) {
   fi.fillAmount = 0.62f;
   GameObject& dial = widget(root, Vec2(1, 0), Vec2(-40, 40), Vec2(120, 120));
   auto& di = dial.addComponent<Image>();
-  di.sprite = sprite("sprites/ring.png");
+  di.sprite = contentSprite("sprites/ring.png");
   di.color = Color{1, 0.6f, 0.2f, 0.85f};
   di.fillMethod = Image::FillMethod::Radial360;
   di.fillAmount = 0.7f;
   GameObject& jump = widget(root, Vec2(0, 0), Vec2(40, 40), Vec2(120, 120));
   auto& ji = jump.addComponent<Image>();
-  ji.sprite = sprite("sprites/joystick_base.png");
+  ji.sprite = contentSprite("sprites/joystick_base.png");
   ji.color = Color{1, 1, 1, 0.8f};
   jump.addComponent<Button>().setPressed(true);
 }
@@ -781,6 +782,85 @@ TEST_F(RenderTest, ImageFillsAndButtonTints) {
   EXPECT_NEAR(at(pic, 120, 130).r, 0.6f * 0.5f, 0.02f);  // disabled tint, half see-through
 }
 
+// Pictures are drawn without their fully transparent texels, their one-coloured middles without
+// the texture, texts line by line, and pieces gather into one batch past pictures they do not
+// overlap. Over a patterned backdrop, stretched, at fractional places, at several mipmap levels,
+// overlapping and half see-through, all of it must look as each picture drawn whole in turn.
+TEST_F(RenderTest, PicturesDrawnInPartsLookAsDrawnWhole) {
+  auto build = [](Engine& e) {
+    e.input().setScreen(320, 240);
+    GameObject& canvas = e.createObject("Canvas");
+    canvas.addComponent<RectTransform>();
+    canvas.addComponent<Canvas>().referenceResolution = Vec2(320, 240);
+    auto add = [&](Vec2 pos, Vec2 size, const char* sprite, Color c) -> Image& {
+      GameObject& o = e.createObject("Picture", &canvas.transform());
+      auto& rt = o.addComponent<RectTransform>();
+      rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0, 0);
+      rt.anchoredPosition = pos;
+      rt.sizeDelta = size;
+      auto& image = o.addComponent<Image>();
+      if (sprite) image.sprite = contentSprite(sprite);
+      image.color = c;
+      return image;
+    };
+    for (int i = 0; i < 8; ++i) {  // stripes for the see-through parts to show
+      add(Vec2(40.0f * i, 0), Vec2(40, 240), nullptr, Color{0.1f * i, 0.9f - 0.1f * i, 0.5f, 1});
+    }
+    add(Vec2(3.3f, 180.6f), Vec2(310.2f, 40.7f), "sprites/button.png", {0.1f, 0.2f, 0.4f, 0.75f});
+    add(Vec2(10, 10), Vec2(120, 45), "sprites/button.png", {1, 1, 1, 0.8f});
+    add(Vec2(140.5f, 20.25f), Vec2(130.4f, 130.4f), "sprites/joystick_base.png", {1, 1, 1, 1});
+    add(Vec2(180.7f, 60.1f), Vec2(50, 50), "sprites/joystick_knob.png", {1, 1, 1, 1});
+    add(Vec2(12, 120), Vec2(21, 19), "sprites/circle.png", {1, 0.5f, 0.2f, 0.9f});
+    add(Vec2(60.2f, 100.9f), Vec2(41, 41), "sprites/circle.png", {0.2f, 0.3f, 0.5f, 0.8f});
+    add(Vec2(60.2f, 100.9f), Vec2(41, 41), "sprites/pause.png", {1, 1, 1, 1});
+    for (int i = 0; i < 3; ++i) {  // apart: drawn together
+      add(Vec2(110.0f + 36 * i, 190.5f), Vec2(30, 30), "sprites/heart.png", {1, 1, 1, 1});
+      add(Vec2(128.0f + 36 * i, 200), Vec2(16, 16), "sprites/coin.png", {1, 1, 1, 1});
+    }
+    Image& part = add(Vec2(20, 60), Vec2(110.5f, 30), "sprites/button.png", {0.9f, 0.3f, 0.3f, 1});
+    part.fillMethod = Image::FillMethod::Horizontal;
+    part.fillAmount = 0.63f;
+    Image& dial = add(Vec2(270, 150), Vec2(44, 44), "sprites/ring.png", {1, 1, 1, 1});
+    dial.fillMethod = Image::FillMethod::Radial360;
+    dial.fillAmount = 0.6f;
+    GameObject& label = e.createObject("Label", &canvas.transform());
+    auto& rt = label.addComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0, 0);
+    rt.anchoredPosition = Vec2(10, 170);
+    rt.sizeDelta = Vec2(300, 60);
+    auto& text = label.addComponent<Text>();
+    text.text = "Level - 1\nroll straight down the pier";
+    text.fontSize = 18;
+    text.color = Color{1, 1, 1, 0.9f};
+    add(Vec2(100, 185), Vec2(40, 30), nullptr, {0, 0, 0, 0.5f});                    // over the text
+    add(Vec2(300.2f, 5.1f), Vec2(0.6f, 0.6f), "sprites/button.png", {1, 1, 1, 1});  // no pixel
+    add(Vec2(-20.5f, 100), Vec2(60, 40), "sprites/button.png", {0.3f, 0.8f, 0.3f, 0.9f});
+  };
+  gl::Picture pictures[2];
+  int calls[2] = {};
+  for (int whole = 0; whole < 2; ++whole) {
+    gl::UiPainter::setShortcuts(!whole);
+    Engine e(EngineOptions{.contentDir = kContent});
+    renderer = std::make_unique<GlRenderer>(kContent);
+    build(e);
+    pictures[whole] = frame(e);
+    calls[whole] = renderer->drawCalls();
+  }
+  gl::UiPainter::setShortcuts(true);
+  ASSERT_EQ(pictures[0].rgba.size(), pictures[1].rgba.size());
+  int worst = 0, off = 0;
+  for (size_t i = 0; i < pictures[0].rgba.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) {
+      int d = std::abs(int{pictures[0].rgba[i + c]} - int{pictures[1].rgba[i + c]});
+      worst = std::max(worst, d);
+      off += d > 0 ? 1 : 0;
+    }
+  }
+  EXPECT_LE(worst, 1) << "a pixel differs by more than rounding";
+  EXPECT_LT(off, 200) << "channels off by one: more than rounding explains";
+  EXPECT_LT(calls[0], calls[1]) << "pictures apart should have been drawn together";
+}
+
 // Share of the pixels in a box around (x, y), counted from the bottom-left, that match `want`.
 double shareOf(const gl::Picture& p, int x, int y, int half, bool (*want)(Color)) {
   int hits = 0, all = 0;
@@ -1177,6 +1257,83 @@ TEST(WaterGrid, FineGroupsSlidOntoTheEvenLinesAreTheirCoarseCells) {
     auto coarse = triangles(static_cast<size_t>(n * n * 6 + g * 6), 6, false);
     EXPECT_EQ(coarse.size(), 2u) << "group " << g;
     EXPECT_EQ(fine, coarse) << "group " << g;
+  }
+}
+
+// Where a picture's level is fully transparent (as a whole and row by row, column by column), of
+// one colour, or holds lines of text: drawn around or without the texture from these, a wrong box
+// loses or changes pixels.
+TEST(PictureShape, FindsTheVisibleBoxTheUniformMiddleAndTheLines) {
+  using Box = gl::TexelBox;
+  using Rgba = std::array<uint8_t, 4>;
+  auto texel = [](char c) -> Rgba {
+    switch (c) {
+      case 'w':
+        return {255, 255, 255, 255};
+      case 'r':
+        return {200, 30, 30, 128};
+      case 'g':
+        return {90, 90, 90, 255};
+      default:
+        return {255, 255, 255, 0};
+    }
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;  // '.' transparent, 'w' white, 'r' see-through red, 'g' grey
+    Box visible, uniform;
+    Rgba colour;
+    std::vector<Box> lines;
+    std::vector<std::array<int, 2>> rowSpans, columnSpans;  // checked where given
+  };
+  const Case cases[] = {
+      {"rounded corners: the tall middle is larger than the wide one",
+       {".wwww.", "wwwwww", "wwwwww", ".wwww."},
+       {0, 0, 6, 4},
+       {1, 0, 5, 4},
+       texel('w'),
+       {{0, 0, 6, 4}},
+       {{1, 5}, {0, 6}, {0, 6}, {1, 5}},
+       {{1, 3}, {0, 4}, {0, 4}, {0, 4}, {0, 4}, {1, 3}}},
+      {"a transparent margin around a shaded rim",
+       {"......", ".grrg.", ".grrg.", "......"},
+       {1, 1, 5, 3},
+       {2, 1, 4, 3},
+       texel('r'),
+       {{1, 1, 5, 3}}},
+      {"a see-through gap between two bars: the hole inside the visible box, not the margin",
+       {"..w.w..", "..w.w..", "..w.w.."},
+       {2, 0, 5, 3},
+       {3, 0, 4, 3},
+       texel('.'),
+       {{2, 0, 5, 3}}},
+      {"nothing visible", {"...", "..."}, {}, {}, texel('.'), {}},
+      {"two lines of text, each as wide as it reaches",
+       {"ww....", "......", ".wwww."},
+       {0, 0, 5, 3},
+       {2, 0, 5, 2},
+       texel('.'),
+       {{0, 0, 2, 1}, {1, 2, 5, 3}},
+       {{0, 2}, {0, 0}, {1, 5}},  // an empty row spans nothing
+       {{0, 1}, {0, 3}, {2, 3}, {2, 3}, {2, 3}, {0, 0}}},
+  };
+  for (const Case& c : cases) {
+    int w = static_cast<int>(c.rows[0].size()), h = static_cast<int>(c.rows.size());
+    // Two spare texels a row: rows are read by their stride, not their width.
+    std::vector<uint8_t> rgba;
+    for (const std::string& row : c.rows) {
+      for (char t : row + "gg") {
+        Rgba v = texel(t);
+        rgba.insert(rgba.end(), v.begin(), v.end());
+      }
+    }
+    gl::LevelShape s = gl::shapeOf(rgba.data(), w, h, w + 2);
+    EXPECT_EQ(s.visible, c.visible) << c.what;
+    EXPECT_EQ(s.uniform, c.uniform) << c.what;
+    if (!c.uniform.empty()) EXPECT_EQ(s.colour, c.colour) << c.what;
+    EXPECT_EQ(s.lines, c.lines) << c.what;
+    if (!c.rowSpans.empty()) EXPECT_EQ(s.rows, c.rowSpans) << c.what;
+    if (!c.columnSpans.empty()) EXPECT_EQ(s.columns, c.columnSpans) << c.what;
   }
 }
 
