@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,13 +219,22 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     if (water) {
       v.overNothing = true;
       item.overNothing = &meshProgram(v);
+      if (mesh->gridCells > 0) {
+        gl::MeshVariant calm = v;
+        calm.glints = false;
+        item.calmOverNothing = &meshProgram(calm);
+        calm.overNothing = false;
+        item.calm = &meshProgram(calm);
+      }
     }
     localBounds(*r->mesh, item.lo, item.hi);
     item.batchable = r->mesh->shape == Mesh::Shape::Box && v.litPerVertex() && !v.textured;
     item.variant = v;
     if (water) {
       if (mesh->gridCells > 0) {
-        if (gridsUsed == cellBounds.size()) cellBounds.emplace_back(), groupCoarse.emplace_back();
+        if (gridsUsed == cellBounds.size()) {
+          cellBounds.emplace_back(), groupCoarse.emplace_back(), groupCalm.emplace_back();
+        }
         item.grid = static_cast<int>(gridsUsed++);
         gridBounds(item, viewProj, cameraPos);
       }
@@ -334,9 +344,10 @@ void GlRenderer::State::batchBoxes() {
 }
 
 // Screen bounds (x0, y0, x1, y1 in pixels) of each group of two by two cells of a grid, from its
-// corners at the lowest and the highest the waves take them, and which groups lie where the
-// vertex program has merged their cells. A group wholly in front of the near plane is cut away
-// (its bounds are empty); one reaching behind the camera may cover any pixel.
+// corners at the lowest and the highest the waves take them, which groups lie where the vertex
+// program has merged their cells, and on which no glint can show. A group wholly in front of the
+// near plane is cut away (its bounds are empty); one reaching behind the camera may cover any
+// pixel.
 void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 cameraPos) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   constexpr std::array<float, 4> kNone{kInf, kInf, -kInf, -kInf}, kAll{-kInf, -kInf, kInf, kInf};
@@ -356,14 +367,35 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
   float from = cell / (2 * gl::kWaterCoarsePixels), to = cell / gl::kWaterCoarsePixels;
   float scale = 1 / std::max(to - from, 1e-6f);
   it.morph = Vec4(static_cast<float>(n), 1 / static_cast<float>(n), scale, -from * scale);
+  // Glints show only where the view ray mirrored in flat water comes near a light. The rays that
+  // stay far enough from every light make a cone about the camera, convex for any light above
+  // the horizon's reach; a group inside it at its corners at both heights is inside it all over.
+  std::array<Vec3, gl::kMaxLights> mirrored;
+  std::array<float, gl::kMaxLights> calmBelow;
+  for (int l = 0; l < frameLights.dirs; ++l) {
+    Vec3 d = math::normalizedOrZero(frameLights.dirDir[l]);
+    mirrored[l] = Vec3(-d.x, d.y, -d.z);
+    const Vec3& c = frameLights.dirColor[l];
+    calmBelow[l] = gl::waterCalmCosine(std::max({c.x, c.y, c.z}),
+                                       0.25f / 255.0f / static_cast<float>(frameLights.dirs));
+  }
+  auto calmAt = [&](Vec3 p) {
+    Vec3 toCamera = math::normalizedOrZero(cameraPos - p);
+    for (int l = 0; l < frameLights.dirs; ++l) {
+      if (glm::dot(toCamera, mirrored[l]) > calmBelow[l]) return false;
+    }
+    return true;
+  };
   cornerBounds.resize(static_cast<size_t>((n + 1) * (n + 1)));
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       Vec3 local = gl::planePoint(gl::planeUv(i, j, n));
       Vec4 c = toClip * Vec4(local, 1);
       Corner& k = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
-      k = Corner{kNone, false, true, false};
-      Vec3 toCamera = cameraPos - Vec3(it.model * Vec4(local, 1));
+      k = Corner{kNone, false, true, false, true};
+      Vec3 world(it.model * Vec4(local, 1)), reach(0, gl::kWaterWaveReach, 0);
+      k.calm = calmAt(world - reach) && calmAt(world + reach);
+      Vec3 toCamera = cameraPos - world;
       k.merged =
           gl::waterFootprint(toCamera, frameLights.pixelSize) * it.morph.z + it.morph.w >= 1.02f;
       for (const Vec4& p : {c - up, c + up}) {
@@ -380,12 +412,14 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
   }
   std::vector<std::array<float, 4>>& out = cellBounds[static_cast<size_t>(it.grid)];
   std::vector<uint8_t>& coarse = groupCoarse[static_cast<size_t>(it.grid)];
+  std::vector<uint8_t>& calm = groupCalm[static_cast<size_t>(it.grid)];
   out.resize(static_cast<size_t>(groups * groups));
   coarse.resize(out.size());
+  calm.resize(out.size());
   for (int gi = 0; gi < groups; ++gi) {
     for (int gj = 0; gj < groups; ++gj) {
       std::array<float, 4> b = kNone;
-      bool behind = false, nearCut = true, merged = true;
+      bool behind = false, nearCut = true, merged = true, still = true;
       for (int i = 2 * gi; i <= 2 * gi + 2; ++i) {
         for (int j = 2 * gj; j <= 2 * gj + 2; ++j) {
           const Corner& c = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
@@ -393,29 +427,35 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
           behind = behind || c.behind;
           nearCut = nearCut && c.nearCut;
           merged = merged && c.merged;
+          still = still && c.calm;
         }
       }
       size_t g = static_cast<size_t>(gi * groups + gj);
       out[g] = nearCut ? kNone : behind ? kAll : b;
       coarse[g] = merged ? 1 : 0;
+      calm[g] = still ? 1 : 0;
     }
   }
 }
 
-// The index runs (into runCounts and runOffsets) of the grid's groups that can reach into `clip`,
-// each fine or coarse as it lies; false when none can.
-bool GlRenderer::State::gridRuns(const DrawItem& it, const std::array<int, 4>& clip) {
+// The index runs (into runCounts and runOffsets) of the grid's groups that can reach into `clip`
+// and are calm or not as asked (either when not asked), each fine or coarse as it lies; false when
+// none can.
+bool GlRenderer::State::gridRuns(const DrawItem& it, const std::array<int, 4>& clip,
+                                 std::optional<bool> calm) {
   runCounts.clear();
   runOffsets.clear();
   const int groups = it.mesh->gridCells / 2;
   const std::vector<std::array<float, 4>>& bounds = cellBounds[static_cast<size_t>(it.grid)];
   const std::vector<uint8_t>& coarse = groupCoarse[static_cast<size_t>(it.grid)];
+  const std::vector<uint8_t>& still = groupCalm[static_cast<size_t>(it.grid)];
   // A pixel's edge more on each side: the rasteriser samples pixel centres, never beyond.
   float x0 = static_cast<float>(clip[0]) - 1, y0 = static_cast<float>(clip[1]) - 1;
   float x1 = static_cast<float>(clip[2]) + 1, y1 = static_cast<float>(clip[3]) + 1;
   for (int g = 0; g < groups * groups; ++g) {
     const std::array<float, 4>& b = bounds[static_cast<size_t>(g)];
     if (b[0] > x1 || b[2] < x0 || b[1] > y1 || b[3] < y0) continue;
+    if (calm && (still[static_cast<size_t>(g)] != 0) != *calm) continue;
     bool c = coarse[static_cast<size_t>(g)] != 0;
     int first = c ? it.mesh->coarseFirst + g * gl::kGroupCoarseIndices : g * gl::kGroupFineIndices;
     GLsizei count = c ? gl::kGroupCoarseIndices : gl::kGroupFineIndices;
@@ -443,52 +483,60 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
   int cull = -1;
   glActiveTexture(GL_TEXTURE0);
   for (const DrawItem& it : items) {
-    Program& p = overNothing && it.overNothing ? *it.overNothing : *it.program;
-    if (!p.id) continue;
     bool someCells = clip && it.grid >= 0;
-    if (someCells && !gridRuns(it, *clip)) continue;
-    if (&p != current) {
-      current = &p;
-      setFrameUniforms(p, engine, camPos, viewProj);
-      glUseProgram(p.id);
-    }
-    if (it.mesh != boundMesh) {
-      glBindVertexArray(it.mesh->vao);
-      boundMesh = it.mesh;
-    }
-    if (it.texture != boundTex) {
-      glBindTexture(GL_TEXTURE_2D, it.texture);
-      boundTex = it.texture;
-    }
-    int wantCull = it.mesh->cull && !it.water ? 1 : 0;
-    if (wantCull != cull) {
-      cull = wantCull;
-      if (cull)
-        glEnable(GL_CULL_FACE);
-      else
-        glDisable(GL_CULL_FACE);
-    }
-    glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
-    glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(it.model));
-    glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-    const Color& c = it.material->color;
-    glUniform4f(p.color, c.r, c.g, c.b, c.a);
-    glUniform1f(p.shininess, gl::shininessOf(*it.material));
-    glUniform1f(p.specular, gl::highlightOf(*it.material));
-    if (it.water) glUniform4fv(p.morph, 1, glm::value_ptr(it.morph));
-    if (someCells) {
+    // A grid's groups where no glint can show are drawn by the program without them.
+    Program* calm = overNothing ? it.calmOverNothing : it.calm;
+    bool split = someCells && calm && calm->id;
+    for (int part = 0; part < (split ? 2 : 1); ++part) {
+      Program& p = part == 1                       ? *calm
+                   : overNothing && it.overNothing ? *it.overNothing
+                                                   : *it.program;
+      if (!p.id) continue;
+      if (someCells && !gridRuns(it, *clip, split ? std::optional<bool>(part == 1) : std::nullopt))
+        continue;
+      if (&p != current) {
+        current = &p;
+        setFrameUniforms(p, engine, camPos, viewProj);
+        glUseProgram(p.id);
+      }
+      if (it.mesh != boundMesh) {
+        glBindVertexArray(it.mesh->vao);
+        boundMesh = it.mesh;
+      }
+      if (it.texture != boundTex) {
+        glBindTexture(GL_TEXTURE_2D, it.texture);
+        boundTex = it.texture;
+      }
+      int wantCull = it.mesh->cull && !it.water ? 1 : 0;
+      if (wantCull != cull) {
+        cull = wantCull;
+        if (cull)
+          glEnable(GL_CULL_FACE);
+        else
+          glDisable(GL_CULL_FACE);
+      }
+      glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
+      glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(it.model));
+      glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+      const Color& c = it.material->color;
+      glUniform4f(p.color, c.r, c.g, c.b, c.a);
+      glUniform1f(p.shininess, gl::shininessOf(*it.material));
+      glUniform1f(p.specular, gl::highlightOf(*it.material));
+      if (it.water) glUniform4fv(p.morph, 1, glm::value_ptr(it.morph));
+      if (someCells) {
 #ifdef __EMSCRIPTEN__
-      // WebGL 2 has no multi-draw: one draw per run of cells.
-      for (size_t run = 0; run < runCounts.size(); ++run)
-        glDrawElements(GL_TRIANGLES, runCounts[run], GL_UNSIGNED_INT, runOffsets[run]);
+        // WebGL 2 has no multi-draw: one draw per run of cells.
+        for (size_t run = 0; run < runCounts.size(); ++run)
+          glDrawElements(GL_TRIANGLES, runCounts[run], GL_UNSIGNED_INT, runOffsets[run]);
 #else
-      glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runOffsets.data(),
-                          static_cast<GLsizei>(runCounts.size()));
+        glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runOffsets.data(),
+                            static_cast<GLsizei>(runCounts.size()));
 #endif
-    } else {
-      glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+      } else {
+        glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+      }
+      ++drawCalls;
     }
-    ++drawCalls;
   }
   glDisable(GL_CULL_FACE);
 }

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -91,6 +92,10 @@ struct DrawItem {
   // program's variant; batchable is false for everything else.
   bool batchable = false;
   gl::MeshVariant variant = {};
+  // Water on a grid mesh: program and overNothing without the sun's glints, for its groups of
+  // cells where none can show.
+  Program* calm = nullptr;
+  Program* calmOverNothing = nullptr;
 };
 
 // Boxes of one program and highlight, put into world space each frame and drawn at once: a draw
@@ -183,16 +188,18 @@ struct GlRenderer::State {
                  const Mat4& viewProj, bool overNothing = false,
                  const std::array<int, 4>* clip = nullptr);
   void gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 cameraPos);
-  bool gridRuns(const DrawItem& it, const std::array<int, 4>& clip);
-  // Per grid, of each group of two by two cells: its screen bounds, and whether it is drawn coarse.
+  bool gridRuns(const DrawItem& it, const std::array<int, 4>& clip, std::optional<bool> calm);
+  // Per grid, of each group of two by two cells: its screen bounds, whether it is drawn coarse,
+  // and whether no glint can show on it.
   std::vector<std::vector<std::array<float, 4>>> cellBounds;
-  std::vector<std::vector<uint8_t>> groupCoarse;
+  std::vector<std::vector<uint8_t>> groupCoarse, groupCalm;
   size_t gridsUsed = 0;
   struct Corner {
     std::array<float, 4> bounds;  // of its points in front of the camera
     bool behind;                  // a point lies behind the camera
     bool nearCut;                 // both points lie before the near plane
     bool merged;  // the water's vertex program has slid it wholly onto the coarse grid
+    bool calm;    // no glint can show there, at any height the waves take it
   };
   std::vector<Corner> cornerBounds;
   std::vector<GLsizei> runCounts;

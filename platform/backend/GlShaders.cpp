@@ -497,7 +497,8 @@ ShaderSource waterShader(const MeshVariant& v, int dirs, int points) {
     fragment += "uniform vec3 uDirDir[" + num(dirs) + "];\n";
     fragment += "uniform vec3 uDirColor[" + num(dirs) + "];\n";
   }
-  fragment += replaced(kWaterMain, "GLINTS", glintsGlsl(dirs));
+  // Without glints the normal and the view direction go unused, and so unshaded.
+  fragment += replaced(kWaterMain, "GLINTS", glintsGlsl(v.glints ? dirs : 0));
   return {"water", waterVertex(defines + lightingGlsl(dirs, points, false)), fragment};
 }
 
@@ -539,7 +540,7 @@ uint32_t MeshVariant::key() const {
          static_cast<uint32_t>(pointLights) << 5 | (specular ? 1u << 8 : 0u) |
          (textured ? 1u << 9 : 0u) | (overNothing ? 1u << 10 : 0u) | (fog ? 1u << 11 : 0u) |
          (twoSided ? 1u << 12 : 0u) | (flatFaces ? 1u << 13 : 0u) | (vertexFog ? 1u << 14 : 0u) |
-         (batched ? 1u << 15 : 0u);
+         (batched ? 1u << 15 : 0u) | (glints ? 0u : 1u << 16);
 }
 
 bool MeshVariant::litPerVertex() const {
