@@ -367,35 +367,34 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
   float from = cell / (2 * gl::kWaterCoarsePixels), to = cell / gl::kWaterCoarsePixels;
   float scale = 1 / std::max(to - from, 1e-6f);
   it.morph = Vec4(static_cast<float>(n), 1 / static_cast<float>(n), scale, -from * scale);
-  // Glints show only where the view ray mirrored in flat water comes near a light. The rays that
-  // stay far enough from every light make a cone about the camera, convex for any light above
-  // the horizon's reach; a group inside it at its corners at both heights is inside it all over.
+  // Glints show only where the view ray mirrored in flat water comes near a light. The rays from
+  // the camera that stay far enough from a light make a cone about it, convex while it is no
+  // wider than a half-space; a group inside it at its corners at both heights is inside it all
+  // over.
   std::array<Vec3, gl::kMaxLights> mirrored;
-  std::array<float, gl::kMaxLights> calmBelow;
+  std::array<float, gl::kMaxLights> light;
   for (int l = 0; l < frameLights.dirs; ++l) {
     Vec3 d = math::normalizedOrZero(frameLights.dirDir[l]);
     mirrored[l] = Vec3(-d.x, d.y, -d.z);
     const Vec3& c = frameLights.dirColor[l];
-    calmBelow[l] = gl::waterCalmCosine(std::max({c.x, c.y, c.z}),
-                                       0.25f / 255.0f / static_cast<float>(frameLights.dirs));
+    light[l] = std::max({c.x, c.y, c.z});
   }
-  auto calmAt = [&](Vec3 p) {
-    Vec3 toCamera = math::normalizedOrZero(cameraPos - p);
-    for (int l = 0; l < frameLights.dirs; ++l) {
-      if (glm::dot(toCamera, mirrored[l]) > calmBelow[l]) return false;
-    }
-    return true;
-  };
+  const float budget = 0.25f / 255.0f / static_cast<float>(std::max(frameLights.dirs, 1));
   cornerBounds.resize(static_cast<size_t>((n + 1) * (n + 1)));
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       Vec3 local = gl::planePoint(gl::planeUv(i, j, n));
       Vec4 c = toClip * Vec4(local, 1);
       Corner& k = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
-      k = Corner{kNone, false, true, false, true};
+      k = Corner{kNone, false, true, false, {}, 0, 0};
       Vec3 world(it.model * Vec4(local, 1)), reach(0, gl::kWaterWaveReach, 0);
-      k.calm = calmAt(world - reach) && calmAt(world + reach);
       Vec3 toCamera = cameraPos - world;
+      for (int l = 0; l < frameLights.dirs; ++l) {
+        k.mirrored[l] = std::max(glm::dot(math::normalizedOrZero(toCamera + reach), mirrored[l]),
+                                 glm::dot(math::normalizedOrZero(toCamera - reach), mirrored[l]));
+      }
+      k.across = glm::length(Vec2(toCamera.x, toCamera.z));
+      k.below = std::abs(toCamera.y) + gl::kWaterWaveReach;
       k.merged =
           gl::waterFootprint(toCamera, frameLights.pixelSize) * it.morph.z + it.morph.w >= 1.02f;
       for (const Vec4& p : {c - up, c + up}) {
@@ -419,7 +418,10 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
   for (int gi = 0; gi < groups; ++gi) {
     for (int gj = 0; gj < groups; ++gj) {
       std::array<float, 4> b = kNone;
-      bool behind = false, nearCut = true, merged = true, still = true;
+      bool behind = false, nearCut = true, merged = true;
+      std::array<float, gl::kMaxLights> nearest;
+      nearest.fill(-1);
+      float across = kInf, below = 0;
       for (int i = 2 * gi; i <= 2 * gi + 2; ++i) {
         for (int j = 2 * gj; j <= 2 * gj + 2; ++j) {
           const Corner& c = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
@@ -427,8 +429,31 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
           behind = behind || c.behind;
           nearCut = nearCut && c.nearCut;
           merged = merged && c.merged;
-          still = still && c.calm;
+          for (int l = 0; l < frameLights.dirs; ++l)
+            nearest[l] = std::max(nearest[l], c.mirrored[l]);
+          across = std::min(across, c.across);
+          below = std::max(below, c.below);
         }
+      }
+      // The ripples are strongest where the footprint is smallest: no smaller than at the
+      // group's nearest point along the water (nearer than any corner by at most half the longer
+      // diagonal) seen from as high as the group lies below the camera.
+      auto corner = [&](int i, int j) {
+        return Vec3(it.model * Vec4(gl::planePoint(gl::planeUv(i, j, n)), 1));
+      };
+      float reachIn =
+          0.5f * std::max(glm::length(corner(2 * gi + 2, 2 * gj + 2) - corner(2 * gi, 2 * gj)),
+                          glm::length(corner(2 * gi + 2, 2 * gj) - corner(2 * gi, 2 * gj + 2)));
+      float d = std::max(across - reachIn, 0.0f);
+      float grazingInv2 = std::min(d * d / std::max(below * below, 1e-12f), 1e6f);
+      float footprint =
+          (d * frameLights.pixelSize.x + frameLights.pixelSize.y) * std::sqrt(1 + grazingInv2);
+      float ripples = gl::waterRipples(footprint);
+      bool still = true;
+      for (int l = 0; l < frameLights.dirs; ++l) {
+        float limit = gl::waterCalmCosine(light[l], budget, ripples);
+        if (limit < 1) limit = std::min(limit, 0.0f);  // no wider than a half-space
+        still = still && nearest[l] <= limit;
       }
       size_t g = static_cast<size_t>(gi * groups + gj);
       out[g] = nearCut ? kNone : behind ? kAll : b;

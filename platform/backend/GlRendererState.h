@@ -199,7 +199,11 @@ struct GlRenderer::State {
     bool behind;                  // a point lies behind the camera
     bool nearCut;                 // both points lie before the near plane
     bool merged;  // the water's vertex program has slid it wholly onto the coarse grid
-    bool calm;    // no glint can show there, at any height the waves take it
+    // Per light, the largest cosine between it and the view ray mirrored in flat water at the
+    // corner's two heights; and the corner's distance from the camera along the water and below
+    // it.
+    std::array<float, gl::kMaxLights> mirrored;
+    float across, below;
   };
   std::vector<Corner> cornerBounds;
   std::vector<GLsizei> runCounts;

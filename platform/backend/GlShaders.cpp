@@ -279,7 +279,7 @@ const char* kWaterVertexMain = R"(void main() {
   float dist = length(toCamera);
   vec3 v = toCamera / dist;
   float fog = clamp(dist * uFog.x + uFog.y, 0.0, 1.0);
-  // Ripples smaller than a pixel's footprint would only shimmer.
+  // Ripples smaller than a pixel's footprint would only shimmer (as waterRipples).
   float ripple = 0.015 * clamp(1.0 - footprint(toCamera, dist) * 10.0, 0.0, 1.0);
   float up = mix(-v.y, gl_Position.y / gl_Position.w * 0.5, uOrtho);
   vec3 behind = mix(uBehindBottom, uBehindTop, smoothstep(-0.08, 0.45, up));

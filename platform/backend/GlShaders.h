@@ -43,23 +43,28 @@ inline float waterFootprint(Vec3 toCamera, Vec2 pixelSize) {
   return (dist * pixelSize.x + pixelSize.y) * std::sqrt(1.0f + 1.0f / (grazing * grazing));
 }
 // How far from straight up the water's normal can lean at a pixel: the waves' steepest slope, and
-// on top of it the fine ripples' (a share of at most 0.015 of a slope of at most 14.15 along X and
-// 12.95 along Z, as the water's programs make them). Interpolating unit normals between vertices
-// leans them no further.
-inline float waterNormalLean() {
+// on top of it the fine ripples' (a share `ripples` of at most 0.015 of a slope of at most 14.15
+// along X and 12.95 along Z, as the water's programs make them). Interpolating unit normals
+// between vertices leans them no further.
+inline float waterNormalLean(float ripples = 0.015f) {
   float steepest = 0;
   for (const WaterWave& w : kWaterWaves) steepest += w.amplitude * w.number;
   float wave = std::atan(steepest);
-  return std::atan((std::sin(wave) + 0.015f * std::hypot(14.15f, 12.95f)) / std::cos(wave));
+  return std::atan((std::sin(wave) + ripples * std::hypot(14.15f, 12.95f)) / std::cos(wave));
+}
+// The fine ripples' share of the water's normal where a pixel's footprint is `footprint`.
+inline float waterRipples(float footprint) {
+  return 0.015f * std::clamp(1 - footprint * 10, 0.0f, 1.0f);
 }
 // The cosine between the light and the view ray mirrored in flat water that a point must stay
 // under for that light's glints (4 g^600 + g^40 / 4 of its brightest channel `light`) to stay
-// under `budget` there: they peak where the rippled normal mirrors the ray onto the light, and a
-// normal leaning by an angle turns the mirrored ray by at most twice that.
-inline float waterCalmCosine(float light, float budget) {
+// under `budget` there, with ripples of share at most `ripples`: glints peak where the rippled
+// normal mirrors the ray onto the light, and a normal leaning by an angle turns the mirrored ray
+// by at most twice that. 1 where they never reach the budget.
+inline float waterCalmCosine(float light, float budget, float ripples = 0.015f) {
   if (light <= budget) return 1;
-  float least = std::pow(budget / (4.25f * light), 1.0f / 40);     // g^600 <= g^40 below 1
-  float angle = std::acos(least) + 2 * waterNormalLean() + 0.02f;  // and a margin for rounding
+  float least = std::pow(budget / (4.25f * light), 1.0f / 40);            // g^600 <= g^40 below 1
+  float angle = std::acos(least) + 2 * waterNormalLean(ripples) + 0.02f;  // a margin for rounding
   return angle >= 3.14159f ? -2.0f : std::cos(angle);
 }
 // Far away, where a cell of the water's grid spans at most this many pixels, its groups of two by

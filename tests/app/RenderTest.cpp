@@ -2,6 +2,7 @@
 // Set TIDERUN_UPDATE_REFERENCE=1 to rewrite the reference pictures (tools/make_reference.sh).
 #include "platform/backend/GlMeshes.h"
 #include "platform/backend/GlRenderer.h"
+#include "platform/backend/GlShaders.h"
 #include "platform/backend/GlTextures.h"
 #include "platform/backend/GlUiPainter.h"
 #include "platform/core/Log.h"
@@ -943,6 +944,64 @@ TEST(WaterGrid, FineGroupsSlidOntoTheEvenLinesAreTheirCoarseCells) {
     auto coarse = triangles(static_cast<size_t>(n * n * 6 + g * 6), 6, false);
     EXPECT_EQ(coarse.size(), 2u) << "group " << g;
     EXPECT_EQ(fine, coarse) << "group " << g;
+  }
+}
+
+// Water groups are drawn without glints where the view ray mirrored in flat water stays outside
+// the cone waterCalmCosine gives. Inside it, no normal the waves and ripples can make may send a
+// glint over the budget; outside it, glints must be possible, or the cone says nothing.
+TEST(WaterGlints, NoneReachTheBudgetInsideTheCalmCone) {
+  // The waves' own normals lean no further than the bound without ripples.
+  float steepest = 0;
+  for (float x = -20; x <= 20; x += 0.37f) {
+    for (float z = -20; z <= 20; z += 0.41f) {
+      Vec2 slope(0);
+      for (const gl::WaterWave& w : gl::kWaterWaves) {
+        Vec2 d = glm::normalize(Vec2(w.dx, w.dz));
+        slope += w.amplitude * w.number * std::cos(w.number * glm::dot(d, Vec2(x, z))) * d;
+      }
+      steepest = std::max(steepest, std::atan(glm::length(slope)));
+    }
+  }
+  EXPECT_LE(steepest, gl::waterNormalLean(0));
+  EXPECT_GT(steepest, gl::waterNormalLean(0) * 0.7f) << "the bound should be near the waves";
+  struct Case {
+    const char* what;
+    Vec3 toLight;
+    float light, ripples;
+  };
+  const Case cases[] = {{"high sun, full ripples", {0.3f, 0.8f, -0.5f}, 1.0f, 0.015f},
+                        {"low sun, no ripples", {0, 0.2f, 1}, 1.0f, 0.0f},
+                        {"bright low sun, some ripples", {0.6f, 0.35f, 0.7f}, 2.5f, 0.006f}};
+  const float budget = 0.25f / 255.0f;
+  for (const Case& c : cases) {
+    Vec3 l = glm::normalize(c.toLight);
+    float limit = std::min(gl::waterCalmCosine(c.light, budget, c.ripples), 0.0f);
+    float lean = gl::waterNormalLean(c.ripples);
+    int calm = 0, glinting = 0;
+    for (float a = 0; a < 6.283f; a += 0.08f) {
+      for (float up = -0.99f; up <= 0.99f; up += 0.03f) {
+        Vec3 toCamera(std::cos(a) * std::sqrt(1 - up * up), up,
+                      std::sin(a) * std::sqrt(1 - up * up));
+        bool inCone = glm::dot(Vec3(-toCamera.x, toCamera.y, -toCamera.z), l) <= limit;
+        float most = 0;
+        for (float tilt : {0.0f, lean * 0.5f, lean}) {
+          for (float b = 0; b < 6.283f; b += 0.15f) {
+            Vec3 n(std::sin(tilt) * std::cos(b), std::cos(tilt), std::sin(tilt) * std::sin(b));
+            float g = std::max(glm::dot(glm::reflect(-toCamera, n), l), 0.0f);
+            most = std::max(most, (4 * std::pow(g, 600.0f) + std::pow(g, 40.0f) / 4) * c.light);
+          }
+        }
+        if (inCone) {
+          ++calm;
+          EXPECT_LE(most, budget) << c.what;
+        } else if (most > budget) {
+          ++glinting;
+        }
+      }
+    }
+    EXPECT_GT(calm, 0) << c.what;
+    EXPECT_GT(glinting, 0) << c.what;
   }
 }
 
