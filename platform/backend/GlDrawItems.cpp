@@ -372,14 +372,26 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
   // wider than a half-space; a group inside it at its corners at both heights is inside it all
   // over.
   std::array<Vec3, gl::kMaxLights> mirrored;
-  std::array<float, gl::kMaxLights> light;
+  std::array<float, gl::kMaxLights> reach, flat;  // flat: the cosine with no ripples
+  auto calmBelow = [](float reach, float ripples) {
+    float limit = gl::waterCalmCosine(reach, ripples);
+    return limit < 1 ? std::min(limit, 0.0f) : limit;  // no wider than a half-space
+  };
+  const float budget = 0.25f / 255.0f / static_cast<float>(std::max(frameLights.dirs, 1));
   for (int l = 0; l < frameLights.dirs; ++l) {
     Vec3 d = math::normalizedOrZero(frameLights.dirDir[l]);
     mirrored[l] = Vec3(-d.x, d.y, -d.z);
     const Vec3& c = frameLights.dirColor[l];
-    light[l] = std::max({c.x, c.y, c.z});
+    reach[l] = gl::waterGlintReach(std::max({c.x, c.y, c.z}), budget);
+    flat[l] = calmBelow(reach[l], 0);
   }
-  const float budget = 0.25f / 255.0f / static_cast<float>(std::max(frameLights.dirs, 1));
+  // Every group is the same parallelogram: a point in it lies nearer to the camera than its
+  // nearest corner by at most half its longer diagonal.
+  auto corner = [&](int i, int j) {
+    return Vec3(it.model * Vec4(gl::planePoint(gl::planeUv(i, j, n)), 1));
+  };
+  const float inside = 0.5f * std::max(glm::length(corner(2, 2) - corner(0, 0)),
+                                       glm::length(corner(2, 0) - corner(0, 2)));
   cornerBounds.resize(static_cast<size_t>((n + 1) * (n + 1)));
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
@@ -387,11 +399,11 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
       Vec4 c = toClip * Vec4(local, 1);
       Corner& k = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
       k = Corner{kNone, false, true, false, {}, 0, 0};
-      Vec3 world(it.model * Vec4(local, 1)), reach(0, gl::kWaterWaveReach, 0);
+      Vec3 world(it.model * Vec4(local, 1)), waves(0, gl::kWaterWaveReach, 0);
       Vec3 toCamera = cameraPos - world;
       for (int l = 0; l < frameLights.dirs; ++l) {
-        k.mirrored[l] = std::max(glm::dot(math::normalizedOrZero(toCamera + reach), mirrored[l]),
-                                 glm::dot(math::normalizedOrZero(toCamera - reach), mirrored[l]));
+        k.mirrored[l] = std::max(glm::dot(math::normalizedOrZero(toCamera + waves), mirrored[l]),
+                                 glm::dot(math::normalizedOrZero(toCamera - waves), mirrored[l]));
       }
       k.across = glm::length(Vec2(toCamera.x, toCamera.z));
       k.below = std::abs(toCamera.y) + gl::kWaterWaveReach;
@@ -436,25 +448,16 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
         }
       }
       // The ripples are strongest where the footprint is smallest: no smaller than at the
-      // group's nearest point along the water (nearer than any corner by at most half the longer
-      // diagonal) seen from as high as the group lies below the camera.
-      auto corner = [&](int i, int j) {
-        return Vec3(it.model * Vec4(gl::planePoint(gl::planeUv(i, j, n)), 1));
-      };
-      float reachIn =
-          0.5f * std::max(glm::length(corner(2 * gi + 2, 2 * gj + 2) - corner(2 * gi, 2 * gj)),
-                          glm::length(corner(2 * gi + 2, 2 * gj) - corner(2 * gi, 2 * gj + 2)));
-      float d = std::max(across - reachIn, 0.0f);
+      // group's nearest point along the water seen from as high as the group lies below the
+      // camera.
+      float d = std::max(across - inside, 0.0f);
       float grazingInv2 = std::min(d * d / std::max(below * below, 1e-12f), 1e6f);
       float footprint =
           (d * frameLights.pixelSize.x + frameLights.pixelSize.y) * std::sqrt(1 + grazingInv2);
       float ripples = gl::waterRipples(footprint);
       bool still = true;
-      for (int l = 0; l < frameLights.dirs; ++l) {
-        float limit = gl::waterCalmCosine(light[l], budget, ripples);
-        if (limit < 1) limit = std::min(limit, 0.0f);  // no wider than a half-space
-        still = still && nearest[l] <= limit;
-      }
+      for (int l = 0; l < frameLights.dirs; ++l)
+        still = still && nearest[l] <= (ripples > 0 ? calmBelow(reach[l], ripples) : flat[l]);
       size_t g = static_cast<size_t>(gi * groups + gj);
       out[g] = nearCut ? kNone : behind ? kAll : b;
       coarse[g] = merged ? 1 : 0;

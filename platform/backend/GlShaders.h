@@ -56,15 +56,27 @@ inline float waterNormalLean(float ripples = 0.015f) {
 inline float waterRipples(float footprint) {
   return 0.015f * std::clamp(1 - footprint * 10, 0.0f, 1.0f);
 }
-// The cosine between the light and the view ray mirrored in flat water that a point must stay
-// under for that light's glints (4 g^600 + g^40 / 4 of its brightest channel `light`) to stay
-// under `budget` there, with ripples of share at most `ripples`: glints peak where the rippled
-// normal mirrors the ray onto the light, and a normal leaning by an angle turns the mirrored ray
-// by at most twice that. 1 where they never reach the budget.
-inline float waterCalmCosine(float light, float budget, float ripples = 0.015f) {
-  if (light <= budget) return 1;
-  float least = std::pow(budget / (4.25f * light), 1.0f / 40);            // g^600 <= g^40 below 1
-  float angle = std::acos(least) + 2 * waterNormalLean(ripples) + 0.02f;  // a margin for rounding
+// How near (an angle) to a light of brightest channel `light` the rippled normal must mirror the
+// view ray for that light's glints (4 g^600 + g^40 / 4) to reach `budget`; negative where they
+// never do.
+inline float waterGlintReach(float light, float budget) {
+  auto glint = [&](float g) { return (4 * std::pow(g, 600.0f) + std::pow(g, 40.0f) / 4) * light; };
+  if (glint(1) <= budget) return -1;
+  // The glint grows with g: the largest g under the budget, by halving.
+  float least = 0, most = 1;
+  for (int i = 0; i < 24; ++i) {
+    float mid = (least + most) / 2;
+    (glint(mid) <= budget ? least : most) = mid;
+  }
+  return std::acos(least);
+}
+// The cosine between a light and the view ray mirrored in flat water that a point must stay under
+// for no glint of it to reach the budget there, given its reach, where the ripples' share is at
+// most `ripples`: a normal leaning by an angle turns the mirrored ray by at most twice that. 1
+// where they never reach it.
+inline float waterCalmCosine(float reach, float ripples = 0.015f) {
+  if (reach < 0) return 1;
+  float angle = reach + 2 * waterNormalLean(ripples) + 0.02f;  // and a margin for rounding
   return angle >= 3.14159f ? -2.0f : std::cos(angle);
 }
 // Far away, where a cell of the water's grid spans at most this many pixels, its groups of two by

@@ -976,7 +976,8 @@ TEST(WaterGlints, NoneReachTheBudgetInsideTheCalmCone) {
   const float budget = 0.25f / 255.0f;
   for (const Case& c : cases) {
     Vec3 l = glm::normalize(c.toLight);
-    float limit = std::min(gl::waterCalmCosine(c.light, budget, c.ripples), 0.0f);
+    float limit =
+        std::min(gl::waterCalmCosine(gl::waterGlintReach(c.light, budget), c.ripples), 0.0f);
     float lean = gl::waterNormalLean(c.ripples);
     int calm = 0, glinting = 0;
     for (float a = 0; a < 6.283f; a += 0.08f) {
