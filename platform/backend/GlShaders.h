@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace engine::gl {
@@ -43,14 +44,39 @@ inline float waterFootprint(Vec3 toCamera, Vec2 pixelSize) {
   return (dist * pixelSize.x + pixelSize.y) * std::sqrt(1.0f + 1.0f / (grazing * grazing));
 }
 // How far from straight up the water's normal can lean at a pixel: the waves' steepest slope, and
-// on top of it the fine ripples' (a share `ripples` of at most 0.015 of a slope of at most 14.15
-// along X and 12.95 along Z, as the water's programs make them). Interpolating unit normals
-// between vertices leans them no further.
+// on top of it the fine ripples' (a share `ripples` of at most 0.015 of their slope). Either slope
+// is a sum of fixed vectors scaled by sines or cosines, so it is longest with each at 1 or -1.
+// Interpolating unit normals between vertices leans them no further.
 inline float waterNormalLean(float ripples = 0.015f) {
-  float steepest = 0;
-  for (const WaterWave& w : kWaterWaves) steepest += w.amplitude * w.number;
-  float wave = std::atan(steepest);
-  return std::atan((std::sin(wave) + ripples * std::hypot(14.15f, 12.95f)) / std::cos(wave));
+  static const float wave = [] {
+    constexpr int n = static_cast<int>(std::size(kWaterWaves));
+    float steepest = 0;
+    for (int signs = 0; signs < 1 << n; ++signs) {
+      Vec2 slope(0);
+      for (int i = 0; i < n; ++i) {
+        const WaterWave& w = kWaterWaves[i];
+        slope += (signs >> i & 1 ? 1.0f : -1.0f) * w.amplitude * w.number *
+                 glm::normalize(Vec2(w.dx, w.dz));
+      }
+      steepest = std::max(steepest, glm::length(slope));
+    }
+    return std::atan(steepest);
+  }();
+  // The ripples' slope, as the fragment program makes it from two sines s, d and a cosine c:
+  // (3.65 (s + d) + 6.85 c, 3.05 (s - d) + 6.85 c).
+  static const float ripple = [] {
+    float steepest = 0;
+    for (float s : {-1.0f, 1.0f}) {
+      for (float d : {-1.0f, 1.0f}) {
+        for (float c : {-1.0f, 1.0f}) {
+          steepest = std::max(steepest,
+                              std::hypot(3.65f * (s + d) + 6.85f * c, 3.05f * (s - d) + 6.85f * c));
+        }
+      }
+    }
+    return steepest;
+  }();
+  return std::atan((std::sin(wave) + ripples * ripple) / std::cos(wave));
 }
 // The fine ripples' share of the water's normal where a pixel's footprint is `footprint`.
 inline float waterRipples(float footprint) {

@@ -951,8 +951,9 @@ TEST(WaterGrid, FineGroupsSlidOntoTheEvenLinesAreTheirCoarseCells) {
 // the cone waterCalmCosine gives. Inside it, no normal the waves and ripples can make may send a
 // glint over the budget; outside it, glints must be possible, or the cone says nothing.
 TEST(WaterGlints, NoneReachTheBudgetInsideTheCalmCone) {
-  // The waves' own normals lean no further than the bound without ripples.
-  float steepest = 0;
+  // The waves' own normals lean no further than the bound without ripples, nor with the fine
+  // ripples on top (made as the water's programs make them) further than the bound with them.
+  float steepest = 0, rippled = 0;
   for (float x = -20; x <= 20; x += 0.37f) {
     for (float z = -20; z <= 20; z += 0.41f) {
       Vec2 slope(0);
@@ -961,10 +962,17 @@ TEST(WaterGlints, NoneReachTheBudgetInsideTheCalmCone) {
         slope += w.amplitude * w.number * std::cos(w.number * glm::dot(d, Vec2(x, z))) * d;
       }
       steepest = std::max(steepest, std::atan(glm::length(slope)));
+      float a = x * 7.3f, b = z * 6.1f, c = 6.85f * std::cos((x + z) * 13.7f);
+      float sum = std::sin(a + b), diff = std::sin(b - a);
+      Vec3 n = glm::normalize(Vec3(-slope.x, 1, -slope.y)) -
+               0.015f * Vec3(3.65f * (sum + diff) + c, 0, 3.05f * (sum - diff) + c);
+      rippled = std::max(rippled, std::acos(glm::normalize(n).y));
     }
   }
   EXPECT_LE(steepest, gl::waterNormalLean(0));
-  EXPECT_GT(steepest, gl::waterNormalLean(0) * 0.7f) << "the bound should be near the waves";
+  EXPECT_GT(steepest, gl::waterNormalLean(0) * 0.95f) << "the bound should be near the waves";
+  EXPECT_LE(rippled, gl::waterNormalLean(0.015f));
+  EXPECT_GT(rippled, gl::waterNormalLean(0.015f) * 0.8f) << "the bound should be near the ripples";
   struct Case {
     const char* what;
     Vec3 toLight;
