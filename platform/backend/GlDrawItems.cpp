@@ -220,11 +220,14 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
       v.overNothing = true;
       item.overNothing = &meshProgram(v);
       if (mesh->gridCells > 0) {
-        gl::MeshVariant calm = v;
-        calm.glints = false;
-        item.calmOverNothing = &meshProgram(calm);
-        calm.overNothing = false;
-        item.calm = &meshProgram(calm);
+        for (int kind = 1; kind < 4; ++kind) {
+          gl::MeshVariant k = v;
+          k.glints = (kind & 1) == 0;
+          k.ripples = (kind & 2) == 0;
+          item.kindsOverNothing[kind] = &meshProgram(k);
+          k.overNothing = false;
+          item.kinds[kind] = &meshProgram(k);
+        }
       }
     }
     localBounds(*r->mesh, item.lo, item.hi);
@@ -233,7 +236,7 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     if (water) {
       if (mesh->gridCells > 0) {
         if (gridsUsed == cellBounds.size()) {
-          cellBounds.emplace_back(), groupCoarse.emplace_back(), groupCalm.emplace_back();
+          cellBounds.emplace_back(), groupCoarse.emplace_back(), groupKind.emplace_back();
         }
         item.grid = static_cast<int>(gridsUsed++);
         gridBounds(item, viewProj, cameraPos);
@@ -423,10 +426,10 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
   }
   std::vector<std::array<float, 4>>& out = cellBounds[static_cast<size_t>(it.grid)];
   std::vector<uint8_t>& coarse = groupCoarse[static_cast<size_t>(it.grid)];
-  std::vector<uint8_t>& calm = groupCalm[static_cast<size_t>(it.grid)];
+  std::vector<uint8_t>& kind = groupKind[static_cast<size_t>(it.grid)];
   out.resize(static_cast<size_t>(groups * groups));
   coarse.resize(out.size());
-  calm.resize(out.size());
+  kind.resize(out.size());
   for (int gi = 0; gi < groups; ++gi) {
     for (int gj = 0; gj < groups; ++gj) {
       std::array<float, 4> b = kNone;
@@ -461,29 +464,31 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
       size_t g = static_cast<size_t>(gi * groups + gj);
       out[g] = nearCut ? kNone : behind ? kAll : b;
       coarse[g] = merged ? 1 : 0;
-      calm[g] = still ? 1 : 0;
+      // The ripples fade out at a footprint of a tenth: a margin for rounding in the program.
+      bool faded = gl::waterRipples(footprint * 0.999f) <= 0;
+      kind[g] = static_cast<uint8_t>((still ? 1 : 0) | (faded ? 2 : 0));
     }
   }
 }
 
 // The index runs (into runCounts and runOffsets) of the grid's groups that can reach into `clip`
-// and are calm or not as asked (either when not asked), each fine or coarse as it lies; false when
-// none can.
+// and are of the kind asked (any when not asked), each fine or coarse as it lies; false when none
+// can.
 bool GlRenderer::State::gridRuns(const DrawItem& it, const std::array<int, 4>& clip,
-                                 std::optional<bool> calm) {
+                                 std::optional<uint8_t> kind) {
   runCounts.clear();
   runOffsets.clear();
   const int groups = it.mesh->gridCells / 2;
   const std::vector<std::array<float, 4>>& bounds = cellBounds[static_cast<size_t>(it.grid)];
   const std::vector<uint8_t>& coarse = groupCoarse[static_cast<size_t>(it.grid)];
-  const std::vector<uint8_t>& still = groupCalm[static_cast<size_t>(it.grid)];
+  const std::vector<uint8_t>& kinds = groupKind[static_cast<size_t>(it.grid)];
   // A pixel's edge more on each side: the rasteriser samples pixel centres, never beyond.
   float x0 = static_cast<float>(clip[0]) - 1, y0 = static_cast<float>(clip[1]) - 1;
   float x1 = static_cast<float>(clip[2]) + 1, y1 = static_cast<float>(clip[3]) + 1;
   for (int g = 0; g < groups * groups; ++g) {
     const std::array<float, 4>& b = bounds[static_cast<size_t>(g)];
     if (b[0] > x1 || b[2] < x0 || b[1] > y1 || b[3] < y0) continue;
-    if (calm && (still[static_cast<size_t>(g)] != 0) != *calm) continue;
+    if (kind && kinds[static_cast<size_t>(g)] != *kind) continue;
     bool c = coarse[static_cast<size_t>(g)] != 0;
     int first = c ? it.mesh->coarseFirst + g * gl::kGroupCoarseIndices : g * gl::kGroupFineIndices;
     GLsizei count = c ? gl::kGroupCoarseIndices : gl::kGroupFineIndices;
@@ -512,15 +517,18 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
   glActiveTexture(GL_TEXTURE0);
   for (const DrawItem& it : items) {
     bool someCells = clip && it.grid >= 0;
-    // A grid's groups where no glint can show are drawn by the program without them.
-    Program* calm = overNothing ? it.calmOverNothing : it.calm;
-    bool split = someCells && calm && calm->id;
-    for (int part = 0; part < (split ? 2 : 1); ++part) {
-      Program& p = part == 1                       ? *calm
+    // Each kind of a grid's groups is drawn by the program for it.
+    const std::array<Program*, 4>& kinds = overNothing ? it.kindsOverNothing : it.kinds;
+    bool split = someCells && std::all_of(kinds.begin() + 1, kinds.end(),
+                                          [](const Program* k) { return k && k->id; });
+    for (int part = 0; part < (split ? 4 : 1); ++part) {
+      Program& p = part > 0                        ? *kinds[static_cast<size_t>(part)]
                    : overNothing && it.overNothing ? *it.overNothing
                                                    : *it.program;
       if (!p.id) continue;
-      if (someCells && !gridRuns(it, *clip, split ? std::optional<bool>(part == 1) : std::nullopt))
+      if (someCells &&
+          !gridRuns(it, *clip,
+                    split ? std::optional<uint8_t>(static_cast<uint8_t>(part)) : std::nullopt))
         continue;
       if (&p != current) {
         current = &p;

@@ -352,11 +352,13 @@ void main() {
   vec3 n = vNormal;
   // Fine ripples on top of the vertex waves break up the highlights into glints; they are not
   // computed where they have faded out.
+#ifdef RIPPLES
   if (vScale.x > 0.0) {
     vec2 slope = rippleSlope(vRipple);
     c += vColorX * slope.x + vColorZ * slope.y;
     n -= vec3(slope.x, 0.0, slope.y) * vScale.x;
   }
+#endif
   n = normalize(n);
   vec3 r = reflect(-normalize(vToCamera), n);
   vec3 glint = vec3(0.0);
@@ -493,6 +495,7 @@ ShaderSource waterShader(const MeshVariant& v, int dirs, int points) {
   if (v.textured) defines += "#define TEXTURED\n";
   if (v.overNothing) defines += "#define OVER_NOTHING\n";
   std::string fragment = defines;
+  if (v.ripples) fragment += "#define RIPPLES\n";
   if (dirs > 0) {
     fragment += "uniform vec3 uDirDir[" + num(dirs) + "];\n";
     fragment += "uniform vec3 uDirColor[" + num(dirs) + "];\n";
@@ -540,7 +543,7 @@ uint32_t MeshVariant::key() const {
          static_cast<uint32_t>(pointLights) << 5 | (specular ? 1u << 8 : 0u) |
          (textured ? 1u << 9 : 0u) | (overNothing ? 1u << 10 : 0u) | (fog ? 1u << 11 : 0u) |
          (twoSided ? 1u << 12 : 0u) | (flatFaces ? 1u << 13 : 0u) | (vertexFog ? 1u << 14 : 0u) |
-         (batched ? 1u << 15 : 0u) | (glints ? 0u : 1u << 16);
+         (batched ? 1u << 15 : 0u) | (glints ? 0u : 1u << 16) | (ripples ? 0u : 1u << 17);
 }
 
 bool MeshVariant::litPerVertex() const {

@@ -125,6 +125,7 @@ struct MeshVariant {
   bool vertexFog = false;    // small beside its distance: fog per vertex is exact enough
   bool batched = false;      // boxes in world space, each vertex with its colour
   bool glints = true;        // water: the sun's glints (off where they cannot show)
+  bool ripples = true;       // water: the fine ripples (off where they have faded out)
   uint32_t key() const;
   // Diffuse light (or none) and fog worked out per vertex, the highlight alone per pixel: unlit
   // surfaces, and flat faces under directional lights, where that gives the same colour.
