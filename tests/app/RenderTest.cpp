@@ -904,6 +904,33 @@ TEST_F(RenderTest, FarWaterHasNoCracksWhereCellsTurnCoarse) {
   }
 }
 
+// Near the camera the fine ripples mottle the water from pixel to pixel; the renderer must not
+// take them for faded out there, even with the sun behind the camera and no glints to show.
+TEST_F(RenderTest, NearWaterKeepsItsRipples) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  Camera& cam = addCamera(e, Vec3(0, 1.2f, -8), Vec3(0, 0, -4));
+  cam.background = Color{0.6f, 0.7f, 0.9f, 1};
+  GameObject& sun = e.createObject("Sun");
+  sun.transform().setEulerAngles(Vec3(50, 180, 0));  // behind and above the camera
+  sun.addComponent<Light>();
+  addMesh(e, "Water", Mesh::Shape::Plane, material({0.1f, 0.45f, 0.7f, 1}, "water"), Vec3(0),
+          Vec3(4, 1, 4));
+  gl::Picture pic = frame(e);
+  // The mean step between neighbouring pixels across the lower third, where the water is nearest.
+  double steps = 0;
+  int count = 0;
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 0; x + 1 < 320; ++x) {
+      Color a = at(pic, x, y), b = at(pic, x + 1, y);
+      steps += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+      ++count;
+    }
+  }
+  double mean = steps / count * 255;
+  EXPECT_GT(mean, 1.0) << "the near water should be mottled by its ripples";
+}
+
 // The plane's index list: its fine cells, then each group of two by two as one coarse cell. A fine
 // group whose odd grid lines slide onto the even ones (as the water's vertex program does far
 // away) must become exactly its coarse cell, so fine and coarse groups meet without cracks.
