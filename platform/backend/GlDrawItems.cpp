@@ -219,16 +219,6 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     if (water) {
       v.overNothing = true;
       item.overNothing = &meshProgram(v);
-      if (mesh->gridCells > 0) {
-        for (int kind = 1; kind < 4; ++kind) {
-          gl::MeshVariant k = v;
-          k.glints = (kind & 1) == 0;
-          k.ripples = (kind & 2) == 0;
-          item.kindsOverNothing[kind] = &meshProgram(k);
-          k.overNothing = false;
-          item.kinds[kind] = &meshProgram(k);
-        }
-      }
     }
     localBounds(*r->mesh, item.lo, item.hi);
     item.batchable = r->mesh->shape == Mesh::Shape::Box && v.litPerVertex() && !v.textured;
@@ -517,19 +507,26 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
   glActiveTexture(GL_TEXTURE0);
   for (const DrawItem& it : items) {
     bool someCells = clip && it.grid >= 0;
-    // Each kind of a grid's groups is drawn by the program for it.
-    const std::array<Program*, 4>& kinds = overNothing ? it.kindsOverNothing : it.kinds;
-    bool split = someCells && std::all_of(kinds.begin() + 1, kinds.end(),
-                                          [](const Program* k) { return k && k->id; });
-    for (int part = 0; part < (split ? 4 : 1); ++part) {
-      Program& p = part > 0                        ? *kinds[static_cast<size_t>(part)]
-                   : overNothing && it.overNothing ? *it.overNothing
-                                                   : *it.program;
-      if (!p.id) continue;
+    Program& whole = overNothing && it.overNothing ? *it.overNothing : *it.program;
+    // Each kind of a grid's groups is drawn by the program for it, built once a frame needs it;
+    // should it not build, the whole program draws them.
+    bool kinds = someCells && it.water;
+    for (int kind = 0; kind < (kinds ? 4 : 1); ++kind) {
+      if (!whole.id) continue;
       if (someCells &&
           !gridRuns(it, *clip,
-                    split ? std::optional<uint8_t>(static_cast<uint8_t>(part)) : std::nullopt))
+                    kinds ? std::optional<uint8_t>(static_cast<uint8_t>(kind)) : std::nullopt))
         continue;
+      Program* chosen = &whole;
+      if (kind > 0) {
+        gl::MeshVariant v = it.variant;
+        v.overNothing = overNothing;
+        v.glints = (kind & 1) == 0;
+        v.ripples = (kind & 2) == 0;
+        chosen = &meshProgram(v);
+        if (!chosen->id) chosen = &whole;
+      }
+      Program& p = *chosen;
       if (&p != current) {
         current = &p;
         setFrameUniforms(p, engine, camPos, viewProj);

@@ -92,9 +92,6 @@ struct DrawItem {
   // program's variant; batchable is false for everything else.
   bool batchable = false;
   gl::MeshVariant variant = {};
-  // Water on a grid mesh: its programs for each kind of group (bit 0: no glint can show there,
-  // bit 1: its ripples have faded out), and the same drawing over nothing. Kind 0 is program's.
-  std::array<Program*, 4> kinds{}, kindsOverNothing{};
 };
 
 // Boxes of one program and highlight, put into world space each frame and drawn at once: a draw
@@ -189,7 +186,7 @@ struct GlRenderer::State {
   void gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 cameraPos);
   bool gridRuns(const DrawItem& it, const std::array<int, 4>& clip, std::optional<uint8_t> kind);
   // Per grid, of each group of two by two cells: its screen bounds, whether it is drawn coarse,
-  // and its kind (as DrawItem::kinds).
+  // and its kind: bit 0 set where no glint can show, bit 1 where the ripples have faded out.
   std::vector<std::vector<std::array<float, 4>>> cellBounds;
   std::vector<std::vector<uint8_t>> groupCoarse, groupKind;
   size_t gridsUsed = 0;
