@@ -499,7 +499,7 @@ bool GlRenderer::State::gridRuns(const DrawItem& it, const std::array<int, 4>& c
 
 void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
                                   const Mat4& viewProj, bool overNothing,
-                                  const std::array<int, 4>* clip) {
+                                  const std::array<int, 4>* clip, bool byKind) {
   const Program* current = nullptr;
   const gl::GpuMesh* boundMesh = nullptr;
   GLuint boundTex = 0;
@@ -510,7 +510,7 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
     Program& whole = overNothing && it.overNothing ? *it.overNothing : *it.program;
     // Each kind of a grid's groups is drawn by the program for it, built once a frame needs it;
     // should it not build, the whole program draws them.
-    bool kinds = someCells && it.water;
+    bool kinds = byKind && someCells && it.water;
     for (int kind = 0; kind < (kinds ? 4 : 1); ++kind) {
       if (!whole.id) continue;
       if (someCells &&

@@ -265,9 +265,11 @@ void GlRenderer::draw(Engine& engine) {
     s.drawItems(s.opaqueDrawn, engine, camPos, viewProj);
     if (split) {
       glStencilFunc(GL_EQUAL, 2, 0x01);  // nothing drawn there, or water
-      s.drawItems(s.water, engine, camPos, viewProj, true, &screen);
+      s.drawItems(s.water, engine, camPos, viewProj, true, &screen, true);
       // Only what reaches below the surface shows through: the rest of the screen is skipped.
       s.underWater(viewProj);
+      // Over these small rectangles each water grid is drawn by one program: changing programs
+      // for each kind of its groups there costs more than it saves.
       if (!s.submerged.empty()) {
         glEnable(GL_SCISSOR_TEST);
         glStencilFunc(GL_EQUAL, 1, 0x03);  // the scene only
@@ -295,7 +297,7 @@ void GlRenderer::draw(Engine& engine) {
     }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (!split) s.drawItems(s.water, engine, camPos, viewProj, false, &screen);
+    if (!split) s.drawItems(s.water, engine, camPos, viewProj, false, &screen, true);
     s.drawItems(s.blended, engine, camPos, viewProj);
     glDisable(GL_BLEND);
     s.drawParticles(*cam, viewProj, engine);

@@ -179,10 +179,11 @@ struct GlRenderer::State {
   void drawSky(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj);
   void buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos);
   // `clip`, when given, is the screen rectangle (x0, y0, x1, y1 in pixels) the draws are kept to:
-  // of a grid mesh only the cells that can reach into it are drawn.
+  // of a grid mesh only the cells that can reach into it are drawn, and with `byKind` each kind
+  // of its groups by its own program.
   void drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
                  const Mat4& viewProj, bool overNothing = false,
-                 const std::array<int, 4>* clip = nullptr);
+                 const std::array<int, 4>* clip = nullptr, bool byKind = false);
   void gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 cameraPos);
   bool gridRuns(const DrawItem& it, const std::array<int, 4>& clip, std::optional<uint8_t> kind);
   // Per grid, of each group of two by two cells: its screen bounds, whether it is drawn coarse,
