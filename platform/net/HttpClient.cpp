@@ -107,10 +107,9 @@ void HttpClient::Impl::Decoding::stop() {
   waiting.clear();
 }
 
-HttpClient::HttpClient(PictureDecoder decoder)
-    : m_decoder(std::move(decoder)), m_impl(std::make_unique<Impl>()) {
+HttpClient::HttpClient(PictureDecoder decoder) : m_impl(std::make_unique<Impl>()) {
   std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  m_impl->decoding.decode = m_decoder;
+  m_impl->decoding.decode = std::move(decoder);
   m_impl->multi = curl_multi_init();
   m_impl->worker = std::thread([impl = m_impl.get()] { impl->run(); });
 }

@@ -89,7 +89,6 @@ class HttpClient {
   // picture still to be decoded (then decoded() finishes it).
   static bool answered(HttpRequest& request);
   static void decoded(HttpRequest& request, Result<DecodedPicture> picture);
-  PictureDecoder m_decoder;
   std::unique_ptr<Impl> m_impl;
 };
 

@@ -30,6 +30,7 @@ bool webScheme(std::string_view url) {
 }  // namespace
 
 struct HttpClient::Impl {
+  PictureDecoder decoder;
   static void finish(emscripten_fetch_t* fetch, bool transferred);
   static void fail(HttpRequest& r, std::string why) {
     r.m_result.networkError = true;
@@ -39,8 +40,9 @@ struct HttpClient::Impl {
   }
 };
 
-HttpClient::HttpClient(PictureDecoder decoder)
-    : m_decoder(std::move(decoder)), m_impl(std::make_unique<Impl>()) {}
+HttpClient::HttpClient(PictureDecoder decoder) : m_impl(std::make_unique<Impl>()) {
+  m_impl->decoder = std::move(decoder);
+}
 HttpClient::~HttpClient() = default;
 
 size_t HttpClient::picturesWaiting() const { return 0; }  // decoded as they arrive
@@ -59,7 +61,7 @@ std::shared_ptr<HttpRequest> HttpClient::start(std::string url, HttpLimits limit
   std::strcpy(attr.requestMethod, "GET");
   attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
   attr.timeoutMSecs = static_cast<unsigned long>(std::max(1.0f, limits.timeoutSeconds * 1000));
-  attr.userData = new Transfer{r, m_decoder};
+  attr.userData = new Transfer{r, m_impl->decoder};
   attr.onsuccess = [](emscripten_fetch_t* f) { Impl::finish(f, true); };
   attr.onerror = [](emscripten_fetch_t* f) { Impl::finish(f, false); };
   attr.onprogress = [](emscripten_fetch_t* f) {

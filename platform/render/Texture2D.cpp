@@ -25,14 +25,7 @@ const std::vector<uint8_t>& Texture2D::getPixels() const {
   return m_pixels;
 }
 
-bool Texture2D::setPixels(const std::vector<uint8_t>& rgba) {
-  if (rgba.size() != byteCount()) return false;
-  m_pixels = rgba;
-  m_mipmaps.clear();
-  return true;
-}
-
-bool Texture2D::setPixels(std::vector<uint8_t>&& rgba) {
+bool Texture2D::setPixels(std::vector<uint8_t> rgba) {
   if (rgba.size() != byteCount()) return false;
   m_pixels = std::move(rgba);
   m_mipmaps.clear();

@@ -24,8 +24,7 @@ class Texture2D {
   int width() const { return m_width; }
   int height() const { return m_height; }
   // Four bytes per pixel; false when the count does not match the size.
-  bool setPixels(const std::vector<uint8_t>& rgba);
-  bool setPixels(std::vector<uint8_t>&& rgba);
+  bool setPixels(std::vector<uint8_t> rgba);
   // Transparent black until set.
   const std::vector<uint8_t>& getPixels() const;
   // Smaller copies of the pixels for drawing them small (DecodedPicture::mipmaps), made where they
