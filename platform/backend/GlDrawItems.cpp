@@ -365,7 +365,9 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
   // wider than a half-space; a group inside it at its corners at both heights is inside it all
   // over.
   std::array<Vec3, gl::kMaxLights> mirrored;
-  std::array<float, gl::kMaxLights> reach, flat;  // flat: the cosine with no ripples
+  // flat: the cosine with no ripples, and flatWide the same where it makes no convex cone
+  std::array<float, gl::kMaxLights> reach, flat, flatWide;
+  const Vec3 waves(0, gl::kWaterWaveReach, 0);
   auto calmBelow = [](float reach, float ripples) {
     float limit = gl::waterCalmCosine(reach, ripples);
     return limit < 1 ? std::min(limit, 0.0f) : limit;  // no wider than a half-space
@@ -377,6 +379,7 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
     const Vec3& c = frameLights.dirColor[l];
     reach[l] = gl::waterGlintReach(std::max({c.x, c.y, c.z}), budget);
     flat[l] = calmBelow(reach[l], 0);
+    flatWide[l] = gl::waterCalmCosine(reach[l], 0);
   }
   // Every group is the same parallelogram: a point in it lies nearer to the camera than its
   // nearest corner by at most half its longer diagonal.
@@ -392,7 +395,7 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
       Vec4 c = toClip * Vec4(local, 1);
       Corner& k = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
       k = Corner{kNone, false, true, false, {}, 0, 0};
-      Vec3 world(it.model * Vec4(local, 1)), waves(0, gl::kWaterWaveReach, 0);
+      Vec3 world(it.model * Vec4(local, 1));
       Vec3 toCamera = cameraPos - world;
       for (int l = 0; l < frameLights.dirs; ++l) {
         k.mirrored[l] = std::max(glm::dot(math::normalizedOrZero(toCamera + waves), mirrored[l]),
@@ -449,8 +452,18 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
           (d * frameLights.pixelSize.x + frameLights.pixelSize.y) * std::sqrt(1 + grazingInv2);
       float ripples = gl::waterRipples(footprint);
       bool still = true;
-      for (int l = 0; l < frameLights.dirs; ++l)
-        still = still && nearest[l] <= (ripples > 0 ? calmBelow(reach[l], ripples) : flat[l]);
+      for (int l = 0; l < frameLights.dirs && still; ++l) {
+        float limit = ripples > 0 ? calmBelow(reach[l], ripples) : flat[l];
+        if (nearest[l] <= limit) continue;
+        // The calm rays make no convex cone: every ray to the group is then measured.
+        float wide = ripples > 0 ? gl::waterCalmCosine(reach[l], ripples) : flatWide[l];
+        still =
+            nearest[l] <= wide &&
+            gl::largestCosine(cameraPos, corner(2 * gi, 2 * gj) - waves,
+                              {corner(2 * gi + 2, 2 * gj) - corner(2 * gi, 2 * gj),
+                               corner(2 * gi, 2 * gj + 2) - corner(2 * gi, 2 * gj), 2.0f * waves},
+                              mirrored[l]) <= wide;
+      }
       size_t g = static_cast<size_t>(gi * groups + gj);
       out[g] = nearCut ? kNone : behind ? kAll : b;
       coarse[g] = merged ? 1 : 0;

@@ -3,9 +3,11 @@
 #include "platform/core/Math.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <string>
 
 namespace engine::gl {
@@ -104,6 +106,49 @@ inline float waterCalmCosine(float reach, float ripples = 0.015f) {
   if (reach < 0) return 1;
   float angle = reach + 2 * waterNormalLean(ripples) + 0.02f;  // and a margin for rounding
   return angle >= 3.14159f ? -2.0f : std::cos(angle);
+}
+// The largest cosine between `along` (a unit vector) and the way from a point of the
+// parallelepiped at `corner` with edges `edges` to `from`: 1 where the ray from `from` against
+// `along` meets it; otherwise the largest on the edges of the spherical polygon its directions
+// make, each the arc between two corners' directions.
+inline float largestCosine(Vec3 from, Vec3 corner, const std::array<Vec3, 3>& edges, Vec3 along) {
+  glm::mat3 m(edges[0], edges[1], edges[2]);
+  if (std::abs(glm::determinant(m)) < 1e-12f) return 1;
+  glm::mat3 inv = glm::inverse(m);
+  Vec3 q = inv * (from - corner), r = inv * -along;
+  float enter = 0, leave = std::numeric_limits<float>::infinity();
+  for (int k = 0; k < 3; ++k) {
+    if (std::abs(r[k]) < 1e-12f) {
+      if (q[k] < 0 || q[k] > 1) leave = -1;
+      continue;
+    }
+    float a = -q[k] / r[k], b = (1 - q[k]) / r[k];
+    enter = std::max(enter, std::min(a, b));
+    leave = std::min(leave, std::max(a, b));
+  }
+  if (enter <= leave) return 1;
+  std::array<Vec3, 8> ways;
+  for (int k = 0; k < 8; ++k) {
+    Vec3 p = corner + (k & 1 ? edges[0] : Vec3(0)) + (k & 2 ? edges[1] : Vec3(0)) +
+             (k & 4 ? edges[2] : Vec3(0));
+    ways[k] = glm::normalize(from - p);
+  }
+  float most = -1;
+  for (int i = 0; i < 8; ++i) {
+    most = std::max(most, glm::dot(ways[i], along));
+    for (int j = i + 1; j < 8; ++j) {
+      Vec3 n = glm::cross(ways[i], ways[j]);
+      float nn = glm::dot(n, n);
+      if (nn < 1e-12f) continue;
+      Vec3 p = along - n * (glm::dot(along, n) / nn);  // along, in the arc's plane
+      float pp = glm::length(p);
+      if (pp < 1e-6f) continue;
+      p /= pp;
+      if (glm::dot(glm::cross(ways[i], p), n) >= 0 && glm::dot(glm::cross(p, ways[j]), n) >= 0)
+        most = std::max(most, pp);
+    }
+  }
+  return most;
 }
 // Far away, where a cell of the water's grid spans at most this many pixels, its groups of two by
 // two cells are drawn as one; from twice as many pixels they start to merge.

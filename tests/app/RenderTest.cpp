@@ -904,6 +904,46 @@ TEST_F(RenderTest, FarWaterHasNoCracksWhereCellsTurnCoarse) {
   }
 }
 
+// The largest cosine between a direction and the ways from a box's points to a viewpoint, against
+// the largest over many points of the box: never below it (the renderer would take glints for
+// impossible), and not far above it.
+TEST(WaterGlints, LargestCosineToABoxBoundsEveryPoint) {
+  struct Case {
+    const char* what;
+    Vec3 from, corner;
+    std::array<Vec3, 3> edges;
+    Vec3 along;
+  };
+  const std::array<Vec3, 3> slab{Vec3(10, 0, 0), Vec3(0, 0, 12), Vec3(0, 0.4f, 0)};
+  const Case cases[] = {
+      {"seen from above and beside", {0, 3, 0}, {4, -0.2f, 6}, slab, {0.3f, 0.6f, -0.7f}},
+      {"low and far, skew", {0, 1.5f, 0}, {-20, -0.2f, 40}, slab, {0.1f, 0.2f, -0.97f}},
+      {"the ray meets it", {2, 3, 3}, {0, -0.2f, 0}, slab, {0.1f, 1, 0.2f}},
+      {"the best is inside an edge", {0, 2, -5}, {-30, -0.2f, 0}, slab, {0, 0.35f, 0.94f}},
+      {"a slanted box",
+       {1, 4, 2},
+       {3, 0, 3},
+       {Vec3(6, 1, 2), Vec3(-1, 0, 7), Vec3(0, 0.4f, 0)},
+       {-0.5f, 0.5f, -0.7f}}};
+  for (const Case& c : cases) {
+    Vec3 along = glm::normalize(c.along);
+    float bound = gl::largestCosine(c.from, c.corner, c.edges, along);
+    float sampled = -1;
+    constexpr int kSteps = 40;
+    for (int a = 0; a <= kSteps; ++a) {
+      for (int b = 0; b <= kSteps; ++b) {
+        for (int h = 0; h <= 4; ++h) {
+          Vec3 p = c.corner + c.edges[0] * (a / float(kSteps)) + c.edges[1] * (b / float(kSteps)) +
+                   c.edges[2] * (h / 4.0f);
+          sampled = std::max(sampled, glm::dot(glm::normalize(c.from - p), along));
+        }
+      }
+    }
+    EXPECT_GE(bound, sampled - 1e-5f) << c.what;
+    EXPECT_LE(bound, sampled + 0.01f) << c.what;
+  }
+}
+
 // Near the camera the fine ripples mottle the water from pixel to pixel; the renderer must not
 // take them for faded out there, even with the sun behind the camera and no glints to show.
 TEST_F(RenderTest, NearWaterKeepsItsRipples) {
@@ -1011,8 +1051,7 @@ TEST(WaterGlints, NoneReachTheBudgetInsideTheCalmCone) {
   const float budget = 0.25f / 255.0f;
   for (const Case& c : cases) {
     Vec3 l = glm::normalize(c.toLight);
-    float limit =
-        std::min(gl::waterCalmCosine(gl::waterGlintReach(c.light, budget), c.ripples), 0.0f);
+    float limit = gl::waterCalmCosine(gl::waterGlintReach(c.light, budget), c.ripples);
     float lean = gl::waterNormalLean(c.ripples);
     int calm = 0, glinting = 0;
     for (float a = 0; a < 6.283f; a += 0.08f) {
