@@ -12,8 +12,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,11 +73,18 @@ bool highlightShows(const Mat4& model, Mesh::Shape shape, Vec3 camPos, const gl:
   if (strength <= 0 || f.dirs == 0) return false;
   constexpr int kEdgeSamples = 16;
   glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
+  // The faces lit and seen, each with the cosine between normal and half vector below which its
+  // highlight stays under the budget shared between the lights: a mirror point on any of them
+  // answers before an edge is scanned.
+  struct Face {
+    Vec3 n, l, centre, eu, ew;
+    float least;
+  };
+  std::array<Face, 6 * gl::kMaxLights> faces;
+  size_t count = 0;
   for (int i = 0; i < f.dirs; ++i) {
     Vec3 l = f.dirDir[i];
     float light = std::max({f.dirColor[i].x, f.dirColor[i].y, f.dirColor[i].z});
-    // The cosine between normal and half vector below which the highlight stays under the
-    // budget, shared between the lights.
     float budget = 0.25f / 255.0f / static_cast<float>(f.dirs);
     if (light * strength <= budget) continue;
     float least = std::pow(budget / (light * strength), 1.0f / shininess);
@@ -102,13 +111,35 @@ bool highlightShows(const Mat4& model, Mesh::Shape shape, Vec3 camPos, const gl:
           std::abs(glm::dot(d, ew)) <= glm::dot(ew, ew)) {
         return true;
       }
-      for (int k = 0; k <= kEdgeSamples; ++k) {
-        float t = 2.0f * static_cast<float>(k) / kEdgeSamples - 1;
-        for (Vec3 p : {centre + eu * t - ew, centre + eu * t + ew, centre - eu + ew * t,
-                       centre + eu + ew * t}) {
-          Vec3 h = math::normalizedOrZero(l + math::normalizedOrZero(camPos - p));
-          if (glm::dot(n, h) >= least) return true;
-        }
+      faces[count++] = {n, l, centre, eu, ew, least};
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const Face& fc = faces[i];
+    // A cheap bound first: the face lies in a sphere that the camera sees within an angle of the
+    // direction to its centre, which bounds how near the normal and how far from the light any
+    // view of it turns. n.h = (n.l + n.v) / |l + v| stays below the largest n.v over the least
+    // |l + v|, with a little to spare for rounding.
+    float reach = glm::length(fc.eu) + glm::length(fc.ew);
+    Vec3 toCamera = camPos - fc.centre;
+    float away = glm::length(toCamera);
+    if (away > reach * 1.0001f) {
+      Vec3 v = toCamera / away;
+      float spread = std::asin(reach / away);
+      auto angle = [](Vec3 a, Vec3 b) {
+        return std::acos(std::clamp(glm::dot(a, b), -1.0f, 1.0f));
+      };
+      float nv = std::cos(std::max(0.0f, angle(fc.n, v) - spread));
+      float lv = std::cos(std::min(math::kPi, angle(fc.l, v) + spread));
+      float top = glm::dot(fc.n, fc.l) + nv, under = 2 + 2 * lv;
+      if (top <= 0 || (under > 1e-4f && top + 1e-4f < fc.least * std::sqrt(under))) continue;
+    }
+    for (int k = 0; k <= kEdgeSamples; ++k) {
+      float t = 2.0f * static_cast<float>(k) / kEdgeSamples - 1;
+      for (Vec3 p : {fc.centre + fc.eu * t - fc.ew, fc.centre + fc.eu * t + fc.ew,
+                     fc.centre - fc.eu + fc.ew * t, fc.centre + fc.eu + fc.ew * t}) {
+        Vec3 h = math::normalizedOrZero(fc.l + math::normalizedOrZero(camPos - p));
+        if (glm::dot(fc.n, h) >= fc.least) return true;
       }
     }
   }
@@ -222,6 +253,7 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     }
     localBounds(*r->mesh, item.lo, item.hi);
     item.batchable = r->mesh->shape == Mesh::Shape::Box && v.litPerVertex() && !v.textured;
+    item.solidBox = r->mesh->shape == Mesh::Shape::Box && mesh->cull;
     item.variant = v;
     if (water) {
       if (mesh->gridCells > 0) {
@@ -251,56 +283,64 @@ void GlRenderer::State::batchBoxes() {
   opaqueDrawn.clear();
   batchVertices.clear();
   if (unitBox.vertices.empty()) unitBox = gl::makeBox();
-  // Each batch takes the place of its nearest box, its boxes near first: the order stays near
-  // first.
-  struct Group {
-    gl::MeshVariant variant;
-    float smoothness;
-    size_t slot;  // in opaqueDrawn
-    std::vector<const DrawItem*> boxes;
-  };
-  std::vector<Group> groups;
-  for (const DrawItem& it : opaque) {
-    if (!it.batchable) {
-      opaqueDrawn.push_back(it);
-      continue;
-    }
-    auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& o) {
-      return o.variant.key() == it.variant.key() && o.smoothness == it.material->smoothness;
-    });
-    if (g == groups.end()) {
-      groups.push_back({it.variant, it.material->smoothness, opaqueDrawn.size(), {}});
-      opaqueDrawn.push_back(it);
-      g = groups.end() - 1;
-    }
-    g->boxes.push_back(&it);
+  // Boxes drawn alike share a key: their program's and their highlight's. Sorted by key and then
+  // by place (near first), each batch is one run; it takes the place of its nearest box, so the
+  // order stays near first.
+  batchOrder.clear();
+  for (size_t i = 0; i < opaque.size(); ++i) {
+    const DrawItem& it = opaque[i];
+    if (!it.batchable) continue;
+    uint32_t smoothness;
+    std::memcpy(&smoothness, &it.material->smoothness, sizeof smoothness);
+    batchOrder.push_back({uint64_t{it.variant.key()} << 32 | smoothness, i});
   }
-  while (batches.size() < groups.size()) batches.emplace_back();
+  std::sort(batchOrder.begin(), batchOrder.end());
+  batchRuns.clear();
+  runOfNearest.assign(opaque.size(), -1);
+  for (size_t k = 0; k < batchOrder.size(); ++k) {
+    if (k == 0 || batchOrder[k].first != batchOrder[k - 1].first) {
+      runOfNearest[batchOrder[k].second] = static_cast<int>(batchRuns.size());
+      batchRuns.push_back({k, k, 0});
+    }
+    batchRuns.back().end = k + 1;
+  }
+  for (size_t i = 0; i < opaque.size(); ++i) {
+    if (opaque[i].batchable && runOfNearest[i] < 0) continue;  // drawn with its nearest
+    if (runOfNearest[i] >= 0)
+      batchRuns[static_cast<size_t>(runOfNearest[i])].slot = opaqueDrawn.size();
+    opaqueDrawn.push_back(opaque[i]);
+  }
+  while (batches.size() < batchRuns.size()) batches.emplace_back();
   const size_t perBox = unitBox.indices.size(), corners = unitBox.vertices.size();
-  for (size_t i = 0; i < groups.size(); ++i) {
-    const Group& g = groups[i];
-    if (g.boxes.size() < 2) continue;  // a box alone is drawn as it is
+  // One index list serves every batch, each box's corners after the last's; it is uploaded only
+  // when a batch holds more boxes than it did.
+  size_t most = 0;
+  for (const BatchRun& r : batchRuns) most = std::max(most, r.end - r.begin);
+  for (size_t b = batchIndices.size() / perBox; b < most; ++b) {
+    for (uint32_t k : unitBox.indices)
+      batchIndices.push_back(static_cast<uint32_t>(b * corners) + k);
+  }
+  for (size_t i = 0; i < batchRuns.size(); ++i) {
+    const BatchRun& run = batchRuns[i];
+    size_t boxes = run.end - run.begin;
+    if (boxes < 2) continue;  // a box alone is drawn as it is
     size_t first = batchVertices.size();
-    for (const DrawItem* box : g.boxes) {
+    for (size_t k = run.begin; k < run.end; ++k) {
+      const DrawItem* box = &opaque[batchOrder[k].second];
       glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(box->model)));
       for (const gl::MeshVertex& v : unitBox.vertices) {
         batchVertices.push_back({Vec3(box->model * Vec4(v.position, 1)),
                                  glm::normalize(normalMat * v.normal), v.uv, box->material->color});
       }
     }
-    size_t boxes = g.boxes.size();
-    for (size_t b = batchIndices.size() / perBox; b < boxes; ++b) {
-      for (uint32_t k : unitBox.indices)
-        batchIndices.push_back(static_cast<uint32_t>(b * corners) + k);
-    }
     gl::BoxBatch& batch = batches[i];
     if (!batch.mesh.vao) {
+      if (!batchIndexBuffer) glGenBuffers(1, &batchIndexBuffer);
       glGenVertexArrays(1, &batch.mesh.vao);
       glGenBuffers(1, &batch.mesh.vbo);
-      glGenBuffers(1, &batch.mesh.ebo);
       glBindVertexArray(batch.mesh.vao);
       glBindBuffer(GL_ARRAY_BUFFER, batch.mesh.vbo);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.mesh.ebo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIndexBuffer);
       const GLsizei stride = sizeof(gl::BatchVertex);
       auto attribute = [&](GLuint at, GLint size, size_t offset) {
         glEnableVertexAttribArray(at);
@@ -313,6 +353,13 @@ void GlRenderer::State::batchBoxes() {
       attribute(3, 4, offsetof(gl::BatchVertex, color));
     }
     glBindVertexArray(batch.mesh.vao);
+    if (batchIndexBoxes < most) {
+      // Bound through this batch's vertex array, as a browser's GL wants index lists bound.
+      batchIndexBoxes = most;
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(most * perBox * sizeof(uint32_t)), batchIndices.data(),
+                   GL_STATIC_DRAW);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, batch.mesh.vbo);
     // A fresh store each frame: the driver need not wait for last frame's draw to finish with it.
     size_t bytes = (batchVertices.size() - first) * sizeof(gl::BatchVertex);
@@ -320,16 +367,13 @@ void GlRenderer::State::batchBoxes() {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.capacity), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
                     batchVertices.data() + first);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(boxes * perBox * sizeof(uint32_t)), batchIndices.data(),
-                 GL_STREAM_DRAW);
     glBindVertexArray(0);
     batch.mesh.indexCount = static_cast<int>(boxes * perBox);
-    gl::MeshVariant v = g.variant;
+    gl::MeshVariant v = opaque[batchOrder[run.begin].second].variant;
     v.batched = true;
-    DrawItem& slot = opaqueDrawn[g.slot];
+    DrawItem& slot = opaqueDrawn[run.slot];
     slot.mesh = &batch.mesh;
-    // slot.material stays the nearest box's: the highlight is the group's, the colours are the
+    // slot.material stays the nearest box's: the highlight is the batch's, the colours are the
     // vertices'.
     slot.program = &meshProgram(v);
     slot.model = Mat4(1);
@@ -338,12 +382,12 @@ void GlRenderer::State::batchBoxes() {
 
 // Screen bounds (x0, y0, x1, y1 in pixels) of each group of two by two cells of a grid, from its
 // corners at the lowest and the highest the waves take them, which groups lie where the vertex
-// program has merged their cells, and on which no glint can show. A group wholly in front of the
-// near plane is cut away (its bounds are empty); one reaching behind the camera may cover any
-// pixel.
+// program has merged their cells, and of which kind each is. A group wholly in front of the near
+// plane is cut away (its bounds are empty); of one reaching behind the camera only what lies
+// beyond the near plane counts.
 void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 cameraPos) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
-  constexpr std::array<float, 4> kNone{kInf, kInf, -kInf, -kInf}, kAll{-kInf, -kInf, kInf, kInf};
+  constexpr std::array<float, 4> kNone{kInf, kInf, -kInf, -kInf};
   auto grow = [](const std::array<float, 4>& a, const std::array<float, 4>& b) {
     return std::array<float, 4>{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]),
                                 std::max(a[3], b[3])};
@@ -465,7 +509,38 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
                               mirrored[l]) <= wide;
       }
       size_t g = static_cast<size_t>(gi * groups + gj);
-      out[g] = nearCut ? kNone : behind ? kAll : b;
+      if (behind && !nearCut) {
+        // Its surface lies in the prism over its four corners as high and as low as the waves
+        // go; of that only what lies beyond the near plane is drawn, a convex body whose corners
+        // are the prism's beyond it and where its edges cross the plane.
+        std::array<Vec4, 8> prism;
+        for (int k = 0; k < 4; ++k) {
+          int i = 2 * gi + (k & 1) * 2, j = 2 * gj + (k >> 1) * 2;
+          Vec4 c = toClip * Vec4(gl::planePoint(gl::planeUv(i, j, n)), 1);
+          prism[static_cast<size_t>(k)] = c - up;
+          prism[static_cast<size_t>(k + 4)] = c + up;
+        }
+        b = kNone;
+        auto add = [&](const Vec4& p) {
+          if (p.w <= 1e-6f) return;
+          float x = (p.x / p.w * 0.5f + 0.5f) * static_cast<float>(width);
+          float y = (p.y / p.w * 0.5f + 0.5f) * static_cast<float>(height);
+          b = grow(b, {x, y, x, y});
+        };
+        // The prism's edges: around its foot, around its top, and up.
+        constexpr int kEdges[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7},
+                                       {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+        for (const Vec4& p : prism) {
+          if (p.z + p.w >= 0) add(p);
+        }
+        for (const auto& e : kEdges) {
+          const Vec4& p = prism[static_cast<size_t>(e[0])];
+          const Vec4& q = prism[static_cast<size_t>(e[1])];
+          float dp = p.z + p.w, dq = q.z + q.w;
+          if ((dp >= 0) != (dq >= 0)) add(p + (q - p) * (dp / (dp - dq)));
+        }
+      }
+      out[g] = nearCut ? kNone : b;
       coarse[g] = merged ? 1 : 0;
       // The ripples fade out at a footprint of a tenth: a margin for rounding in the program.
       bool faded = gl::waterRipples(footprint * 0.999f) <= 0;
@@ -512,76 +587,87 @@ bool GlRenderer::State::gridRuns(const DrawItem& it, const std::array<int, 4>& c
 
 void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
                                   const Mat4& viewProj, bool overNothing,
-                                  const std::array<int, 4>* clip, bool byKind) {
+                                  std::span<const std::array<int, 4>> clips, bool scissor,
+                                  bool byKind) {
   const Program* current = nullptr;
   const gl::GpuMesh* boundMesh = nullptr;
   GLuint boundTex = 0;
   int cull = -1;
   glActiveTexture(GL_TEXTURE0);
   for (const DrawItem& it : items) {
-    bool someCells = clip && it.grid >= 0;
     Program& whole = overNothing && it.overNothing ? *it.overNothing : *it.program;
+    if (!whole.id) continue;
+    bool someCells = !clips.empty() && it.grid >= 0;
     // Each kind of a grid's groups is drawn by the program for it, built once a frame needs it;
     // should it not build, the whole program draws them.
     bool kinds = byKind && someCells && it.water;
     for (int kind = 0; kind < (kinds ? 4 : 1); ++kind) {
-      if (!whole.id) continue;
-      if (someCells &&
-          !gridRuns(it, *clip,
-                    kinds ? std::optional<uint8_t>(static_cast<uint8_t>(kind)) : std::nullopt))
-        continue;
       Program* chosen = &whole;
-      if (kind > 0) {
-        gl::MeshVariant v = it.variant;
-        v.overNothing = overNothing;
-        v.glints = (kind & 1) == 0;
-        v.ripples = (kind & 2) == 0;
-        chosen = &meshProgram(v);
-        if (!chosen->id) chosen = &whole;
-      }
-      Program& p = *chosen;
-      if (&p != current) {
-        current = &p;
-        setFrameUniforms(p, engine, camPos, viewProj);
-        glUseProgram(p.id);
-      }
-      if (it.mesh != boundMesh) {
-        glBindVertexArray(it.mesh->vao);
-        boundMesh = it.mesh;
-      }
-      if (it.texture != boundTex) {
-        glBindTexture(GL_TEXTURE_2D, it.texture);
-        boundTex = it.texture;
-      }
-      int wantCull = it.mesh->cull && !it.water ? 1 : 0;
-      if (wantCull != cull) {
-        cull = wantCull;
-        if (cull)
-          glEnable(GL_CULL_FACE);
-        else
-          glDisable(GL_CULL_FACE);
-      }
-      glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
-      glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(it.model));
-      glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-      const Color& c = it.material->color;
-      glUniform4f(p.color, c.r, c.g, c.b, c.a);
-      glUniform1f(p.shininess, gl::shininessOf(*it.material));
-      glUniform1f(p.specular, gl::highlightOf(*it.material));
-      if (it.water) glUniform4fv(p.morph, 1, glm::value_ptr(it.morph));
-      if (someCells) {
+      bool set = false;  // the item's own state, once for all its clips
+      for (size_t k = 0; k < std::max<size_t>(clips.size(), 1); ++k) {
+        if (someCells &&
+            !gridRuns(it, clips[k],
+                      kinds ? std::optional<uint8_t>(static_cast<uint8_t>(kind)) : std::nullopt))
+          continue;
+        if (!set) {
+          set = true;
+          if (kind > 0) {
+            gl::MeshVariant v = it.variant;
+            v.overNothing = overNothing;
+            v.glints = (kind & 1) == 0;
+            v.ripples = (kind & 2) == 0;
+            chosen = &meshProgram(v);
+            if (!chosen->id) chosen = &whole;
+          }
+          Program& p = *chosen;
+          if (&p != current) {
+            current = &p;
+            setFrameUniforms(p, engine, camPos, viewProj);
+            glUseProgram(p.id);
+          }
+          if (it.mesh != boundMesh) {
+            glBindVertexArray(it.mesh->vao);
+            boundMesh = it.mesh;
+          }
+          if (it.texture != boundTex) {
+            glBindTexture(GL_TEXTURE_2D, it.texture);
+            boundTex = it.texture;
+          }
+          int wantCull = it.mesh->cull && !it.water ? 1 : 0;
+          if (wantCull != cull) {
+            cull = wantCull;
+            if (cull)
+              glEnable(GL_CULL_FACE);
+            else
+              glDisable(GL_CULL_FACE);
+          }
+          glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
+          glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(it.model));
+          glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+          const Color& c = it.material->color;
+          glUniform4f(p.color, c.r, c.g, c.b, c.a);
+          glUniform1f(p.shininess, gl::shininessOf(*it.material));
+          glUniform1f(p.specular, gl::highlightOf(*it.material));
+          if (it.water) glUniform4fv(p.morph, 1, glm::value_ptr(it.morph));
+        }
+        if (scissor) {
+          const std::array<int, 4>& r = clips[k];
+          glScissor(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+        }
+        if (someCells) {
 #ifdef __EMSCRIPTEN__
-        // WebGL 2 has no multi-draw: one draw per run of cells.
-        for (size_t run = 0; run < runCounts.size(); ++run)
-          glDrawElements(GL_TRIANGLES, runCounts[run], GL_UNSIGNED_INT, runOffsets[run]);
+          // WebGL 2 has no multi-draw: one draw per run of cells.
+          for (size_t run = 0; run < runCounts.size(); ++run)
+            glDrawElements(GL_TRIANGLES, runCounts[run], GL_UNSIGNED_INT, runOffsets[run]);
 #else
-        glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runOffsets.data(),
-                            static_cast<GLsizei>(runCounts.size()));
+          glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runOffsets.data(),
+                              static_cast<GLsizei>(runCounts.size()));
 #endif
-      } else {
-        glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        } else {
+          glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        }
+        ++drawCalls;
       }
-      ++drawCalls;
     }
   }
   glDisable(GL_CULL_FACE);

@@ -60,9 +60,14 @@ GlRenderer::~GlRenderer() {
   glDeleteBuffers(1, &s.particleVbo);
   if (s.lastFrame) glDeleteSync(s.lastFrame);
   for (gl::BoxBatch& b : s.batches) gl::release(b.mesh);
+  if (s.batchIndexBuffer) glDeleteBuffers(1, &s.batchIndexBuffer);
 }
 
 int GlRenderer::drawCalls() const { return m_state->drawCalls; }
+
+void GlRenderer::drawWaterOverSceneryEverywhere(bool everywhere) {
+  m_state->underWaterEverywhere = everywhere;
+}
 
 void GlRenderer::State::collect(Engine& engine) {
   renderers.clear();
@@ -265,21 +270,20 @@ void GlRenderer::draw(Engine& engine) {
     s.drawItems(s.opaqueDrawn, engine, camPos, viewProj);
     if (split) {
       glStencilFunc(GL_EQUAL, 2, 0x01);  // nothing drawn there, or water
-      s.drawItems(s.water, engine, camPos, viewProj, true, &screen, true);
+      s.drawItems(s.water, engine, camPos, viewProj, true, {&screen, 1}, false, true);
       // Only what reaches below the surface shows through: the rest of the screen is skipped.
-      s.underWater(viewProj);
-      // Over these small rectangles each water grid is drawn by one program: changing programs
-      // for each kind of its groups there costs more than it saves.
+      s.underWater(viewProj, camPos, cam->transform().forward());
+      if (s.underWaterEverywhere) s.submerged.assign(1, screen);
       if (!s.submerged.empty()) {
         glEnable(GL_SCISSOR_TEST);
         glStencilFunc(GL_EQUAL, 1, 0x03);  // the scene only
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        for (const std::array<int, 4>& r : s.submerged) {
-          glScissor(r[0], r[1], r[2] - r[0], r[3] - r[1]);
-          s.drawItems(s.water, engine, camPos, viewProj, false, &r);
-        }
+        // Over small rectangles each water grid is drawn by one program: changing programs for
+        // each kind of its groups there costs more than it saves.
+        s.drawItems(s.water, engine, camPos, viewProj, false, s.submerged, true,
+                    s.underWaterEverywhere);
         glDisable(GL_BLEND);
         glDisable(GL_SCISSOR_TEST);
       }
@@ -297,7 +301,7 @@ void GlRenderer::draw(Engine& engine) {
     }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (!split) s.drawItems(s.water, engine, camPos, viewProj, false, &screen, true);
+    if (!split) s.drawItems(s.water, engine, camPos, viewProj, false, {&screen, 1}, false, true);
     s.drawItems(s.blended, engine, camPos, viewProj);
     glDisable(GL_BLEND);
     s.drawParticles(*cam, viewProj, engine);

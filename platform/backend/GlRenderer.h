@@ -28,6 +28,9 @@ class GlRenderer : public RenderBackend {
   bool screenshot(const std::filesystem::path& png) override;
   // Draw calls issued by the last draw().
   int drawCalls() const;
+  // Water over scenery that reaches under it is drawn only around that scenery; this draws it
+  // over the whole screen instead: slower, the same picture, what the other is checked against.
+  void drawWaterOverSceneryEverywhere(bool everywhere);
 
  private:
   struct State;

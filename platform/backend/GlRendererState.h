@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -91,6 +93,7 @@ struct DrawItem {
   // A box that can be drawn with others of its program and highlight in one draw, and that
   // program's variant; batchable is false for everything else.
   bool batchable = false;
+  bool solidBox = false;  // a box drawn with its back faces culled: only faces towards the eye show
   gl::MeshVariant variant = {};
 };
 
@@ -107,6 +110,12 @@ struct BatchVertex {
   Vec3 normal;
   Vec2 uv;
   Color color;
+};
+
+// A convex polygon of a few corners, kept without allocating.
+struct ConvexPolygon {
+  std::array<Vec4, 16> at;
+  int size = 0;
 };
 
 struct ParticleVertex {
@@ -159,6 +168,15 @@ struct GlRenderer::State {
   std::vector<gl::BoxBatch> batches;
   std::vector<gl::BatchVertex> batchVertices;
   std::vector<uint32_t> batchIndices;
+  GLuint batchIndexBuffer = 0;                          // batchIndices, shared by every batch
+  size_t batchIndexBoxes = 0;                           // the boxes it holds indices for
+  std::vector<std::pair<uint64_t, size_t>> batchOrder;  // each batchable box's key and place
+  struct BatchRun {
+    size_t begin, end;  // in batchOrder
+    size_t slot;        // in opaqueDrawn
+  };
+  std::vector<BatchRun> batchRuns;
+  std::vector<int> runOfNearest;  // per opaque item: the run it is the nearest box of, or -1
   gl::MeshData unitBox;
   void batchBoxes();
   std::vector<ParticleVertex> particleVerts;
@@ -178,12 +196,14 @@ struct GlRenderer::State {
   void setFrameUniforms(Program& p, Engine& engine, Vec3 cameraPos, const Mat4& viewProj);
   void drawSky(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj);
   void buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos);
-  // `clip`, when given, is the screen rectangle (x0, y0, x1, y1 in pixels) the draws are kept to:
-  // of a grid mesh only the cells that can reach into it are drawn, and with `byKind` each kind
-  // of its groups by its own program.
+  // `clips`, when given, are screen rectangles (x0, y0, x1, y1 in pixels) the draws are kept to:
+  // of a grid mesh only the cells that can reach into each are drawn, once a rectangle, scissored
+  // to it when `scissor` is set, and with `byKind` each kind of its groups by its own program. The
+  // rectangles must not overlap.
   void drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
                  const Mat4& viewProj, bool overNothing = false,
-                 const std::array<int, 4>* clip = nullptr, bool byKind = false);
+                 std::span<const std::array<int, 4>> clips = {}, bool scissor = false,
+                 bool byKind = false);
   void gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 cameraPos);
   bool gridRuns(const DrawItem& it, const std::array<int, 4>& clip, std::optional<uint8_t> kind);
   // Per grid, of each group of two by two cells: its screen bounds, whether it is drawn coarse,
@@ -208,8 +228,25 @@ struct GlRenderer::State {
   bool hasStencil();
   int stencilBits = -1;
   void drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine);
-  void underWater(const Mat4& viewProj);
+  void underWater(const Mat4& viewProj, Vec3 camPos, Vec3 camForward);
   std::vector<std::array<int, 4>> submerged;
+  // Rows a band of the under-water outlines holds (a row of the rasteriser's 4 by 4 blocks), and
+  // the pixels of water one more draw of it is worth: a draw and its scissor cost the software
+  // rasteriser about 75k instructions, and 512 measured best on the course frame.
+  static constexpr int kUnderWaterBand = 4, kUnderWaterDrawPixels = 512;
+  bool underWaterEverywhere = false;
+  std::vector<std::vector<std::array<int, 2>>> bandSpans;  // per band: x0, x1 of each outline
+  std::vector<std::array<int, 2>> covered;
+  // An opaque item reaching below the water's top, or one that may hide such.
+  struct Reaching {
+    const DrawItem* item;
+    std::array<Vec3, 8> corners;  // of its bounds in the world
+    std::array<Vec4, 6> planes;   // a box's faces, outward, pulled in by a margin
+    Vec3 lo, hi;                  // its bounds' bounds in the world
+    std::array<float, 4> screen;  // a hiding box's screen bounds (x0, y0, x1, y1 in pixels)
+  };
+  std::vector<Reaching> reaching, hiding;  // the boxes that hide what lies inside or behind them
+  std::vector<gl::ConvexPolygon> pieces;
   bool skyRows(const Mat4& viewProj, int rows[2]) const;
   GLsync lastFrame = nullptr;
 };

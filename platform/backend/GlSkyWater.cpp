@@ -43,51 +43,333 @@ void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const
   glDepthMask(GL_TRUE);
 }
 
-// Screen rectangles (x0, y0, x1, y1 in pixels) of everything opaque that reaches below the top of
-// the water and so shows through it; overlapping ones are merged.
-void GlRenderer::State::underWater(const Mat4& viewProj) {
+namespace {
+
+using Polygon = gl::ConvexPolygon;
+
+// The part of `poly` where dot(plane, p) >= 0. Rounding that would leave more corners than fit
+// keeps the whole polygon: more, never less.
+Polygon cut(const Polygon& poly, const Vec4& plane) {
+  Polygon out;
+  for (int i = 0; i < poly.size; ++i) {
+    const Vec4& a = poly.at[static_cast<size_t>(i)];
+    const Vec4& b = poly.at[static_cast<size_t>((i + 1) % poly.size)];
+    float da = glm::dot(plane, a), db = glm::dot(plane, b);
+    int adds = (da >= 0 ? 1 : 0) + ((da >= 0) != (db >= 0) ? 1 : 0);
+    if (out.size + adds > static_cast<int>(out.at.size())) return poly;
+    if (da >= 0) out.at[static_cast<size_t>(out.size++)] = a;
+    if ((da >= 0) != (db >= 0))
+      out.at[static_cast<size_t>(out.size++)] = a + (b - a) * (da / (da - db));
+  }
+  return out;
+}
+
+// The corners of face `face` (along axis face / 2, on its high side when face is odd) of a box
+// given by its eight corners (bits 0, 1, 2 set for the high side along x, y, z), in order around
+// the face; returns the face's outward normal, not normalised.
+Vec3 boxFace(const std::array<Vec3, 8>& corners, int face, std::array<Vec3, 4>& out) {
+  int axis = face / 2, side = face % 2 ? 1 << axis : 0;
+  int u = 1 << ((axis + 1) % 3), w = 1 << ((axis + 2) % 3);
+  const std::array<int, 4> at{side, side | u, side | u | w, side | w};
+  for (size_t i = 0; i < 4; ++i) out[i] = corners[static_cast<size_t>(at[i])];
+  Vec3 n = glm::cross(out[1] - out[0], out[3] - out[0]);
+  Vec3 centre = (corners[0] + corners[7]) * 0.5f;
+  return glm::dot(n, (out[0] + out[2]) * 0.5f - centre) < 0 ? -n : n;
+}
+
+}  // namespace
+
+// Screen rectangles (x0, y0, x1, y1 in pixels, none overlapping another) that hold every pixel
+// where opaque scenery reaching below the top of the water shows through it. Of a box only the
+// faces towards the camera can show, and of those only what lies below the water's top and is not
+// hidden inside or behind another box: thin slanted strips where the box's bounds would cover a
+// wide rectangle. The outlines are gathered as spans over bands of rows, and the spans joined into
+// rectangles while that adds fewer pixels than another draw of the water costs.
+void GlRenderer::State::underWater(const Mat4& viewProj, Vec3 camPos, Vec3 camForward) {
   submerged.clear();
-  float top = -std::numeric_limits<float>::infinity();
-  for (const DrawItem& w : water) top = std::max(top, w.model[3].y + 0.5f);  // waves rise 0.2
-  auto px = [](float ndc, int size) {
-    return std::clamp(static_cast<int>(std::floor((ndc * 0.5f + 0.5f) * size)), 0, size);
+  if (width <= 0 || height <= 0) return;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float top = -kInf;
+  // The waves lift the surface by at most their reach.
+  for (const DrawItem& w : water) {
+    for (int c = 0; c < 8; ++c) {
+      Vec3 local((c & 1) ? w.hi.x : w.lo.x, (c & 2) ? w.hi.y : w.lo.y, (c & 4) ? w.hi.z : w.lo.z);
+      top = std::max(top, Vec3(w.model * Vec4(local, 1)).y + gl::kWaterWaveReach);
+    }
+  }
+  const bool ortho = frameLights.ortho > 0;
+  const int bands = (height + kUnderWaterBand - 1) / kUnderWaterBand;
+  bandSpans.resize(static_cast<size_t>(bands));
+  for (auto& spans : bandSpans) spans.clear();
+
+  // The screen bounds (x0, y0, x1, y1 in pixels) of points in the world, or all of the screen and
+  // beyond when one lies nearer than the near plane.
+  auto screenBounds = [&](const Vec3* points, int count) {
+    std::array<float, 4> b{kInf, kInf, -kInf, -kInf};
+    for (int i = 0; i < count; ++i) {
+      Vec4 c = viewProj * Vec4(points[i], 1);
+      if (c.z + c.w <= 0) return std::array<float, 4>{-kInf, -kInf, kInf, kInf};
+      float x = (c.x / c.w * 0.5f + 0.5f) * static_cast<float>(width);
+      float y = (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(height);
+      b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+    }
+    return b;
   };
+  // The opaque items reaching below the top, each by the corners of its bounds in the world, and
+  // the boxes that may hide them.
+  reaching.clear();
+  hiding.clear();
   for (const DrawItem& it : opaque) {
-    // The item's bounds in the world, cut off at the water's top: only that part shows through.
-    Vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+    Reaching r{&it, {}, {}, Vec3(kInf), Vec3(-kInf), {}};
     for (int c = 0; c < 8; ++c) {
-      Vec3 corner((c & 1) ? it.hi.x : it.lo.x, (c & 2) ? it.hi.y : it.lo.y,
-                  (c & 4) ? it.hi.z : it.lo.z);
-      Vec3 w(it.model * Vec4(corner, 1));
-      lo = glm::min(lo, w), hi = glm::max(hi, w);
+      Vec3 local((c & 1) ? it.hi.x : it.lo.x, (c & 2) ? it.hi.y : it.lo.y,
+                 (c & 4) ? it.hi.z : it.lo.z);
+      Vec3 w(it.model * Vec4(local, 1));
+      r.corners[static_cast<size_t>(c)] = w;
+      r.lo = glm::min(r.lo, w), r.hi = glm::max(r.hi, w);
     }
-    if (lo.y >= top) continue;
-    hi.y = std::min(hi.y, top);
-    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;  // in normalised device coordinates
-    for (int c = 0; c < 8; ++c) {
-      Vec4 clip =
-          viewProj * Vec4((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z, 1);
-      if (clip.w <= 1e-4f) {  // reaches behind the camera: anywhere on screen
-        x0 = y0 = -1, x1 = y1 = 1;
-        break;
+    // A box wholly beyond the near plane hides what lies inside it or behind it: a ray to such a
+    // point passes its drawn front first. Pulled in by about two pixels at its far side, so what
+    // lies on or near its faces stays.
+    if (it.solidBox && !ortho) {
+      bool drawn = true;
+      for (Vec3 c : r.corners) {
+        Vec4 clip = viewProj * Vec4(c, 1);
+        drawn = drawn && clip.z + clip.w > 0;
       }
-      x0 = std::min(x0, clip.x / clip.w), x1 = std::max(x1, clip.x / clip.w);
-      y0 = std::min(y0, clip.y / clip.w), y1 = std::max(y1, clip.y / clip.w);
+      float margin =
+          2 * ((glm::length((r.lo + r.hi) * 0.5f - camPos) + glm::length(r.hi - r.lo) * 0.5f) *
+                   frameLights.pixelSize.x +
+               frameLights.pixelSize.y);
+      std::array<Vec3, 4> face;
+      for (int f = 0; f < 6 && drawn; ++f) {
+        Vec3 n = math::normalizedOrZero(boxFace(r.corners, f, face));
+        r.planes[static_cast<size_t>(f)] =
+            Vec4(n, margin - glm::dot(n, (face[0] + face[2]) * 0.5f));
+      }
+      if (drawn) {
+        r.screen = screenBounds(r.corners.data(), 8);
+        hiding.push_back(r);
+      }
     }
-    if (x1 < -1 || y1 < -1 || x0 > 1 || y0 > 1) continue;  // off screen
-    std::array<int, 4> r{px(x0, width), px(y0, height), px(x1, width) + 1, px(y1, height) + 1};
-    for (size_t i = 0; i < submerged.size();) {
-      const std::array<int, 4>& o = submerged[i];
-      if (o[0] <= r[2] && r[0] <= o[2] && o[1] <= r[3] && r[1] <= o[3]) {
-        r = {std::min(r[0], o[0]), std::min(r[1], o[1]), std::max(r[2], o[2]),
-             std::max(r[3], o[3])};
-        submerged.erase(submerged.begin() + static_cast<std::ptrdiff_t>(i));
-        i = 0;  // the grown rectangle may now meet one already passed
+    if (r.lo.y < top) reaching.push_back(r);
+  }
+
+  // Whether the segment from the eye to p passes through the pulled-in box.
+  auto behind = [&](const Reaching& o, const Vec4& p) {
+    float enter = 0, leave = 1;
+    for (const Vec4& plane : o.planes) {
+      float at = glm::dot(Vec3(plane), camPos) + plane.w;
+      float along = glm::dot(Vec3(plane), Vec3(p) - camPos);
+      if (along == 0) {
+        if (at > 0) return false;
+      } else if (along < 0) {
+        enter = std::max(enter, -at / along);
       } else {
-        ++i;
+        leave = std::min(leave, -at / along);
+      }
+      if (enter > leave) return false;
+    }
+    return true;
+  };
+  // Adds the outline of a convex world polygon's part below the water's top, as drawn on screen.
+  const Vec4 belowTop(0, -1, 0, top), nearPlane(0, 0, 1, 1);
+  auto addPolygon = [&](const Polygon& world) {
+    Polygon poly = cut(world, belowTop);
+    for (int i = 0; i < poly.size; ++i)
+      poly.at[static_cast<size_t>(i)] = viewProj * poly.at[static_cast<size_t>(i)];
+    // What lies nearer than the near plane is not drawn; what is left lies in front of the eye.
+    poly = cut(poly, nearPlane);
+    if (poly.size == 0) return;
+    std::array<Vec2, 16> outline;
+    float y0 = kInf, y1 = -kInf;
+    for (int i = 0; i < poly.size; ++i) {
+      const Vec4& c = poly.at[static_cast<size_t>(i)];
+      Vec2 v((c.x / c.w * 0.5f + 0.5f) * static_cast<float>(width),
+             (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(height));
+      outline[static_cast<size_t>(i)] = v;
+      y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+    }
+    // Rows whose pixel centres the outline can reach, half a pixel to spare for rounding.
+    int first = std::max(0, static_cast<int>(std::floor(y0)));
+    int last = std::min(height - 1, static_cast<int>(std::floor(y1)));
+    for (int b = first / kUnderWaterBand; b <= last / kUnderWaterBand; ++b) {
+      // The outline's reach across the band: on a convex outline, that of its edges cut to it.
+      float lo = static_cast<float>(b * kUnderWaterBand);
+      float hi = lo + static_cast<float>(kUnderWaterBand);
+      float x0 = kInf, x1 = -kInf;
+      for (int i = 0; i < poly.size; ++i) {
+        Vec2 a = outline[static_cast<size_t>(i)];
+        Vec2 e = outline[static_cast<size_t>((i + 1) % poly.size)];
+        if (std::max(a.y, e.y) < lo || std::min(a.y, e.y) > hi) continue;
+        for (float y : {lo, hi}) {
+          if ((a.y - y) * (e.y - y) < 0) {
+            float x = a.x + (e.x - a.x) * ((y - a.y) / (e.y - a.y));
+            x0 = std::min(x0, x), x1 = std::max(x1, x);
+          }
+        }
+        for (Vec2 v : {a, e}) {
+          if (v.y >= lo && v.y <= hi) x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+        }
+      }
+      if (x0 > x1) continue;
+      int from = std::max(0, static_cast<int>(std::floor(x0)));
+      int to = std::min(width, static_cast<int>(std::floor(x1)) + 1);
+      if (from < to) bandSpans[static_cast<size_t>(b)].push_back({from, to});
+    }
+  };
+  // Adds a face of `self` less what other boxes hide of it, in convex pieces: of each box, what
+  // lies outside each of its planes in turn of what lies inside those before.
+  auto addFace = [&](const Reaching& self, const Polygon& face) {
+    Vec3 lo(kInf), hi(-kInf);
+    std::array<Vec3, 16> points;
+    for (int i = 0; i < face.size; ++i) {
+      points[static_cast<size_t>(i)] = Vec3(face.at[static_cast<size_t>(i)]);
+      lo = glm::min(lo, points[static_cast<size_t>(i)]);
+      hi = glm::max(hi, points[static_cast<size_t>(i)]);
+    }
+    std::array<float, 4> seen = screenBounds(points.data(), face.size);
+    pieces.clear();
+    pieces.push_back(face);
+    for (const Reaching& o : hiding) {
+      // A box hides nothing of a face it does not cover on screen.
+      if (o.item == self.item || seen[0] > o.screen[2] || seen[2] < o.screen[0] ||
+          seen[1] > o.screen[3] || seen[3] < o.screen[1]) {
+        continue;
+      }
+      bool touches =
+          glm::all(glm::lessThanEqual(lo, o.hi)) && glm::all(glm::lessThanEqual(o.lo, hi));
+      for (size_t k = 0, count = pieces.size(); k < count; ++k) {
+        Polygon rest = pieces[k];
+        if (rest.size == 0) continue;
+        for (int i = 0; i < rest.size; ++i)
+          points[static_cast<size_t>(i)] = Vec3(rest.at[static_cast<size_t>(i)]);
+        std::array<float, 4> b = screenBounds(points.data(), rest.size);
+        bool hidden = b[0] >= o.screen[0] && b[1] >= o.screen[1] && b[2] <= o.screen[2] &&
+                      b[3] <= o.screen[3];
+        for (int i = 0; i < rest.size && hidden; ++i)
+          hidden = behind(o, rest.at[static_cast<size_t>(i)]);
+        if (hidden) {
+          pieces[k].size = 0;
+          continue;
+        }
+        if (!touches) continue;
+        pieces[k].size = 0;
+        for (const Vec4& plane : o.planes) {
+          Polygon out = cut(rest, plane);
+          rest = cut(rest, -plane);
+          if (out.size >= 3) {
+            if (pieces[k].size == 0)
+              pieces[k] = out;
+            else
+              pieces.push_back(out);
+          }
+          if (rest.size == 0) break;
+        }
       }
     }
-    submerged.push_back(r);
+    for (const Polygon& piece : pieces) {
+      if (piece.size >= 3) addPolygon(piece);
+    }
+  };
+  const Vec3 eye = ortho ? -camForward : camPos;
+  for (const Reaching& r : reaching) {
+    // Wholly behind one box, bounds and all: nothing of it shows.
+    std::array<Vec3, 8> part;
+    for (size_t c = 0; c < 8; ++c) part[c] = glm::min(r.corners[c], Vec3(kInf, top, kInf));
+    std::array<float, 4> seen = screenBounds(part.data(), 8);
+    bool hidden = false;
+    for (size_t k = 0; k < hiding.size() && !hidden; ++k) {
+      const Reaching& o = hiding[k];
+      hidden = o.item != r.item && seen[0] >= o.screen[0] && seen[1] >= o.screen[1] &&
+               seen[2] <= o.screen[2] && seen[3] <= o.screen[3];
+      for (size_t c = 0; c < 8 && hidden; ++c) hidden = behind(o, Vec4(part[c], 1));
+    }
+    if (hidden) continue;
+    Polygon poly;
+    poly.size = 4;
+    if (r.item->solidBox) {
+      std::array<Vec3, 4> face;
+      for (int f = 0; f < 6; ++f) {
+        Vec3 n = boxFace(r.corners, f, face);
+        Vec3 toEye = ortho ? eye : eye - (face[0] + face[2]) * 0.5f;
+        // Culled when it faces away; one seen edge on may still cover a pixel or two.
+        if (glm::dot(math::normalizedOrZero(n), math::normalizedOrZero(toEye)) < -1e-3f) continue;
+        for (size_t c = 0; c < 4; ++c) poly.at[c] = Vec4(face[c], 1);
+        addFace(r, poly);
+      }
+    } else {
+      // Anything else lies inside its bounds cut at the water's top, and a ray to a point of it
+      // enters them through a face towards the eye, unless that is cut away by the near plane:
+      // then every face's outline is taken, and nothing of it counts as hidden.
+      Vec3 lo = r.lo, hi = r.hi;
+      hi.y = std::min(hi.y, top);
+      bool nearCut = false;
+      for (int c = 0; c < 8; ++c) {
+        Vec4 clip =
+            viewProj * Vec4((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z, 1);
+        nearCut = nearCut || clip.z + clip.w < 0;
+      }
+      for (int f = 0; f < 6; ++f) {
+        int axis = f / 2, u = (axis + 1) % 3, w = (axis + 2) % 3;
+        Vec3 n(0);
+        n[axis] = f % 2 ? 1.0f : -1.0f;
+        for (size_t c = 0; c < 4; ++c) {
+          Vec3 p = f % 2 ? hi : lo;
+          p[u] = (c == 1 || c == 2) ? hi[u] : lo[u];
+          p[w] = c < 2 ? lo[w] : hi[w];
+          poly.at[c] = Vec4(p, 1);
+        }
+        Vec3 toEye = ortho ? eye : eye - Vec3(poly.at[0] + poly.at[2]) * 0.5f;
+        if (nearCut) {
+          addPolygon(poly);
+        } else if (glm::dot(n, math::normalizedOrZero(toEye)) >= -1e-3f) {
+          addFace(r, poly);
+        }
+      }
+    }
+  }
+
+  // Bottom up, each band's spans join the rectangles that reached the band below where that adds
+  // fewer pixels than a draw costs and meets no other rectangle; the rest start rectangles.
+  auto area = [](const std::array<int, 4>& r) { return (r[2] - r[0]) * (r[3] - r[1]); };
+  auto meets = [](const std::array<int, 4>& a, const std::array<int, 4>& b) {
+    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+  };
+  for (int b = 0; b < bands; ++b) {
+    std::vector<std::array<int, 2>>& spans = bandSpans[static_cast<size_t>(b)];
+    std::sort(spans.begin(), spans.end());
+    int y0 = b * kUnderWaterBand, y1 = std::min(height, y0 + kUnderWaterBand);
+    for (size_t i = 0; i < spans.size();) {
+      std::array<int, 4> s{spans[i][0], y0, spans[i][1], y1};
+      for (++i; i < spans.size() && (spans[i][0] - s[2]) * (y1 - y0) <= kUnderWaterDrawPixels; ++i)
+        s[2] = std::max(s[2], spans[i][1]);
+      bool joined = false;
+      for (size_t k = 0; k < submerged.size() && !joined; ++k) {
+        std::array<int, 4>& o = submerged[k];
+        if (o[3] < y0) continue;  // ended below the last band
+        std::array<int, 4> u{std::min(o[0], s[0]), o[1], std::max(o[2], s[2]), y1};
+        if (area(u) - area(o) - area(s) > kUnderWaterDrawPixels) continue;
+        bool free = true;
+        for (size_t j = 0; j < submerged.size() && free; ++j)
+          free = j == k || !meets(u, submerged[j]);
+        if (free) o = u, joined = true;
+      }
+      if (joined) continue;
+      // What of it no rectangle already reaching into the band holds starts new ones: the water
+      // is blended once a pixel.
+      covered.clear();
+      for (const std::array<int, 4>& o : submerged) {
+        if (o[3] >= y1 && o[0] < s[2] && s[0] < o[2]) covered.push_back({o[0], o[2]});
+      }
+      std::sort(covered.begin(), covered.end());
+      int x = s[0];
+      for (const std::array<int, 2>& c : covered) {
+        if (c[0] > x) submerged.push_back({x, y0, c[0], y1});
+        x = std::max(x, c[1]);
+      }
+      if (x < s[2]) submerged.push_back({x, y0, s[2], y1});
+    }
   }
 }
 
@@ -108,25 +390,18 @@ bool GlRenderer::State::skyRows(const Mat4& viewProj, int rows[2]) const {
         quad[c] = viewProj * p;
       }
       // Cut at the near and far planes so every corner left projects onto the screen.
-      std::vector<Vec4> poly(quad.begin(), quad.end());
-      for (float side : {1.0f, -1.0f}) {
-        std::vector<Vec4> cut;
-        for (size_t i = 0; i < poly.size(); ++i) {
-          const Vec4& a = poly[i];
-          const Vec4& b = poly[(i + 1) % poly.size()];
-          float da = a.w * 0.999f + side * a.z, db = b.w * 0.999f + side * b.z;
-          if (da >= 0) cut.push_back(a);
-          if ((da >= 0) != (db >= 0)) cut.push_back(a + (b - a) * (da / (da - db)));
-        }
-        poly = std::move(cut);
-      }
+      Polygon poly;
+      poly.size = 4;
+      std::copy(quad.begin(), quad.end(), poly.at.begin());
+      for (float side : {1.0f, -1.0f}) poly = cut(poly, Vec4(0, 0, side, 0.999f));
       std::vector<Vec2> outline;
-      for (const Vec4& c : poly) {
+      for (int i = 0; i < poly.size; ++i) {
+        const Vec4& c = poly.at[static_cast<size_t>(i)];
         if (c.w <= 1e-6f) break;
         outline.emplace_back((c.x / c.w * 0.5f + 0.5f) * static_cast<float>(width),
                              (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(height));
       }
-      if (outline.size() != poly.size()) outline.clear();
+      if (static_cast<int>(outline.size()) != poly.size) outline.clear();
       outlines.push_back(std::move(outline));
     }
   }

@@ -126,6 +126,16 @@ Camera& addCamera(Engine& e, Vec3 pos, Vec3 lookAt) {
   return o.addComponent<Camera>();
 }
 
+// A 320 by 240 screen, a camera at `eye` looking at `at`, and a sun turned by `sunAngles`.
+Camera& addLitStage(Engine& e, Vec3 eye, Vec3 at, Vec3 sunAngles) {
+  e.input().setScreen(320, 240);
+  Camera& cam = addCamera(e, eye, at);
+  GameObject& sun = e.createObject("Sun");
+  sun.transform().setEulerAngles(sunAngles);
+  sun.addComponent<Light>();
+  return cam;
+}
+
 struct BasicScene {
   Vec3 spherePos{0, 1.0f, 0};
   Color sphereColor{0.85f, 0.1f, 0.1f, 1};
@@ -179,6 +189,10 @@ class RenderTest : public ::testing::Test {
   // Draws one frame of `e` and reads it back through a screenshot file.
   gl::Picture frame(Engine& e) {
     e.stepFrames(1, kFrame);
+    return drawn(e);
+  }
+  // Draws `e` as it stands, without stepping time, and reads it back.
+  gl::Picture drawn(Engine& e) {
     renderer->draw(e);
     fs::path file = fs::temp_directory_path() /
                     ("tiderun_render_" + std::to_string(::getpid()) + "_" + name() + ".png");
@@ -599,11 +613,7 @@ TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
   int calls[2] = {};
   for (int apart = 0; apart < 2; ++apart) {
     Engine e(EngineOptions{.contentDir = kFixtures});
-    e.input().setScreen(320, 240);
-    addCamera(e, Vec3(1, 4, -7), Vec3(0, 0, 0)).background = Color{0, 0, 0, 1};
-    GameObject& sun = e.createObject("Sun");
-    sun.transform().setEulerAngles(Vec3(40, -60, 0));
-    sun.addComponent<Light>();
+    addLitStage(e, Vec3(1, 4, -7), Vec3(0, 0, 0), Vec3(40, -60, 0)).background = Color{0, 0, 0, 1};
     const Color colours[] = {{0.9f, 0.2f, 0.1f, 1}, {0.2f, 0.8f, 0.3f, 1}, {0.2f, 0.3f, 0.9f, 1},
                              {0.9f, 0.9f, 0.2f, 1}, {0.7f, 0.3f, 0.8f, 1}, {0.5f, 0.5f, 0.5f, 1}};
     std::vector<MeshRenderer*> boxes;
@@ -629,6 +639,92 @@ TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
   }
   EXPECT_GT(gl::comparePictures(pictures[0][0], pictures[0][1]).shareOff, 0.01)
       << "the moved box should show where it went";
+}
+
+// Batches share one index list, extended as a batch grows: boxes switched on later must draw as
+// they do when there from the start, in a batch of their own kind and in one of another.
+TEST_F(RenderTest, BoxesJoiningABatchDrawAsIfThereFromTheStart) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  addLitStage(e, Vec3(0, 5, -8), Vec3(0, 0, 1), Vec3(50, -40, 0)).background = Color{0, 0, 0, 1};
+  auto matte = material({0.3f, 0.6f, 0.9f, 1});
+  matte->smoothness = 0;
+  auto shiny = material({0.9f, 0.5f, 0.2f, 1});
+  shiny->smoothness = 0.5f;
+  std::vector<MeshRenderer*> later;
+  for (int i = 0; i < 12; ++i) {
+    auto& r = addMesh(e, "Box", Mesh::Shape::Box, i % 2 ? shiny : matte,
+                      Vec3(static_cast<float>(i % 4) * 1.5f - 2.25f, 0, (i / 4) * 1.8f),
+                      Vec3(1, 0.4f + 0.1f * static_cast<float>(i), 1));
+    if (i >= 4) later.push_back(&r);
+  }
+  for (MeshRenderer* r : later) r->setEnabled(false);
+  e.stepFrames(1, kFrame);
+  drawn(e);
+  for (MeshRenderer* r : later) r->setEnabled(true);
+  gl::Picture grown = drawn(e);
+  renderer = std::make_unique<GlRenderer>(kFixtures);
+  gl::Picture fresh = drawn(e);
+  EXPECT_EQ(gl::comparePictures(grown, fresh, 0).shareOff, 0);
+  for (MeshRenderer* r : later) r->setEnabled(false);
+  EXPECT_GT(gl::comparePictures(fresh, drawn(e), 0).shareOff, 0.02)
+      << "the later boxes should show";
+}
+
+// Water is blended over the scenery under it only around what reaches below its top. Boxes
+// standing in it, one under it, one inside another, one behind another, one through another, a
+// rock and a buoy, seen from four sides (once close enough for the near plane to cut them): each
+// picture must be the one drawn with the water blended over the whole screen, and the sunken box
+// must show in it.
+TEST_F(RenderTest, SceneryUnderWaterLooksAsIfTheWaterCoveredTheScreen) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  Camera& cam = addLitStage(e, Vec3(0, 3, -6), Vec3(0, 0, 0), Vec3(40, -30, 0));
+  e.renderSettings().skybox = asset<Material>("materials/sky", AssetKind::Material);
+  addMesh(e, "Water", Mesh::Shape::Plane, material({0.1f, 0.4f, 0.6f, 0.7f}, "water"), Vec3(0),
+          Vec3(2, 1, 2));
+  auto stone = material({0.8f, 0.75f, 0.6f, 1});
+  auto red = material({0.85f, 0.2f, 0.15f, 1});
+  addMesh(e, "Post", Mesh::Shape::Box, stone, Vec3(0, 0, 2), Vec3(0.6f, 3, 0.6f))
+      .transform()
+      .setEulerAngles(Vec3(0, 30, 0));
+  addMesh(e, "Plank", Mesh::Shape::Box, red, Vec3(0, -0.05f, 2), Vec3(7, 0.2f, 0.3f))
+      .transform()
+      .setEulerAngles(Vec3(0, 30, 0));
+  auto& sunk =
+      addMesh(e, "Sunk", Mesh::Shape::Box, red, Vec3(-1.6f, -0.7f, 2.5f), Vec3(2, 0.5f, 1.5f));
+  sunk.transform().setEulerAngles(Vec3(10, -20, 5));
+  addMesh(e, "Hull", Mesh::Shape::Box, stone, Vec3(2, 0, 1), Vec3(1.2f, 1, 3));
+  addMesh(e, "Stripe", Mesh::Shape::Box, red, Vec3(2, -0.1f, 1), Vec3(1.25f, 0.2f, 3.05f));
+  addMesh(e, "Wall", Mesh::Shape::Box, stone, Vec3(-1, 0.4f, 0.8f), Vec3(1.5f, 1.4f, 0.3f));
+  addMesh(e, "Behind", Mesh::Shape::Box, red, Vec3(-1, -0.4f, 1.6f), Vec3(0.8f, 0.6f, 0.5f));
+  addMesh(e, "Rock", Mesh::Shape::Sphere, stone, Vec3(1, -0.3f, 4), Vec3(1.4f, 0.9f, 1.2f));
+  addMesh(e, "Near", Mesh::Shape::Box, red, Vec3(-3, -0.2f, -1), Vec3(0.5f, 1, 3));
+  addMesh(e, "Buoy", Mesh::Shape::Cylinder, red, Vec3(-2.5f, -0.3f, -2.3f), Vec3(0.6f, 0.5f, 0.6f));
+  e.stepFrames(10, kFrame);
+  struct View {
+    const char* what;
+    Vec3 eye, at;
+  };
+  const View views[] = {
+      {"down from behind", {0, 3, -6}, {0, -0.3f, 2}},
+      {"low across the surface", {-5.5f, 0.5f, 0.5f}, {1, -0.3f, 2}},
+      {"beside the near box", {-3, 0.5f, -2.55f}, {-1, -0.5f, 2}},
+      {"high from the far side", {3, 5, 7}, {0, -0.5f, 1.5f}},
+  };
+  for (const View& v : views) {
+    cam.transform().setPosition(v.eye);
+    cam.transform().lookAt(v.at);
+    renderer->drawWaterOverSceneryEverywhere(false);
+    gl::Picture near = drawn(e);
+    renderer->drawWaterOverSceneryEverywhere(true);
+    gl::Picture everywhere = drawn(e);
+    EXPECT_EQ(gl::comparePictures(near, everywhere, 0).shareOff, 0) << v.what;
+    sunk.setEnabled(false);
+    gl::Picture without = drawn(e);
+    sunk.setEnabled(true);
+    EXPECT_GT(gl::comparePictures(everywhere, without, 0).shareOff, 0.002)
+        << v.what << ": the sunken box should show through the water";
+  }
+  renderer->drawWaterOverSceneryEverywhere(false);
 }
 
 TEST_F(RenderTest, OrthographicCameraShowsOrthographicSize) {
