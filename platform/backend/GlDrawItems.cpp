@@ -572,10 +572,11 @@ bool GlRenderer::State::gridRuns(const DrawItem& it, const std::array<int, 4>& c
     GLsizei count = c ? gl::kGroupCoarseIndices : gl::kGroupFineIndices;
     const void* offset =
         reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t));
-    // A run that goes on where the last one stopped joins it.
-    if (!runCounts.empty() &&
-        static_cast<const char*>(runOffsets.back()) + runCounts.back() * sizeof(uint32_t) ==
-            offset) {
+    // A run that goes on where the last one stopped joins it. The offsets are byte counts, not
+    // pointers: added to as numbers, the first run's null start is no pointer arithmetic.
+    if (!runCounts.empty() && reinterpret_cast<uintptr_t>(runOffsets.back()) +
+                                      static_cast<uintptr_t>(runCounts.back()) * sizeof(uint32_t) ==
+                                  reinterpret_cast<uintptr_t>(offset)) {
       runCounts.back() += count;
     } else {
       runCounts.push_back(count);

@@ -52,7 +52,7 @@ GlRenderer::~GlRenderer() {
   for (auto& [key, p] : s.meshPrograms) {
     if (p.id) glDeleteProgram(p.id);
   }
-  for (Program* p : {&s.sky[0], &s.sky[1], &s.particle}) {
+  for (Program* p : {&s.sky[0], &s.sky[1], &s.sky[2], &s.sky[3], &s.particle}) {
     if (p->id) glDeleteProgram(p->id);
   }
   glDeleteVertexArrays(1, &s.emptyVao);
@@ -228,7 +228,8 @@ void GlRenderer::draw(Engine& engine) {
 #endif
   glClearStencil(0);
   glStencilMask(0xFF);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  constexpr GLbitfield kDepthStencil = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  if (!cam) glClear(GL_COLOR_BUFFER_BIT | kDepthStencil);
 
   if (cam) {
     s.collect(engine);
@@ -261,6 +262,15 @@ void GlRenderer::draw(Engine& engine) {
     // tells the two apart: the scene marks 1, water over nothing 2. A textured sky cannot be
     // folded in and is drawn under the water.
     bool split = !s.water.empty() && (!rs.skybox || rs.skybox->texture.empty()) && s.hasStencil();
+    // Opaque water hides the sky: it is drawn only over the rows water leaves open, and water
+    // covers every other row, so no pixel keeps the clear colour and it need not be written.
+    // Mostly open sky is cheaper drawn first with no depth test than tested behind the scene.
+    bool skyBand = split && rs.skybox && s.skyProgram(*rs.skybox, *cam).id;
+    glClear(skyBand ? kDepthStencil : GL_COLOR_BUFFER_BIT | kDepthStencil);
+    int skyRows[2] = {0, h};
+    bool skyShows = skyBand && s.skyRows(viewProj, skyRows);
+    bool skyFirst = skyShows && s.mostlyOpen(viewProj, skyRows);
+    if (skyFirst) s.drawSky(*rs.skybox, *cam, view, proj, skyRows, false);
     if (split) {
       glEnable(GL_STENCIL_TEST);
       glStencilMask(0xFF);
@@ -289,15 +299,8 @@ void GlRenderer::draw(Engine& engine) {
       }
       glDisable(GL_STENCIL_TEST);
     }
-    if (rs.skybox) {
-      // Opaque water hides the sky: it is drawn only over the rows water leaves open.
-      int rows[2] = {0, h};
-      if (!split || s.skyRows(viewProj, rows)) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, rows[0], w, rows[1] - rows[0]);
-        s.drawSky(*rs.skybox, *cam, view, proj);
-        glDisable(GL_SCISSOR_TEST);
-      }
+    if (rs.skybox && (!split || (skyShows && !skyFirst))) {
+      s.drawSky(*rs.skybox, *cam, view, proj, skyRows, true);  // where the scene leaves it open
     }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

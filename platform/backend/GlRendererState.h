@@ -148,7 +148,7 @@ struct GlRenderer::State {
   gl::UiPainter ui;
   // Built on first use: a frame compiles only the variants it draws.
   std::unordered_map<uint32_t, Program> meshPrograms;
-  Program sky[2];  // plain gradient, textured
+  Program sky[4];  // plain gradient, textured; each for perspective and orthographic cameras
   Program particle;
   GLuint emptyVao = 0, particleVao = 0, particleVbo = 0;
   size_t particleCapacity = 0;
@@ -194,7 +194,11 @@ struct GlRenderer::State {
     return p;
   }
   void setFrameUniforms(Program& p, Engine& engine, Vec3 cameraPos, const Mat4& viewProj);
-  void drawSky(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj);
+  Program& skyProgram(const Material& sky, const Camera& cam);
+  // Over the screen's rows from rows[0] to rows[1] (bottom up): before the scene, or behind what
+  // has been drawn.
+  void drawSky(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj,
+               const int rows[2], bool behindScene);
   void buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos);
   // `clips`, when given, are screen rectangles (x0, y0, x1, y1 in pixels) the draws are kept to:
   // of a grid mesh only the cells that can reach into each are drawn, once a rectangle, scissored
@@ -229,6 +233,7 @@ struct GlRenderer::State {
   int stencilBits = -1;
   void drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine);
   void underWater(const Mat4& viewProj, Vec3 camPos, Vec3 camForward);
+  bool mostlyOpen(const Mat4& viewProj, const int rows[2]) const;
   std::vector<std::array<int, 4>> submerged;
   // Rows a band of the under-water outlines holds (a row of the rasteriser's 4 by 4 blocks), and
   // the pixels of water one more draw of it is worth: a draw and its scissor cost the software

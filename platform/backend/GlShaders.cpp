@@ -391,8 +391,8 @@ std::string glintsGlsl(int dirs) {
   return s;
 }
 
-// A full-screen triangle at the far plane, drawn after the opaque scene so only pixels nothing
-// covers are shaded. The view ray is linear across the screen, so the vertices carry it.
+// A full-screen triangle, drawn before the scene over the rows water leaves open or at the far
+// plane behind it. The view ray is linear across the screen, so the vertices carry it.
 const char* kSkyVertex = R"(#version 330 core
 uniform mat4 uInvViewProj;
 out vec2 vNdc;
@@ -407,22 +407,29 @@ void main() {
 }
 )";
 
+// Every view ray of an orthographic camera is the same: its sky follows the screen instead.
 const char* kSkyFragment = R"(
 in vec2 vNdc;
 in vec3 vRay;
-uniform float uOrtho;
 uniform vec4 uTop;
 uniform vec4 uBottom;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
 #ifdef TEXTURED
+#ifdef ORTHO
+  vec2 uv = vNdc * 0.5 + 0.5;
+#else
   vec3 dir = normalize(vRay);
   vec2 uv = vec2(atan(dir.x, dir.z) / 6.2831853 + 0.5, asin(clamp(dir.y, -1.0, 1.0)) / 3.1415927 + 0.5);
-  uv = mix(uv, vNdc * 0.5 + 0.5, uOrtho);
+#endif
   fragColor = vec4(texture(uTex, uv).rgb * uTop.rgb, 1.0);
 #else
-  float h = mix(vRay.y * inversesqrt(dot(vRay, vRay)), vNdc.y * 0.5, uOrtho);
+#ifdef ORTHO
+  float h = vNdc.y * 0.5;
+#else
+  float h = vRay.y * inversesqrt(dot(vRay, vRay));
+#endif
   float t = smoothstep(-0.08, 0.45, h);
   fragColor = vec4(mix(uBottom.rgb, uTop.rgb, t), 1.0);
 #endif
@@ -587,10 +594,10 @@ ShaderSource meshShader(const MeshVariant& v) {
   return {"lit", std::string(kMeshInputs) + kMeshVertexMain, fragment};
 }
 
-ShaderSource skyboxShader(bool textured) {
-  return {
-      "skybox", kSkyVertex,
-      std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "") + kSkyFragment};
+ShaderSource skyboxShader(bool textured, bool orthographic) {
+  return {"skybox", kSkyVertex,
+          std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "") +
+              (orthographic ? "#define ORTHO\n" : "") + kSkyFragment};
 }
 
 ShaderSource particleShader() {

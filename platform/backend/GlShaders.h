@@ -178,7 +178,7 @@ struct MeshVariant {
 };
 
 ShaderSource meshShader(const MeshVariant& variant);
-ShaderSource skyboxShader(bool textured);
+ShaderSource skyboxShader(bool textured, bool orthographic);
 ShaderSource particleShader();
 ShaderSource uiShader();
 

@@ -17,21 +17,31 @@ namespace engine {
 using gl::DrawItem;
 using gl::Program;
 
+Program& GlRenderer::State::skyProgram(const Material& skyMat, const Camera& cam) {
+  bool textured = !skyMat.texture.empty(), ortho = cam.orthographic;
+  return loaded(sky[(textured ? 2 : 0) + (ortho ? 1 : 0)],
+                [&] { return gl::skyboxShader(textured, ortho); });
+}
+
 void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const Mat4& view,
-                                const Mat4& proj) {
-  bool textured = !skyMat.texture.empty();
-  Program& p = loaded(sky[textured ? 1 : 0], [&] { return gl::skyboxShader(textured); });
+                                const Mat4& proj, const int rows[2], bool behindScene) {
+  Program& p = skyProgram(skyMat, cam);
   if (!p.id) return;
   // Rotation only: the sky is infinitely far away.
   Mat4 rotView = Mat4(glm::mat3(view));
   Mat4 inv = glm::inverse(proj * rotView);
-  // At the far plane behind everything drawn so far: covered pixels fail the depth test.
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_FALSE);
+  if (behindScene) {
+    // At the far plane behind everything drawn so far: covered pixels fail the depth test.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+  } else {
+    glDisable(GL_DEPTH_TEST);  // drawn first: what comes after simply covers it
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, rows[0], width, rows[1] - rows[0]);
   glUseProgram(p.id);
   glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
-  glUniform1f(p.ortho, cam.orthographic ? 1.0f : 0.0f);
   glUniform4f(p.top, skyMat.color.r, skyMat.color.g, skyMat.color.b, 1);
   glUniform4f(p.bottom, skyMat.colorBottom.r, skyMat.colorBottom.g, skyMat.colorBottom.b, 1);
   glActiveTexture(GL_TEXTURE0);
@@ -39,6 +49,8 @@ void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++drawCalls;
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
 }
@@ -371,6 +383,36 @@ void GlRenderer::State::underWater(const Mat4& viewProj, Vec3 camPos, Vec3 camFo
       if (x < s[2]) submerged.push_back({x, y0, s[2], y1});
     }
   }
+}
+
+// Whether the opaque scene leaves most of the screen's rows from rows[0] to rows[1] open: its
+// items' screen bounds, overlaps counted twice, cover at most a fifth of them. Sky drawn there
+// before the scene is cheaper than sky behind it only while little of it is covered.
+bool GlRenderer::State::mostlyOpen(const Mat4& viewProj, const int rows[2]) const {
+  double covered = 0, band = static_cast<double>(width) * (rows[1] - rows[0]);
+  for (const DrawItem& it : opaque) {
+    Mat4 toClip = viewProj * it.model;
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;  // in normalised device coordinates
+    for (int c = 0; c < 8; ++c) {
+      Vec4 clip = toClip * Vec4((c & 1) ? it.hi.x : it.lo.x, (c & 2) ? it.hi.y : it.lo.y,
+                                (c & 4) ? it.hi.z : it.lo.z, 1);
+      if (clip.w <= 1e-4f) {  // reaches behind the camera: anywhere on screen
+        x0 = y0 = -1, x1 = y1 = 1;
+        break;
+      }
+      x0 = std::min(x0, clip.x / clip.w), x1 = std::max(x1, clip.x / clip.w);
+      y0 = std::min(y0, clip.y / clip.w), y1 = std::max(y1, clip.y / clip.w);
+    }
+    auto px = [](float ndc, int size) {
+      return std::clamp((ndc * 0.5f + 0.5f) * static_cast<float>(size), 0.0f,
+                        static_cast<float>(size));
+    };
+    float from = std::max(px(y0, height), static_cast<float>(rows[0]));
+    float to = std::min(px(y1, height), static_cast<float>(rows[1]));
+    if (to > from) covered += static_cast<double>(px(x1, width) - px(x0, width)) * (to - from);
+    if (covered > band / 5) return false;
+  }
+  return true;
 }
 
 // The rows of the screen (first, end; bottom up) where the sky may show past opaque water; false

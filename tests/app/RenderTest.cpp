@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -1065,6 +1066,142 @@ TEST_F(RenderTest, NearWaterKeepsItsRipples) {
   }
   double mean = steps / count * 255;
   EXPECT_GT(mean, 1.0) << "the near water should be mottled by its ripples";
+}
+
+// The sky's colour along `ray`, seen at height `ndcY` on the screen (-1 to 1), as its program works
+// it out.
+Color skyAt(Vec3 ray, float ndcY, bool orthographic, Color top, Color bottom) {
+  float h = orthographic ? ndcY * 0.5f : glm::normalize(ray).y;
+  float t = std::clamp((h + 0.08f) / 0.53f, 0.0f, 1.0f);
+  t = t * t * (3 - 2 * t);
+  return Color{bottom.r + (top.r - bottom.r) * t, bottom.g + (top.g - bottom.g) * t,
+               bottom.b + (top.b - bottom.b) * t, 1};
+}
+
+// Over a square of water whose near, side and far edges are all on screen, with a post rising out
+// of it past the horizon (and in one view a wall behind): the sky must fill every pixel that
+// neither the water nor the post covers, with its own gradient, and never paint over either. A
+// pixel counts as open or as water only if it is so with the waves at their lowest and at their
+// highest.
+TEST_F(RenderTest, SkyShowsWhereverWaterAndSceneLeaveTheScreenOpen) {
+  const Color top{0.95f, 0.3f, 0.1f, 1}, bottom{1, 0.95f, 0.2f, 1};  // far from the water's
+  struct Case {
+    const char* what;
+    bool orthographic;
+    Vec3 eye, lookAt;
+    bool wall;  // across the far side, hiding most of the sky
+  };
+  const Case cases[] = {
+      {"perspective, looking along", false, Vec3(0, 7, -19), Vec3(0, 0, 1), false},
+      {"perspective, turned and tilted up", false, Vec3(-13, 5, -15), Vec3(2, 1.5f, 3), false},
+      {"orthographic", true, Vec3(0, 12, -24), Vec3(0, 0, 0), false},
+      {"perspective, a wall behind the water", false, Vec3(0, 4, -19), Vec3(0, 2, 1), true},
+  };
+  constexpr float kHalf = 10, kMargin = 0.4f;  // the water's half width; its edges' doubt
+  for (const Case& c : cases) {
+    // A magenta frame first: a pixel the next one leaves unwritten keeps it, cleared or not.
+    Engine blank(EngineOptions{.contentDir = kFixtures});
+    blank.input().setScreen(320, 240);
+    addCamera(blank, Vec3(0), Vec3(0, 0, 1)).background = Color{1, 0, 1, 1};
+    renderer->draw(blank);
+    Engine e(EngineOptions{.contentDir = kFixtures});
+    e.input().setScreen(320, 240);
+    Camera& cam = addCamera(e, c.eye, c.lookAt);
+    cam.background = Color{1, 0, 1, 1};
+    cam.orthographic = c.orthographic;
+    cam.orthographicSize = 12;
+    e.renderSettings().skybox = material(top, "skybox");
+    e.renderSettings().skybox->colorBottom = bottom;
+    addMesh(e, "Water", Mesh::Shape::Plane, material({0.1f, 0.45f, 0.7f, 1}, "water"), Vec3(0),
+            Vec3(2 * kHalf / 10, 1, 2 * kHalf / 10));
+    // Boxes as their bounds, each grown a little for the rays through them.
+    std::vector<std::pair<Vec3, Vec3>> boxes{{Vec3(1, 0, 2), Vec3(3, 8, 4)}};
+    if (c.wall) boxes.emplace_back(Vec3(-40, 0, 11), Vec3(40, 9, 12));
+    for (const auto& [lo, hi] : boxes) {
+      addMesh(e, "Box", Mesh::Shape::Box, material({1, 0, 0, 1}, "unlit"), (lo + hi) * 0.5f,
+              hi - lo);
+    }
+    gl::Picture pic = frame(e);
+    Mat4 inv = glm::inverse(cam.projectionMatrix(320.0f / 240.0f) * cam.viewMatrix());
+    int open = 0, water = 0, wrong = 0, holes = 0;
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        Vec2 ndc((x + 0.5f) / 320 * 2 - 1, (y + 0.5f) / 240 * 2 - 1);
+        Vec4 a = inv * Vec4(ndc, -1, 1), b = inv * Vec4(ndc, 1, 1);
+        Vec3 from = Vec3(a) / a.w, dir = Vec3(b) / b.w - from;
+        // Where the ray meets the water at the waves' lowest and highest: -1 misses, 1 hits,
+        // 0 too near an edge to tell.
+        auto meets = [&](float level) {
+          if (dir.y >= 0) return from.y > level ? -1 : 0;
+          Vec3 p = from + dir * ((level - from.y) / dir.y);
+          float out = std::max(std::abs(p.x), std::abs(p.z)) - kHalf;
+          return out > kMargin ? -1 : out < -kMargin ? 1 : 0;
+        };
+        int low = meets(-gl::kWaterWaveReach), high = meets(gl::kWaterWaveReach);
+        bool post = false;  // a ray through a box, open sky or not
+        for (const auto& [lo, hi] : boxes) {
+          float t0 = 0, t1 = 1;
+          for (int i = 0; i < 3; ++i) {
+            float ta = (lo[i] - 0.05f - from[i]) / dir[i], tb = (hi[i] + 0.05f - from[i]) / dir[i];
+            t0 = std::max(t0, std::min(ta, tb)), t1 = std::min(t1, std::max(ta, tb));
+          }
+          post = post || t0 <= t1;
+        }
+        Color got = at(pic, x, y), s = skyAt(dir, ndc.y, c.orthographic, top, bottom);
+        if (magenta(got)) ++holes;
+        if (low == 1 && high == 1 && !post) {
+          ++water;
+          if (std::abs(got.r - s.r) + std::abs(got.g - s.g) + std::abs(got.b - s.b) < 0.02f) {
+            ++wrong;  // the sky over the water
+          }
+        } else if (low == -1 && high == -1 && !post) {
+          ++open;
+          float off =
+              std::max({std::abs(got.r - s.r), std::abs(got.g - s.g), std::abs(got.b - s.b)});
+          if (off > 2.5f / 255) ++wrong;
+        }
+      }
+    }
+    // The post's middle, above the water, stays its own colour.
+    Vec4 mid = cam.projectionMatrix(320.0f / 240.0f) * cam.viewMatrix() * Vec4(2, 5, 2, 1);
+    Color p =
+        at(pic, int((mid.x / mid.w * 0.5f + 0.5f) * 320), int((mid.y / mid.w * 0.5f + 0.5f) * 240));
+    EXPECT_GT(p.r, 0.95f) << c.what;
+    EXPECT_LT(p.g + p.b, 0.05f) << c.what;
+    EXPECT_GT(open, 320 * 240 / (c.wall ? 40 : 10)) << c.what << ": the view should show open sky";
+    EXPECT_GT(water, 320 * 240 / 10) << c.what << ": the view should show water";
+    EXPECT_EQ(holes, 0) << c.what;
+    EXPECT_EQ(wrong, 0) << c.what;
+  }
+}
+
+// Where the water covers every pixel whatever its waves do, the sky is not drawn at all; where it
+// leaves a little open, it is.
+TEST_F(RenderTest, SkyIsNotDrawnWhereWaterCoversTheScreen) {
+  struct Case {
+    const char* what;
+    Vec3 eye, lookAt;
+    bool skyShows;
+  };
+  const Case cases[] = {
+      {"looking down into the sea", Vec3(0, 20, 0), Vec3(0, 0, 0.01f), false},
+      {"looking down at its far edge", Vec3(0, 20, 150), Vec3(0, 0, 160), true},
+      {"looking along it", Vec3(0, 3, -10), Vec3(0, 2, 10), true},
+  };
+  for (const Case& c : cases) {
+    int calls[2];
+    for (int sky = 0; sky < 2; ++sky) {
+      Engine e(EngineOptions{.contentDir = kFixtures});
+      e.input().setScreen(320, 240);
+      addCamera(e, c.eye, c.lookAt);
+      if (sky) e.renderSettings().skybox = material({0.3f, 0.5f, 0.9f, 1}, "skybox");
+      addMesh(e, "Water", Mesh::Shape::Plane, material({0.1f, 0.45f, 0.7f, 1}, "water"), Vec3(0),
+              Vec3(32, 1, 32));
+      frame(e);
+      calls[sky] = renderer->drawCalls();
+    }
+    EXPECT_EQ(calls[1] - calls[0], c.skyShows ? 1 : 0) << c.what;
+  }
 }
 
 // The plane's index list: its fine cells, then each group of two by two as one coarse cell. A fine
