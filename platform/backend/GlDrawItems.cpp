@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -256,7 +257,9 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
     item.variant = v;
     if (water) {
       if (mesh->gridCells > 0) {
-        if (gridsUsed == cellBounds.size()) cellBounds.emplace_back(), groupCoarse.emplace_back();
+        if (gridsUsed == cellBounds.size()) {
+          cellBounds.emplace_back(), groupCoarse.emplace_back(), groupKind.emplace_back();
+        }
         item.grid = static_cast<int>(gridsUsed++);
         gridBounds(item, viewProj, cameraPos);
       }
@@ -378,10 +381,10 @@ void GlRenderer::State::batchBoxes() {
 }
 
 // Screen bounds (x0, y0, x1, y1 in pixels) of each group of two by two cells of a grid, from its
-// corners at the lowest and the highest the waves take them, and which groups lie where the
-// vertex program has merged their cells. A group wholly in front of the near plane is cut away
-// (its bounds are empty); of one reaching behind the camera only what lies beyond the near plane
-// counts.
+// corners at the lowest and the highest the waves take them, which groups lie where the vertex
+// program has merged their cells, and of which kind each is. A group wholly in front of the near
+// plane is cut away (its bounds are empty); of one reaching behind the camera only what lies
+// beyond the near plane counts.
 void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 cameraPos) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   constexpr std::array<float, 4> kNone{kInf, kInf, -kInf, -kInf};
@@ -401,14 +404,49 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
   float from = cell / (2 * gl::kWaterCoarsePixels), to = cell / gl::kWaterCoarsePixels;
   float scale = 1 / std::max(to - from, 1e-6f);
   it.morph = Vec4(static_cast<float>(n), 1 / static_cast<float>(n), scale, -from * scale);
+  // Glints show only where the view ray mirrored in flat water comes near a light. The rays from
+  // the camera that stay far enough from a light make a cone about it, convex while it is no
+  // wider than a half-space; a group inside it at its corners at both heights is inside it all
+  // over.
+  std::array<Vec3, gl::kMaxLights> mirrored;
+  // flat: the cosine with no ripples, and flatWide the same where it makes no convex cone
+  std::array<float, gl::kMaxLights> reach, flat, flatWide;
+  const Vec3 waves(0, gl::kWaterWaveReach, 0);
+  auto calmBelow = [](float reach, float ripples) {
+    float limit = gl::waterCalmCosine(reach, ripples);
+    return limit < 1 ? std::min(limit, 0.0f) : limit;  // no wider than a half-space
+  };
+  const float budget = 0.25f / 255.0f / static_cast<float>(std::max(frameLights.dirs, 1));
+  for (int l = 0; l < frameLights.dirs; ++l) {
+    Vec3 d = math::normalizedOrZero(frameLights.dirDir[l]);
+    mirrored[l] = Vec3(-d.x, d.y, -d.z);
+    const Vec3& c = frameLights.dirColor[l];
+    reach[l] = gl::waterGlintReach(std::max({c.x, c.y, c.z}), budget);
+    flat[l] = calmBelow(reach[l], 0);
+    flatWide[l] = gl::waterCalmCosine(reach[l], 0);
+  }
+  // Every group is the same parallelogram: a point in it lies nearer to the camera than its
+  // nearest corner by at most half its longer diagonal.
+  auto corner = [&](int i, int j) {
+    return Vec3(it.model * Vec4(gl::planePoint(gl::planeUv(i, j, n)), 1));
+  };
+  const float inside = 0.5f * std::max(glm::length(corner(2, 2) - corner(0, 0)),
+                                       glm::length(corner(2, 0) - corner(0, 2)));
   cornerBounds.resize(static_cast<size_t>((n + 1) * (n + 1)));
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       Vec3 local = gl::planePoint(gl::planeUv(i, j, n));
       Vec4 c = toClip * Vec4(local, 1);
       Corner& k = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
-      k = Corner{kNone, false, true, false};
-      Vec3 toCamera = cameraPos - Vec3(it.model * Vec4(local, 1));
+      k = Corner{kNone, false, true, false, {}, 0, 0};
+      Vec3 world(it.model * Vec4(local, 1));
+      Vec3 toCamera = cameraPos - world;
+      for (int l = 0; l < frameLights.dirs; ++l) {
+        k.mirrored[l] = std::max(glm::dot(math::normalizedOrZero(toCamera + waves), mirrored[l]),
+                                 glm::dot(math::normalizedOrZero(toCamera - waves), mirrored[l]));
+      }
+      k.across = glm::length(Vec2(toCamera.x, toCamera.z));
+      k.below = std::abs(toCamera.y) + gl::kWaterWaveReach;
       k.merged =
           gl::waterFootprint(toCamera, frameLights.pixelSize) * it.morph.z + it.morph.w >= 1.02f;
       for (const Vec4& p : {c - up, c + up}) {
@@ -425,12 +463,17 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
   }
   std::vector<std::array<float, 4>>& out = cellBounds[static_cast<size_t>(it.grid)];
   std::vector<uint8_t>& coarse = groupCoarse[static_cast<size_t>(it.grid)];
+  std::vector<uint8_t>& kind = groupKind[static_cast<size_t>(it.grid)];
   out.resize(static_cast<size_t>(groups * groups));
   coarse.resize(out.size());
+  kind.resize(out.size());
   for (int gi = 0; gi < groups; ++gi) {
     for (int gj = 0; gj < groups; ++gj) {
       std::array<float, 4> b = kNone;
       bool behind = false, nearCut = true, merged = true;
+      std::array<float, gl::kMaxLights> nearest;
+      nearest.fill(-1);
+      float across = kInf, below = 0;
       for (int i = 2 * gi; i <= 2 * gi + 2; ++i) {
         for (int j = 2 * gj; j <= 2 * gj + 2; ++j) {
           const Corner& c = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
@@ -438,7 +481,32 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
           behind = behind || c.behind;
           nearCut = nearCut && c.nearCut;
           merged = merged && c.merged;
+          for (int l = 0; l < frameLights.dirs; ++l)
+            nearest[l] = std::max(nearest[l], c.mirrored[l]);
+          across = std::min(across, c.across);
+          below = std::max(below, c.below);
         }
+      }
+      // The ripples are strongest where the footprint is smallest: no smaller than at the
+      // group's nearest point along the water seen from as high as the group lies below the
+      // camera.
+      float d = std::max(across - inside, 0.0f);
+      float grazingInv2 = std::min(d * d / std::max(below * below, 1e-12f), 1e6f);
+      float footprint =
+          (d * frameLights.pixelSize.x + frameLights.pixelSize.y) * std::sqrt(1 + grazingInv2);
+      float ripples = gl::waterRipples(footprint);
+      bool still = true;
+      for (int l = 0; l < frameLights.dirs && still; ++l) {
+        float limit = ripples > 0 ? calmBelow(reach[l], ripples) : flat[l];
+        if (nearest[l] <= limit) continue;
+        // The calm rays make no convex cone: every ray to the group is then measured.
+        float wide = ripples > 0 ? gl::waterCalmCosine(reach[l], ripples) : flatWide[l];
+        still =
+            nearest[l] <= wide &&
+            gl::largestCosine(cameraPos, corner(2 * gi, 2 * gj) - waves,
+                              {corner(2 * gi + 2, 2 * gj) - corner(2 * gi, 2 * gj),
+                               corner(2 * gi, 2 * gj + 2) - corner(2 * gi, 2 * gj), 2.0f * waves},
+                              mirrored[l]) <= wide;
       }
       size_t g = static_cast<size_t>(gi * groups + gj);
       if (behind && !nearCut) {
@@ -474,24 +542,31 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
       }
       out[g] = nearCut ? kNone : b;
       coarse[g] = merged ? 1 : 0;
+      // The ripples fade out at a footprint of a tenth: a margin for rounding in the program.
+      bool faded = gl::waterRipples(footprint * 0.999f) <= 0;
+      kind[g] = static_cast<uint8_t>((still ? 1 : 0) | (faded ? 2 : 0));
     }
   }
 }
 
-// The index runs (into runCounts and runOffsets) of the grid's groups that can reach into `clip`,
-// each fine or coarse as it lies; false when none can.
-bool GlRenderer::State::gridRuns(const DrawItem& it, const std::array<int, 4>& clip) {
+// The index runs (into runCounts and runOffsets) of the grid's groups that can reach into `clip`
+// and are of the kind asked (any when not asked), each fine or coarse as it lies; false when none
+// can.
+bool GlRenderer::State::gridRuns(const DrawItem& it, const std::array<int, 4>& clip,
+                                 std::optional<uint8_t> kind) {
   runCounts.clear();
   runOffsets.clear();
   const int groups = it.mesh->gridCells / 2;
   const std::vector<std::array<float, 4>>& bounds = cellBounds[static_cast<size_t>(it.grid)];
   const std::vector<uint8_t>& coarse = groupCoarse[static_cast<size_t>(it.grid)];
+  const std::vector<uint8_t>& kinds = groupKind[static_cast<size_t>(it.grid)];
   // A pixel's edge more on each side: the rasteriser samples pixel centres, never beyond.
   float x0 = static_cast<float>(clip[0]) - 1, y0 = static_cast<float>(clip[1]) - 1;
   float x1 = static_cast<float>(clip[2]) + 1, y1 = static_cast<float>(clip[3]) + 1;
   for (int g = 0; g < groups * groups; ++g) {
     const std::array<float, 4>& b = bounds[static_cast<size_t>(g)];
     if (b[0] > x1 || b[2] < x0 || b[1] > y1 || b[3] < y0) continue;
+    if (kind && kinds[static_cast<size_t>(g)] != *kind) continue;
     bool c = coarse[static_cast<size_t>(g)] != 0;
     int first = c ? it.mesh->coarseFirst + g * gl::kGroupCoarseIndices : g * gl::kGroupFineIndices;
     GLsizei count = c ? gl::kGroupCoarseIndices : gl::kGroupFineIndices;
@@ -513,68 +588,87 @@ bool GlRenderer::State::gridRuns(const DrawItem& it, const std::array<int, 4>& c
 
 void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
                                   const Mat4& viewProj, bool overNothing,
-                                  std::span<const std::array<int, 4>> clips, bool scissor) {
+                                  std::span<const std::array<int, 4>> clips, bool scissor,
+                                  bool byKind) {
   const Program* current = nullptr;
   const gl::GpuMesh* boundMesh = nullptr;
   GLuint boundTex = 0;
   int cull = -1;
   glActiveTexture(GL_TEXTURE0);
   for (const DrawItem& it : items) {
-    Program& p = overNothing && it.overNothing ? *it.overNothing : *it.program;
-    if (!p.id) continue;
+    Program& whole = overNothing && it.overNothing ? *it.overNothing : *it.program;
+    if (!whole.id) continue;
     bool someCells = !clips.empty() && it.grid >= 0;
-    bool set = false;  // the item's own state, once for all its clips
-    for (size_t k = 0; k < std::max<size_t>(clips.size(), 1); ++k) {
-      if (someCells && !gridRuns(it, clips[k])) continue;
-      if (!set) {
-        set = true;
-        if (&p != current) {
-          current = &p;
-          setFrameUniforms(p, engine, camPos, viewProj);
-          glUseProgram(p.id);
+    // Each kind of a grid's groups is drawn by the program for it, built once a frame needs it;
+    // should it not build, the whole program draws them.
+    bool kinds = byKind && someCells && it.water;
+    for (int kind = 0; kind < (kinds ? 4 : 1); ++kind) {
+      Program* chosen = &whole;
+      bool set = false;  // the item's own state, once for all its clips
+      for (size_t k = 0; k < std::max<size_t>(clips.size(), 1); ++k) {
+        if (someCells &&
+            !gridRuns(it, clips[k],
+                      kinds ? std::optional<uint8_t>(static_cast<uint8_t>(kind)) : std::nullopt))
+          continue;
+        if (!set) {
+          set = true;
+          if (kind > 0) {
+            gl::MeshVariant v = it.variant;
+            v.overNothing = overNothing;
+            v.glints = (kind & 1) == 0;
+            v.ripples = (kind & 2) == 0;
+            chosen = &meshProgram(v);
+            if (!chosen->id) chosen = &whole;
+          }
+          Program& p = *chosen;
+          if (&p != current) {
+            current = &p;
+            setFrameUniforms(p, engine, camPos, viewProj);
+            glUseProgram(p.id);
+          }
+          if (it.mesh != boundMesh) {
+            glBindVertexArray(it.mesh->vao);
+            boundMesh = it.mesh;
+          }
+          if (it.texture != boundTex) {
+            glBindTexture(GL_TEXTURE_2D, it.texture);
+            boundTex = it.texture;
+          }
+          int wantCull = it.mesh->cull && !it.water ? 1 : 0;
+          if (wantCull != cull) {
+            cull = wantCull;
+            if (cull)
+              glEnable(GL_CULL_FACE);
+            else
+              glDisable(GL_CULL_FACE);
+          }
+          glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
+          glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(it.model));
+          glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+          const Color& c = it.material->color;
+          glUniform4f(p.color, c.r, c.g, c.b, c.a);
+          glUniform1f(p.shininess, gl::shininessOf(*it.material));
+          glUniform1f(p.specular, gl::highlightOf(*it.material));
+          if (it.water) glUniform4fv(p.morph, 1, glm::value_ptr(it.morph));
         }
-        if (it.mesh != boundMesh) {
-          glBindVertexArray(it.mesh->vao);
-          boundMesh = it.mesh;
+        if (scissor) {
+          const std::array<int, 4>& r = clips[k];
+          glScissor(r[0], r[1], r[2] - r[0], r[3] - r[1]);
         }
-        if (it.texture != boundTex) {
-          glBindTexture(GL_TEXTURE_2D, it.texture);
-          boundTex = it.texture;
-        }
-        int wantCull = it.mesh->cull && !it.water ? 1 : 0;
-        if (wantCull != cull) {
-          cull = wantCull;
-          if (cull)
-            glEnable(GL_CULL_FACE);
-          else
-            glDisable(GL_CULL_FACE);
-        }
-        glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
-        glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(it.model));
-        glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-        const Color& c = it.material->color;
-        glUniform4f(p.color, c.r, c.g, c.b, c.a);
-        glUniform1f(p.shininess, gl::shininessOf(*it.material));
-        glUniform1f(p.specular, gl::highlightOf(*it.material));
-        if (it.water) glUniform4fv(p.morph, 1, glm::value_ptr(it.morph));
-      }
-      if (scissor) {
-        const std::array<int, 4>& r = clips[k];
-        glScissor(r[0], r[1], r[2] - r[0], r[3] - r[1]);
-      }
-      if (someCells) {
+        if (someCells) {
 #ifdef __EMSCRIPTEN__
-        // WebGL 2 has no multi-draw: one draw per run of cells.
-        for (size_t run = 0; run < runCounts.size(); ++run)
-          glDrawElements(GL_TRIANGLES, runCounts[run], GL_UNSIGNED_INT, runOffsets[run]);
+          // WebGL 2 has no multi-draw: one draw per run of cells.
+          for (size_t run = 0; run < runCounts.size(); ++run)
+            glDrawElements(GL_TRIANGLES, runCounts[run], GL_UNSIGNED_INT, runOffsets[run]);
 #else
-        glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runOffsets.data(),
-                            static_cast<GLsizei>(runCounts.size()));
+          glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runOffsets.data(),
+                              static_cast<GLsizei>(runCounts.size()));
 #endif
-      } else {
-        glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        } else {
+          glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        }
+        ++drawCalls;
       }
-      ++drawCalls;
     }
   }
   glDisable(GL_CULL_FACE);

@@ -280,7 +280,7 @@ void GlRenderer::draw(Engine& engine) {
     s.drawItems(s.opaqueDrawn, engine, camPos, viewProj);
     if (split) {
       glStencilFunc(GL_EQUAL, 2, 0x01);  // nothing drawn there, or water
-      s.drawItems(s.water, engine, camPos, viewProj, true, {&screen, 1});
+      s.drawItems(s.water, engine, camPos, viewProj, true, {&screen, 1}, false, true);
       // Only what reaches below the surface shows through: the rest of the screen is skipped.
       s.underWater(viewProj, camPos, cam->transform().forward());
       if (s.underWaterEverywhere) s.submerged.assign(1, screen);
@@ -290,7 +290,10 @@ void GlRenderer::draw(Engine& engine) {
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        s.drawItems(s.water, engine, camPos, viewProj, false, s.submerged, true);
+        // Over small rectangles each water grid is drawn by one program: changing programs for
+        // each kind of its groups there costs more than it saves.
+        s.drawItems(s.water, engine, camPos, viewProj, false, s.submerged, true,
+                    s.underWaterEverywhere);
         glDisable(GL_BLEND);
         glDisable(GL_SCISSOR_TEST);
       }
@@ -301,7 +304,7 @@ void GlRenderer::draw(Engine& engine) {
     }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (!split) s.drawItems(s.water, engine, camPos, viewProj, false, {&screen, 1});
+    if (!split) s.drawItems(s.water, engine, camPos, viewProj, false, {&screen, 1}, false, true);
     s.drawItems(s.blended, engine, camPos, viewProj);
     glDisable(GL_BLEND);
     s.drawParticles(*cam, viewProj, engine);

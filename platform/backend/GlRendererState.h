@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -201,21 +202,29 @@ struct GlRenderer::State {
   void buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos);
   // `clips`, when given, are screen rectangles (x0, y0, x1, y1 in pixels) the draws are kept to:
   // of a grid mesh only the cells that can reach into each are drawn, once a rectangle, scissored
-  // to it when `scissor` is set. The rectangles must not overlap.
+  // to it when `scissor` is set, and with `byKind` each kind of its groups by its own program. The
+  // rectangles must not overlap.
   void drawItems(const std::vector<DrawItem>& items, Engine& engine, Vec3 camPos,
                  const Mat4& viewProj, bool overNothing = false,
-                 std::span<const std::array<int, 4>> clips = {}, bool scissor = false);
+                 std::span<const std::array<int, 4>> clips = {}, bool scissor = false,
+                 bool byKind = false);
   void gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 cameraPos);
-  bool gridRuns(const DrawItem& it, const std::array<int, 4>& clip);
-  // Per grid, of each group of two by two cells: its screen bounds, and whether it is drawn coarse.
+  bool gridRuns(const DrawItem& it, const std::array<int, 4>& clip, std::optional<uint8_t> kind);
+  // Per grid, of each group of two by two cells: its screen bounds, whether it is drawn coarse,
+  // and its kind: bit 0 set where no glint can show, bit 1 where the ripples have faded out.
   std::vector<std::vector<std::array<float, 4>>> cellBounds;
-  std::vector<std::vector<uint8_t>> groupCoarse;
+  std::vector<std::vector<uint8_t>> groupCoarse, groupKind;
   size_t gridsUsed = 0;
   struct Corner {
     std::array<float, 4> bounds;  // of its points in front of the camera
     bool behind;                  // a point lies behind the camera
     bool nearCut;                 // both points lie before the near plane
     bool merged;  // the water's vertex program has slid it wholly onto the coarse grid
+    // Per light, the largest cosine between it and the view ray mirrored in flat water at the
+    // corner's two heights; and the corner's distance from the camera along the water and below
+    // it.
+    std::array<float, gl::kMaxLights> mirrored;
+    float across, below;
   };
   std::vector<Corner> cornerBounds;
   std::vector<GLsizei> runCounts;

@@ -279,7 +279,7 @@ const char* kWaterVertexMain = R"(void main() {
   float dist = length(toCamera);
   vec3 v = toCamera / dist;
   float fog = clamp(dist * uFog.x + uFog.y, 0.0, 1.0);
-  // Ripples smaller than a pixel's footprint would only shimmer.
+  // Ripples smaller than a pixel's footprint would only shimmer (as waterRipples).
   float ripple = 0.015 * clamp(1.0 - footprint(toCamera, dist) * 10.0, 0.0, 1.0);
   float up = mix(-v.y, gl_Position.y / gl_Position.w * 0.5, uOrtho);
   vec3 behind = mix(uBehindBottom, uBehindTop, smoothstep(-0.08, 0.45, up));
@@ -352,11 +352,13 @@ void main() {
   vec3 n = vNormal;
   // Fine ripples on top of the vertex waves break up the highlights into glints; they are not
   // computed where they have faded out.
+#ifdef RIPPLES
   if (vScale.x > 0.0) {
     vec2 slope = rippleSlope(vRipple);
     c += vColorX * slope.x + vColorZ * slope.y;
     n -= vec3(slope.x, 0.0, slope.y) * vScale.x;
   }
+#endif
   n = normalize(n);
   vec3 r = reflect(-normalize(vToCamera), n);
   vec3 glint = vec3(0.0);
@@ -508,11 +510,13 @@ ShaderSource waterShader(const MeshVariant& v, int dirs, int points) {
   if (v.textured) defines += "#define TEXTURED\n";
   if (v.overNothing) defines += "#define OVER_NOTHING\n";
   std::string fragment = defines;
+  if (v.ripples) fragment += "#define RIPPLES\n";
   if (dirs > 0) {
     fragment += "uniform vec3 uDirDir[" + num(dirs) + "];\n";
     fragment += "uniform vec3 uDirColor[" + num(dirs) + "];\n";
   }
-  fragment += replaced(kWaterMain, "GLINTS", glintsGlsl(dirs));
+  // Without glints the normal and the view direction go unused, and so unshaded.
+  fragment += replaced(kWaterMain, "GLINTS", glintsGlsl(v.glints ? dirs : 0));
   return {"water", waterVertex(defines + lightingGlsl(dirs, points, false)), fragment};
 }
 
@@ -554,7 +558,7 @@ uint32_t MeshVariant::key() const {
          static_cast<uint32_t>(pointLights) << 5 | (specular ? 1u << 8 : 0u) |
          (textured ? 1u << 9 : 0u) | (overNothing ? 1u << 10 : 0u) | (fog ? 1u << 11 : 0u) |
          (twoSided ? 1u << 12 : 0u) | (flatFaces ? 1u << 13 : 0u) | (vertexFog ? 1u << 14 : 0u) |
-         (batched ? 1u << 15 : 0u);
+         (batched ? 1u << 15 : 0u) | (glints ? 0u : 1u << 16) | (ripples ? 0u : 1u << 17);
 }
 
 bool MeshVariant::litPerVertex() const {

@@ -1081,6 +1081,73 @@ TEST_F(RenderTest, FarWaterHasNoCracksWhereCellsTurnCoarse) {
   }
 }
 
+// The largest cosine between a direction and the ways from a box's points to a viewpoint, against
+// the largest over many points of the box: never below it (the renderer would take glints for
+// impossible), and not far above it.
+TEST(WaterGlints, LargestCosineToABoxBoundsEveryPoint) {
+  struct Case {
+    const char* what;
+    Vec3 from, corner;
+    std::array<Vec3, 3> edges;
+    Vec3 along;
+  };
+  const std::array<Vec3, 3> slab{Vec3(10, 0, 0), Vec3(0, 0, 12), Vec3(0, 0.4f, 0)};
+  const Case cases[] = {
+      {"seen from above and beside", {0, 3, 0}, {4, -0.2f, 6}, slab, {0.3f, 0.6f, -0.7f}},
+      {"low and far, skew", {0, 1.5f, 0}, {-20, -0.2f, 40}, slab, {0.1f, 0.2f, -0.97f}},
+      {"the ray meets it", {2, 3, 3}, {0, -0.2f, 0}, slab, {0.1f, 1, 0.2f}},
+      {"the best is inside an edge", {0, 2, -5}, {-30, -0.2f, 0}, slab, {0, 0.35f, 0.94f}},
+      {"a slanted box",
+       {1, 4, 2},
+       {3, 0, 3},
+       {Vec3(6, 1, 2), Vec3(-1, 0, 7), Vec3(0, 0.4f, 0)},
+       {-0.5f, 0.5f, -0.7f}}};
+  for (const Case& c : cases) {
+    Vec3 along = glm::normalize(c.along);
+    float bound = gl::largestCosine(c.from, c.corner, c.edges, along);
+    float sampled = -1;
+    constexpr int kSteps = 40;
+    for (int a = 0; a <= kSteps; ++a) {
+      for (int b = 0; b <= kSteps; ++b) {
+        for (int h = 0; h <= 4; ++h) {
+          Vec3 p = c.corner + c.edges[0] * (a / float(kSteps)) + c.edges[1] * (b / float(kSteps)) +
+                   c.edges[2] * (h / 4.0f);
+          sampled = std::max(sampled, glm::dot(glm::normalize(c.from - p), along));
+        }
+      }
+    }
+    EXPECT_GE(bound, sampled - 1e-5f) << c.what;
+    EXPECT_LE(bound, sampled + 0.01f) << c.what;
+  }
+}
+
+// Near the camera the fine ripples mottle the water from pixel to pixel; the renderer must not
+// take them for faded out there, even with the sun behind the camera and no glints to show.
+TEST_F(RenderTest, NearWaterKeepsItsRipples) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  Camera& cam = addCamera(e, Vec3(0, 1.2f, -8), Vec3(0, 0, -4));
+  cam.background = Color{0.6f, 0.7f, 0.9f, 1};
+  GameObject& sun = e.createObject("Sun");
+  sun.transform().setEulerAngles(Vec3(50, 180, 0));  // behind and above the camera
+  sun.addComponent<Light>();
+  addMesh(e, "Water", Mesh::Shape::Plane, material({0.1f, 0.45f, 0.7f, 1}, "water"), Vec3(0),
+          Vec3(4, 1, 4));
+  gl::Picture pic = frame(e);
+  // The mean step between neighbouring pixels across the lower third, where the water is nearest.
+  double steps = 0;
+  int count = 0;
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 0; x + 1 < 320; ++x) {
+      Color a = at(pic, x, y), b = at(pic, x + 1, y);
+      steps += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+      ++count;
+    }
+  }
+  double mean = steps / count * 255;
+  EXPECT_GT(mean, 1.0) << "the near water should be mottled by its ripples";
+}
+
 // The sky's colour along `ray`, seen at height `ndcY` on the screen (-1 to 1), as its program works
 // it out.
 Color skyAt(Vec3 ray, float ndcY, bool orthographic, Color top, Color bottom) {
@@ -1334,6 +1401,72 @@ TEST(PictureShape, FindsTheVisibleBoxTheUniformMiddleAndTheLines) {
     EXPECT_EQ(s.lines, c.lines) << c.what;
     if (!c.rowSpans.empty()) EXPECT_EQ(s.rows, c.rowSpans) << c.what;
     if (!c.columnSpans.empty()) EXPECT_EQ(s.columns, c.columnSpans) << c.what;
+  }
+}
+
+// Water groups are drawn without glints where the view ray mirrored in flat water stays outside
+// the cone waterCalmCosine gives. Inside it, no normal the waves and ripples can make may send a
+// glint over the budget; outside it, glints must be possible, or the cone says nothing.
+TEST(WaterGlints, NoneReachTheBudgetInsideTheCalmCone) {
+  // The waves' own normals lean no further than the bound without ripples, nor with the fine
+  // ripples on top (made as the water's programs make them) further than the bound with them.
+  float steepest = 0, rippled = 0;
+  for (float x = -20; x <= 20; x += 0.37f) {
+    for (float z = -20; z <= 20; z += 0.41f) {
+      Vec2 slope(0);
+      for (const gl::WaterWave& w : gl::kWaterWaves) {
+        Vec2 d = glm::normalize(Vec2(w.dx, w.dz));
+        slope += w.amplitude * w.number * std::cos(w.number * glm::dot(d, Vec2(x, z))) * d;
+      }
+      steepest = std::max(steepest, std::atan(glm::length(slope)));
+      float a = x * 7.3f, b = z * 6.1f, c = 6.85f * std::cos((x + z) * 13.7f);
+      float sum = std::sin(a + b), diff = std::sin(b - a);
+      Vec3 n = glm::normalize(Vec3(-slope.x, 1, -slope.y)) -
+               0.015f * Vec3(3.65f * (sum + diff) + c, 0, 3.05f * (sum - diff) + c);
+      rippled = std::max(rippled, std::acos(glm::normalize(n).y));
+    }
+  }
+  EXPECT_LE(steepest, gl::waterNormalLean(0));
+  EXPECT_GT(steepest, gl::waterNormalLean(0) * 0.95f) << "the bound should be near the waves";
+  EXPECT_LE(rippled, gl::waterNormalLean(0.015f));
+  EXPECT_GT(rippled, gl::waterNormalLean(0.015f) * 0.8f) << "the bound should be near the ripples";
+  struct Case {
+    const char* what;
+    Vec3 toLight;
+    float light, ripples;
+  };
+  const Case cases[] = {{"high sun, full ripples", {0.3f, 0.8f, -0.5f}, 1.0f, 0.015f},
+                        {"low sun, no ripples", {0, 0.2f, 1}, 1.0f, 0.0f},
+                        {"bright low sun, some ripples", {0.6f, 0.35f, 0.7f}, 2.5f, 0.006f}};
+  const float budget = 0.25f / 255.0f;
+  for (const Case& c : cases) {
+    Vec3 l = glm::normalize(c.toLight);
+    float limit = gl::waterCalmCosine(gl::waterGlintReach(c.light, budget), c.ripples);
+    float lean = gl::waterNormalLean(c.ripples);
+    int calm = 0, glinting = 0;
+    for (float a = 0; a < 6.283f; a += 0.08f) {
+      for (float up = -0.99f; up <= 0.99f; up += 0.03f) {
+        Vec3 toCamera(std::cos(a) * std::sqrt(1 - up * up), up,
+                      std::sin(a) * std::sqrt(1 - up * up));
+        bool inCone = glm::dot(Vec3(-toCamera.x, toCamera.y, -toCamera.z), l) <= limit;
+        float most = 0;
+        for (float tilt : {0.0f, lean * 0.5f, lean}) {
+          for (float b = 0; b < 6.283f; b += 0.15f) {
+            Vec3 n(std::sin(tilt) * std::cos(b), std::cos(tilt), std::sin(tilt) * std::sin(b));
+            float g = std::max(glm::dot(glm::reflect(-toCamera, n), l), 0.0f);
+            most = std::max(most, (4 * std::pow(g, 600.0f) + std::pow(g, 40.0f) / 4) * c.light);
+          }
+        }
+        if (inCone) {
+          ++calm;
+          EXPECT_LE(most, budget) << c.what;
+        } else if (most > budget) {
+          ++glinting;
+        }
+      }
+    }
+    EXPECT_GT(calm, 0) << c.what;
+    EXPECT_GT(glinting, 0) << c.what;
   }
 }
 
