@@ -250,13 +250,16 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
       float across = 2 * bound;
       v.vertexFog = across * across * fogScale * 255 <= nearest;
     }
-    // A lit, untextured, opaque sphere is drawn as a quad whose pixels meet the true shape, unless
-    // it comes within its size of the near or the far plane: there the quad would be cut.
-    if (r->mesh->shape == Mesh::Shape::Sphere && v.surface == gl::MeshVariant::Surface::Lit &&
-        !v.textured && !v.twoSided && mat->color.a >= 0.999f && solidScale(axes, scale) &&
+    // A lit, untextured, opaque sphere or cylinder is drawn as a quad whose pixels meet the true
+    // shape, unless it comes within its size of the near or the far plane: there the quad would
+    // be cut.
+    bool sphere = r->mesh->shape == Mesh::Shape::Sphere;
+    if ((sphere || r->mesh->shape == Mesh::Shape::Cylinder) &&
+        v.surface == gl::MeshVariant::Surface::Lit && !v.textured && !v.twoSided &&
+        mat->color.a >= 0.999f && solidScale(axes, scale) &&
         glm::dot(Vec3(planes[4]), centre) + planes[4].w > 3 * bound &&
         glm::dot(Vec3(planes[5]), centre) + planes[5].w > 3 * bound) {
-      v.sphere = true;
+      (sphere ? v.sphere : v.cylinder) = true;
       mesh = meshes.facingQuad();
     }
     bool water = v.surface == gl::MeshVariant::Surface::Water;

@@ -507,13 +507,13 @@ TEST_F(RenderTest, RoundShapesKeepTheirOutlineAtEverySize) {
   }
 }
 
-// A sphere's mesh made fine enough that its outline and its normals are the true sphere's within
-// rounding, drawn as a file mesh: the way every sphere was drawn before its pixels met the view
-// ray with the shape itself.
-std::shared_ptr<Mesh> fineSphere() {
+// A round shape's mesh made fine enough that its outline and its normals are the true shape's
+// within rounding, drawn as a file mesh: the way every one was drawn before its pixels met the
+// view ray with the shape itself.
+std::shared_ptr<Mesh> fineMesh(Mesh::Shape shape) {
   auto m = std::make_shared<Mesh>();
   m->shape = Mesh::Shape::Triangles;
-  gl::MeshData d = gl::makeSphere(256, 160);
+  gl::MeshData d = shape == Mesh::Shape::Sphere ? gl::makeSphere(256, 160) : gl::makeCylinder(512);
   for (const gl::MeshVertex& v : d.vertices) {
     m->vertices.push_back(v.position);
     m->normals.push_back(v.normal);
@@ -522,16 +522,18 @@ std::shared_ptr<Mesh> fineSphere() {
   return m;
 }
 
-// Lit spheres and ellipsoids are drawn as quads whose pixels meet the view ray with the true
-// shape. Against a fine mesh in the same place the picture may differ only along the outline (a
-// curve against a polygon) and by rounding in the shading; where they cut through a box the depth
-// must be the shape's, so the box shows in front of the same part of it.
-TEST_F(RenderTest, SpheresMatchAFineMeshInTheSamePlace) {
+// Lit spheres, ellipsoids and cylinders are drawn as quads whose pixels meet the view ray with
+// the true shape. Against a fine mesh in the same place the picture may differ only along the
+// outline (a curve against a polygon) and by rounding in the shading; where they cut through a box
+// the depth must be the shape's, so the box shows in front of the same part of it.
+TEST_F(RenderTest, RoundShapesMatchAFineMeshInTheSamePlace) {
   struct Case {
     const char* what;
     Vec3 pos, scale, turn;
     bool box, ortho;
+    Mesh::Shape shape = Mesh::Shape::Sphere;
   };
+  constexpr Mesh::Shape kCylinder = Mesh::Shape::Cylinder;
   const Case cases[] = {
       {"alone", {0, 0, 0}, Vec3(1.6f), {}, false, false},
       {"cutting through a box", {0.2f, 0.3f, 0}, Vec3(1.6f), {}, true, false},
@@ -539,8 +541,29 @@ TEST_F(RenderTest, SpheresMatchAFineMeshInTheSamePlace) {
       {"an ellipsoid turned", {0, 0.2f, 0}, {2.2f, 0.8f, 1.4f}, {20, 35, 10}, true, false},
       {"orthographic", {0.1f, 0.2f, 0}, Vec3(1.6f), {}, true, true},
       {"an ellipsoid, orthographic", {0, 0.2f, 0}, {2.2f, 0.8f, 1.4f}, {20, 35, 10}, true, true},
+      {"a post through a box", {0.3f, 0, 0.2f}, {0.5f, 0.9f, 0.5f}, {}, true, false, kCylinder},
+      {"a drum showing its cap",
+       {0, 0.3f, 0},
+       {1.6f, 0.4f, 1.6f},
+       {-25, 0, 15},
+       true,
+       false,
+       kCylinder},
+      {"a log across the box",
+       {0, 0.1f, 0},
+       {0.7f, 1.2f, 0.7f},
+       {80, 30, 0},
+       true,
+       false,
+       kCylinder},
+      {"a post, orthographic",
+       {0.3f, 0, 0.2f},
+       {0.6f, 0.9f, 0.6f},
+       {10, 0, 20},
+       true,
+       true,
+       kCylinder},
   };
-  const std::shared_ptr<Mesh> fine = fineSphere();
   for (const Case& c : cases) {
     Engine e(EngineOptions{.contentDir = kFixtures});
     Camera& cam = addLitStage(e, Vec3(0.5f, 1.8f, -4), Vec3(0, 0, 0), Vec3(40, -30, 0));
@@ -562,10 +585,10 @@ TEST_F(RenderTest, SpheresMatchAFineMeshInTheSamePlace) {
     }
     auto shiny = material({0.9f, 0.5f, 0.2f, 1});
     shiny->smoothness = 0.7f;
-    auto& r = addMesh(e, "Ball", Mesh::Shape::Sphere, shiny, c.pos, c.scale);
+    auto& r = addMesh(e, "Round", c.shape, shiny, c.pos, c.scale);
     r.transform().setEulerAngles(c.turn);
     gl::Picture exact = frame(e);
-    r.mesh = fine;
+    r.mesh = fineMesh(c.shape);
     gl::Picture meshed = drawn(e);
     // Covered pixels: the outline's length bounds those that may differ.
     int covered = 0;
@@ -580,19 +603,23 @@ TEST_F(RenderTest, SpheresMatchAFineMeshInTheSamePlace) {
   }
 }
 
-// The quad cannot show a sphere the near plane cuts or the eye is inside: the mesh draws it, its
+// The quad cannot show a shape the near plane cuts or the eye is inside: the mesh draws it, its
 // back faces culled, so what the near plane cuts away leaves the background.
-TEST_F(RenderTest, SpheresAtTheEyeAreCutByTheNearPlane) {
+TEST_F(RenderTest, RoundShapesAtTheEyeAreCutByTheNearPlane) {
   struct Case {
     const char* what;
     float eyeZ;
+    Mesh::Shape shape;
   };
-  const Case cases[] = {{"cut by the near plane", -0.75f}, {"around the eye", -0.2f}};
+  const Case cases[] = {{"a sphere cut by the near plane", -0.75f, Mesh::Shape::Sphere},
+                        {"a sphere around the eye", -0.2f, Mesh::Shape::Sphere},
+                        {"a cylinder cut by the near plane", -0.75f, Mesh::Shape::Cylinder},
+                        {"a cylinder around the eye", -0.2f, Mesh::Shape::Cylinder}};
   for (const Case& c : cases) {
     Engine e(EngineOptions{.contentDir = kFixtures});
     Camera& cam = addLitStage(e, Vec3(0, 0, c.eyeZ), Vec3(0, 0, 1), Vec3(40, -30, 0));
     cam.background = Color{0, 0, 0, 1};
-    addMesh(e, "Ball", Mesh::Shape::Sphere, material({0.9f, 0.5f, 0.2f, 1}), Vec3(0));
+    addMesh(e, "Round", c.shape, material({0.9f, 0.5f, 0.2f, 1}), Vec3(0));
     gl::Picture pic = frame(e);
     EXPECT_LT(at(pic, 160, 120).r, 0.05f) << c.what;
     if (c.eyeZ < -0.5f) EXPECT_GT(at(pic, 2, 120).r, 0.2f) << c.what << ": the rest is drawn";
