@@ -6,9 +6,11 @@
 # Tiderun: course 1 with the ball standing still, as a returning player (privacy accepted, the
 # tutorial seen) starts it. The peer: its first level's start screen, nothing pressed. Each pair
 # at the first size is followed by the course-frame benchmark, for its agreement with the game.
+# Every program runs on the same two cores (the machine's last two unless --cores says which;
+# --cores all runs them unpinned): on a shared machine an unpinned figure swings by a fifth.
 #
 # Usage: tools/frame_peer.sh [--sizes 800x600,1280x720,2340x1080] [--pairs 3] [--timeout 60]
-#                            [--pictures DIR] [--no-build]
+#                            [--pictures DIR] [--cores LIST] [--no-build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,14 +19,16 @@ pairs=3
 limit=60
 pictures=
 build=1
+cores=
 while (($#)); do
   case $1 in
     --sizes) sizes=${2:?--sizes needs a list such as 800x600,1280x720}; shift 2 ;;
     --pairs) pairs=${2:?--pairs needs a count}; shift 2 ;;
     --timeout) limit=${2:?--timeout needs seconds}; shift 2 ;;
     --pictures) pictures=${2:?--pictures needs a folder}; shift 2 ;;
+    --cores) cores=${2:?--cores needs a list such as 2,3 or all}; shift 2 ;;
     --no-build) build=0; shift ;;
-    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "frame_peer: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -32,6 +36,16 @@ usage_error() { echo "frame_peer: $*" >&2; exit 2; }
 [[ $pairs =~ ^[1-9][0-9]*$ ]] || usage_error "--pairs: expected a count, found $pairs"
 [[ $limit =~ ^[1-9][0-9]*$ ]] || usage_error "--timeout: expected seconds, found $limit"
 IFS=, read -r -a size_list <<<"$sizes"
+if [[ -z $cores ]]; then
+  n=$(nproc)
+  cores=$((n >= 4 ? n - 2 : 0))-$((n - 1))
+fi
+pin=()
+if [[ $cores != all ]]; then
+  [[ $cores =~ ^[0-9]+([,-][0-9]+)*$ ]] || usage_error "--cores: expected a list such as 2,3, found $cores"
+  command -v taskset >/dev/null || usage_error "--cores: taskset is missing (util-linux)"
+  pin=(taskset -c "$cores")
+fi
 for s in "${size_list[@]}"; do
   [[ $s =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || usage_error "--sizes: expected WxH, found $s"
 done
@@ -117,7 +131,7 @@ measure() {
     cmd=("$peer" -l map-easy/easy.sol)
   fi
   local status=0
-  timeout -k 5 "$limit" env "${env[@]}" "${cmd[@]}" >"$log" 2>&1 || status=$?
+  timeout -k 5 "$limit" "${pin[@]}" env "${env[@]}" "${cmd[@]}" >"$log" 2>&1 || status=$?
   figure=
   if [[ -f $out ]] && grep -q '^complete 1' "$out"; then
     figure=$(awk '$1 == "median_cpu_ms" {print $2}' "$out")
@@ -146,7 +160,7 @@ declare -A ours theirs
 bench_figures=()
 bench_ratios=()
 echo "frame_peer: $(nproc) cores, load at start $(load); each figure the median of process CPU per"
-echo "  frame over frames 100 to 450, one rasteriser thread, SDL offscreen video driver"
+echo "  frame over frames 100 to 450, one rasteriser thread, SDL offscreen video driver, on cores $cores"
 for ((p = 1; p <= pairs; ++p)); do
   for size in "${size_list[@]}"; do
     order=(tiderun peer)
@@ -159,7 +173,7 @@ for ((p = 1; p <= pairs; ++p)); do
       if [[ $who == tiderun ]]; then game_figure=$figure; fi
     done
     if [[ $size == 800x600 ]]; then
-      line=$(LP_NUM_THREADS=1 "$bench" --benchmark_color=false 2>/dev/null | grep 'scene draw:' || true)
+      line=$(LP_NUM_THREADS=1 "${pin[@]}" "$bench" --benchmark_color=false 2>/dev/null | grep 'scene draw:' || true)
       b=$(sed -n 's/.*course frame \([0-9.]*\) ms.*/\1/p' <<<"$line")
       if [[ -n $b ]]; then
         bench_figures+=("$b")
