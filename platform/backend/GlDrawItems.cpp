@@ -146,6 +146,12 @@ bool highlightShows(const Mat4& model, Mesh::Shape shape, Vec3 camPos, const gl:
   return false;
 }
 
+// Whether the model keeps every axis at least a thousandth of the longest: a sphere then stays an
+// ellipsoid whose inverse is well within rounding.
+bool solidScale(Vec3 axes, float longest) {
+  return std::min({axes.x, axes.y, axes.z}) >= 1e-3f * longest && longest > 0;
+}
+
 }  // namespace
 
 using gl::DrawItem;
@@ -243,6 +249,18 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
       float fogScale = 1.0f / std::max(rs.fogEnd - rs.fogStart, 1e-3f);
       float across = 2 * bound;
       v.vertexFog = across * across * fogScale * 255 <= nearest;
+    }
+    // A lit, untextured, opaque sphere or cylinder is drawn as a quad whose pixels meet the true
+    // shape, unless it comes within its size of the near or the far plane: there the quad would
+    // be cut.
+    bool sphere = r->mesh->shape == Mesh::Shape::Sphere;
+    if ((sphere || r->mesh->shape == Mesh::Shape::Cylinder) &&
+        v.surface == gl::MeshVariant::Surface::Lit && !v.textured && !v.twoSided &&
+        mat->color.a >= 0.999f && solidScale(axes, scale) &&
+        glm::dot(Vec3(planes[4]), centre) + planes[4].w > 3 * bound &&
+        glm::dot(Vec3(planes[5]), centre) + planes[5].w > 3 * bound) {
+      (sphere ? v.sphere : v.cylinder) = true;
+      mesh = meshes.facingQuad();
     }
     bool water = v.surface == gl::MeshVariant::Surface::Water;
     DrawItem item{mesh,    mat,     tex, &meshProgram(v), nullptr, water, model,

@@ -80,6 +80,8 @@ class MeshCache {
   // The plane as one cell, for surfaces that do not move: a fine grid only costs them vertices
   // and thin edge triangles.
   const GpuMesh* flatPlane() const { return &m_quad; }
+  // The same quad drawn from either side: shapes whose program turns it to face the eye.
+  const GpuMesh* facingQuad() const { return &m_facing; }
 
  private:
   struct Entry {
@@ -88,7 +90,7 @@ class MeshCache {
     GpuMesh gpu;
   };
   static constexpr int kDetails = 3;
-  GpuMesh m_spheres[kDetails], m_cylinders[kDetails], m_box, m_plane, m_quad;
+  GpuMesh m_spheres[kDetails], m_cylinders[kDetails], m_box, m_plane, m_quad, m_facing;
   std::map<const Mesh*, Entry> m_files;
 };
 

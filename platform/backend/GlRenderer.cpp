@@ -143,6 +143,7 @@ void GlRenderer::State::setFrameUniforms(Program& p, Engine& engine, Vec3 camera
   glUniform3fv(p.behindTop, 1, glm::value_ptr(f.behindTop));
   glUniform3fv(p.behindBottom, 1, glm::value_ptr(f.behindBottom));
   glUniform1f(p.ortho, f.ortho);
+  glUniform3fv(p.viewDir, 1, glm::value_ptr(f.viewDir));
   glUniform2f(p.pixelSize, f.pixelSize.x, f.pixelSize.y);
 }
 
@@ -241,6 +242,7 @@ void GlRenderer::draw(Engine& engine) {
 
     FrameLights& f = s.frameLights;
     f.ortho = cam->orthographic ? 1.0f : 0.0f;
+    f.viewDir = cam->transform().forward();
     f.behindTop = f.behindBottom = rgb(bg);
     f.pixelSize =
         cam->orthographic

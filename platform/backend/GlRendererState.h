@@ -41,7 +41,7 @@ struct Program {
   GLint cameraPos = -1, fog = -1, fogColor = -1;
   GLint invViewProj = -1, ortho = -1, top = -1, bottom = -1;
   GLint behindTop = -1, behindBottom = -1;
-  GLint pixelSize = -1, morph = -1;
+  GLint pixelSize = -1, morph = -1, viewDir = -1;
   uint64_t frame = 0;  // the frame whose shared uniforms it holds
   bool tried = false;  // a program that fails is logged once and skipped
 
@@ -60,7 +60,7 @@ struct Program {
     invViewProj = at("uInvViewProj"), ortho = at("uOrtho"), top = at("uTop");
     bottom = at("uBottom");
     behindTop = at("uBehindTop"), behindBottom = at("uBehindBottom");
-    pixelSize = at("uPixelSize"), morph = at("uMorph");
+    pixelSize = at("uPixelSize"), morph = at("uMorph"), viewDir = at("uViewDir");
     glUseProgram(id);
     glUniform1i(tex, 0);
   }
@@ -75,7 +75,8 @@ struct FrameLights {
   // What water drawn over nothing hides: the sky's gradient, or the clear colour.
   Vec3 behindTop, behindBottom;
   float ortho = 0;
-  Vec2 pixelSize;  // a pixel's size at distance d is d * x + y
+  Vec3 viewDir{0, 0, 1};  // the way the camera looks
+  Vec2 pixelSize;         // a pixel's size at distance d is d * x + y
 };
 
 struct DrawItem {

@@ -115,6 +115,117 @@ void main() {
 }
 )";
 
+// A sphere (or the ellipsoid a model matrix makes of it) drawn as the rectangle about its outline,
+// facing the eye: each pixel meets the view ray with the true shape, so the
+// outline is smooth and the normal exact, and writes the depth of where they meet. One small
+// program a pixel costs less than hundreds of thin triangles each shading the blocks they touch.
+const char* kSphereVertex = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uViewDir;
+uniform float uOrtho;
+out vec3 vWorld;
+out vec3 vRay;    // along the view ray through vWorld, away from the eye
+out vec3 vLocal;  // vWorld and vRay in the unit sphere's own space
+out vec3 vLocalRay;
+out vec4 vDepth;  // clip z and w at vWorld, and their change along vRay
+// Where the planes through the eye that touch the ellipsoid and hold w + s e for some s cross the
+// quad's plane, along e: the roots of k s^2 - 2 (a.b) s - a.a = 0 with a and b the model's
+// transpose times e and w, scaled by the distance; under an orthographic camera, half of |a|.
+float outline(vec3 e, vec3 w, float d, float k, float side) {
+  vec3 a = transpose(mat3(uModel)) * e;
+  if (uOrtho > 0.5) return side * 0.5 * length(a);
+  float ab = dot(a, transpose(mat3(uModel)) * w);
+  return (ab + side * sqrt(ab * ab + k * dot(a, a))) / k * d;
+}
+// A cylinder's outline lies within that of its bounding box: its corners seen on the quad's plane.
+vec2 boxOutline(vec3 centre, vec3 w, vec3 u, vec3 v, float d, float side) {
+  vec2 most = vec2(-1e30);
+  for (int i = 0; i < 8; ++i) {
+    vec3 p = centre + mat3(uModel) * vec3(i % 2 == 0 ? -0.5 : 0.5, (i / 2) % 2 == 0 ? -1.0 : 1.0,
+                                          i / 4 == 0 ? -0.5 : 0.5);
+    vec3 onPlane = uOrtho > 0.5 ? p - w * dot(p - centre, w)
+                                : uCameraPos + (p - uCameraPos) * (d / dot(uCameraPos - p, w));
+    most = max(most, side * vec2(dot(onPlane - centre, u), dot(onPlane - centre, v)));
+  }
+  return side * most;
+}
+void main() {
+  vec3 centre = uModel[3].xyz;
+  vec3 toCamera = uCameraPos - centre;
+  float d = length(toCamera);
+  vec3 w = uOrtho > 0.5 ? -uViewDir : toCamera / d;
+  vec3 u = normalize(cross(abs(w.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0), w));
+  vec3 v = cross(w, u);
+  vec3 b = transpose(mat3(uModel)) * w;
+  float k = 4.0 * d * d - dot(b, b);
+  // The rectangle about the outline on the plane through the centre facing the eye, its corners
+  // at +-5 in the quad's own space; a little more for rounding.
+  vec2 side = sign(aPos.xz);
+#ifdef CYLINDER
+  vec2 lo = boxOutline(centre, w, u, v, d, -1.0), hi = boxOutline(centre, w, u, v, d, 1.0);
+#else
+  vec2 lo = vec2(outline(u, w, d, k, -1.0), outline(v, w, d, k, -1.0));
+  vec2 hi = vec2(outline(u, w, d, k, 1.0), outline(v, w, d, k, 1.0));
+#endif
+  vec2 at = mix(lo, hi, side * 0.5 + 0.5) + side * (hi - lo) * 0.002;
+  vec3 rel = u * at.x + v * at.y;
+  vWorld = centre + rel;
+  vRay = uOrtho > 0.5 ? uViewDir : vWorld - uCameraPos;
+  mat3 toLocal = inverse(mat3(uModel));
+  vLocal = toLocal * rel;
+  vLocalRay = toLocal * vRay;
+  vec4 clip = uViewProj * vec4(vWorld, 1.0);
+  vDepth = vec4(clip.zw, (uViewProj * vec4(vRay, 0.0)).zw);
+  gl_Position = clip;
+}
+)";
+
+const char* kSphereMain = R"(
+in vec3 vWorld;
+in vec3 vRay;
+in vec3 vLocal;
+in vec3 vLocalRay;
+in vec4 vDepth;
+uniform mat3 uNormalMat;
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() {
+#ifdef CYLINDER
+  // Where the ray enters both the round side's infinite tube of radius 0.5 and the slab between
+  // the caps at y = -1 and 1; a ray along the axis meets the tube nowhere or everywhere.
+  float a = max(dot(vLocalRay.xz, vLocalRay.xz), 1e-30), b = dot(vLocal.xz, vLocalRay.xz);
+  float q = b * b - a * (dot(vLocal.xz, vLocal.xz) - 0.25);
+  if (q < 0.0) discard;
+  float root = sqrt(q);
+  float ry = abs(vLocalRay.y) < 1e-30 ? 1e-30 : vLocalRay.y;
+  float s1 = (-1.0 - vLocal.y) / ry, s2 = (1.0 - vLocal.y) / ry;
+  float tubeIn = (-b - root) / a, capIn = min(s1, s2);
+  float t = max(tubeIn, capIn);
+  if (t > min((-b + root) / a, max(s1, s2))) discard;
+  vec3 local = vLocal + vLocalRay * t;
+  vec3 normal = tubeIn > capIn ? vec3(local.x, 0.0, local.z) : vec3(0.0, -sign(ry), 0.0);
+#else
+  // The nearer crossing with the sphere of radius 0.5; a ray that misses leaves what lies behind.
+  float a = dot(vLocalRay, vLocalRay), b = dot(vLocal, vLocalRay);
+  float q = b * b - a * (dot(vLocal, vLocal) - 0.25);
+  if (q < 0.0) discard;
+  float t = (-b - sqrt(q)) / a;
+  vec3 normal = vLocal + vLocalRay * t;
+#endif
+  vec3 world = vWorld + vRay * t;
+  vec2 zw = vDepth.xy + vDepth.zw * t;
+  gl_FragDepth = zw.x / zw.y * 0.5 + 0.5;
+  vec3 n = normalize(uNormalMat * normal);
+  vec3 toCamera = uCameraPos - world;
+  float inv = inversesqrt(dot(toCamera, toCamera));
+  vec3 c = lightAt(world, n, toCamera * inv, uColor.rgb);
+  fragColor = vec4(FOG(c, dot(toCamera, toCamera) * inv), uColor.a);
+}
+)";
+
 // Unlit surfaces, and lit flat faces under directional lights alone: a face's diffuse light is
 // the same all over it, so it is worked out per vertex and passed on uninterpolated. A pixel then
 // pays only for its texture, the highlight where one can show, and its fog.
@@ -558,7 +669,8 @@ uint32_t MeshVariant::key() const {
          static_cast<uint32_t>(pointLights) << 5 | (specular ? 1u << 8 : 0u) |
          (textured ? 1u << 9 : 0u) | (overNothing ? 1u << 10 : 0u) | (fog ? 1u << 11 : 0u) |
          (twoSided ? 1u << 12 : 0u) | (flatFaces ? 1u << 13 : 0u) | (vertexFog ? 1u << 14 : 0u) |
-         (batched ? 1u << 15 : 0u) | (glints ? 0u : 1u << 16) | (ripples ? 0u : 1u << 17);
+         (batched ? 1u << 15 : 0u) | (glints ? 0u : 1u << 16) | (ripples ? 0u : 1u << 17) |
+         (sphere ? 1u << 18 : 0u) | (cylinder ? 1u << 19 : 0u);
 }
 
 bool MeshVariant::litPerVertex() const {
@@ -593,9 +705,16 @@ ShaderSource meshShader(const MeshVariant& v) {
     return {unlit ? "unlit" : "lit per face", vertex, fragment};
   }
   std::string fragment = "#version 330 core\n";
+  fragment += v.fog ? "#define FOG(c, dist) fogAt(c, dist)\n" : "#define FOG(c, dist) (c)\n";
+  if (v.sphere || v.cylinder) {
+    std::string shape =
+        v.cylinder ? "#version 330 core\n#define CYLINDER\n" : "#version 330 core\n";
+    fragment += lightingGlsl(dirs, points, v.specular);
+    return {v.cylinder ? "lit cylinder" : "lit sphere", shape + kSphereVertex,
+            shape + fragment.substr(std::string_view("#version 330 core\n").size()) + kSphereMain};
+  }
   fragment +=
       v.textured ? "#define TEXEL(uv) texture(uTex, uv)\n" : "#define TEXEL(uv) vec4(1.0)\n";
-  fragment += v.fog ? "#define FOG(c, dist) fogAt(c, dist)\n" : "#define FOG(c, dist) (c)\n";
   if (v.twoSided) fragment += "#define TWO_SIDED\n";
   fragment += lightingGlsl(lit ? dirs : 0, lit ? points : 0, lit && v.specular);
   fragment += kLitMain;

@@ -171,6 +171,10 @@ struct MeshVariant {
   bool batched = false;      // boxes in world space, each vertex with its colour
   bool glints = true;        // water: the sun's glints (off where they cannot show)
   bool ripples = true;       // water: the fine ripples (off where they have faded out)
+  // A lit untextured opaque sphere (or ellipsoid) drawn as a quad facing the eye, its pixels
+  // meeting the true shape
+  bool sphere = false;
+  bool cylinder = false;  // the same for a cylinder, its round side and its caps
   uint32_t key() const;
   // Diffuse light (or none) and fog worked out per vertex, the highlight alone per pixel: unlit
   // surfaces, and flat faces under directional lights, where that gives the same colour.

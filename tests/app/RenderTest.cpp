@@ -507,6 +507,125 @@ TEST_F(RenderTest, RoundShapesKeepTheirOutlineAtEverySize) {
   }
 }
 
+// A round shape's mesh made fine enough that its outline and its normals are the true shape's
+// within rounding, drawn as a file mesh: the way every one was drawn before its pixels met the
+// view ray with the shape itself.
+std::shared_ptr<Mesh> fineMesh(Mesh::Shape shape) {
+  auto m = std::make_shared<Mesh>();
+  m->shape = Mesh::Shape::Triangles;
+  gl::MeshData d = shape == Mesh::Shape::Sphere ? gl::makeSphere(256, 160) : gl::makeCylinder(512);
+  for (const gl::MeshVertex& v : d.vertices) {
+    m->vertices.push_back(v.position);
+    m->normals.push_back(v.normal);
+  }
+  m->indices = d.indices;
+  return m;
+}
+
+// Lit spheres, ellipsoids and cylinders are drawn as quads whose pixels meet the view ray with
+// the true shape. Against a fine mesh in the same place the picture may differ only along the
+// outline (a curve against a polygon) and by rounding in the shading; where they cut through a box
+// the depth must be the shape's, so the box shows in front of the same part of it.
+TEST_F(RenderTest, RoundShapesMatchAFineMeshInTheSamePlace) {
+  struct Case {
+    const char* what;
+    Vec3 pos, scale, turn;
+    bool box, ortho;
+    Mesh::Shape shape = Mesh::Shape::Sphere;
+  };
+  constexpr Mesh::Shape kCylinder = Mesh::Shape::Cylinder;
+  const Case cases[] = {
+      {"alone", {0, 0, 0}, Vec3(1.6f), {}, false, false},
+      {"cutting through a box", {0.2f, 0.3f, 0}, Vec3(1.6f), {}, true, false},
+      {"off to the side", {1.7f, -0.5f, 0.8f}, Vec3(1.1f), {}, true, false},
+      {"an ellipsoid turned", {0, 0.2f, 0}, {2.2f, 0.8f, 1.4f}, {20, 35, 10}, true, false},
+      {"orthographic", {0.1f, 0.2f, 0}, Vec3(1.6f), {}, true, true},
+      {"an ellipsoid, orthographic", {0, 0.2f, 0}, {2.2f, 0.8f, 1.4f}, {20, 35, 10}, true, true},
+      {"a post through a box", {0.3f, 0, 0.2f}, {0.5f, 0.9f, 0.5f}, {}, true, false, kCylinder},
+      {"a drum showing its cap",
+       {0, 0.3f, 0},
+       {1.6f, 0.4f, 1.6f},
+       {-25, 0, 15},
+       true,
+       false,
+       kCylinder},
+      {"a log across the box",
+       {0, 0.1f, 0},
+       {0.7f, 1.2f, 0.7f},
+       {80, 30, 0},
+       true,
+       false,
+       kCylinder},
+      {"a post, orthographic",
+       {0.3f, 0, 0.2f},
+       {0.6f, 0.9f, 0.6f},
+       {10, 0, 20},
+       true,
+       true,
+       kCylinder},
+  };
+  for (const Case& c : cases) {
+    Engine e(EngineOptions{.contentDir = kFixtures});
+    Camera& cam = addLitStage(e, Vec3(0.5f, 1.8f, -4), Vec3(0, 0, 0), Vec3(40, -30, 0));
+    cam.background = Color{0, 0, 0, 1};
+    cam.orthographic = c.ortho;
+    cam.orthographicSize = 2;
+    RenderSettings& rs = e.renderSettings();
+    rs.fog = true;  // fading across the sphere: the fog's distance is the hit point's
+    rs.fogStart = 2;
+    rs.fogEnd = 9;
+    GameObject& lamp = e.createObject("Lamp");
+    lamp.transform().setPosition(Vec3(-1.2f, 1.4f, -1.5f));
+    Light& point = lamp.addComponent<Light>();
+    point.kind = Light::Kind::Point;
+    point.range = 6;
+    if (c.box) {
+      addMesh(e, "Box", Mesh::Shape::Box, material({0.4f, 0.6f, 0.8f, 1}), Vec3(0, -0.4f, 0),
+              Vec3(3, 1, 3));
+    }
+    auto shiny = material({0.9f, 0.5f, 0.2f, 1});
+    shiny->smoothness = 0.7f;
+    auto& r = addMesh(e, "Round", c.shape, shiny, c.pos, c.scale);
+    r.transform().setEulerAngles(c.turn);
+    gl::Picture exact = frame(e);
+    r.mesh = fineMesh(c.shape);
+    gl::Picture meshed = drawn(e);
+    // Covered pixels: the outline's length bounds those that may differ.
+    int covered = 0;
+    for (size_t i = 0; i < exact.rgba.size(); i += 4)
+      covered += exact.rgba[i] + exact.rgba[i + 1] + exact.rgba[i + 2] > 0 ? 1 : 0;
+    const double pixels = static_cast<double>(exact.width) * exact.height;
+    ASSERT_GT(covered, 2000) << c.what;
+    const double outline = 2 * std::sqrt(math::kPi * covered);  // a disc's, at least
+    EXPECT_LT(gl::comparePictures(exact, meshed, 32).shareOff * pixels, 0.1 * outline) << c.what;
+    EXPECT_LT(gl::comparePictures(exact, meshed, 3).shareOff * pixels, 0.5 * outline) << c.what;
+    EXPECT_LT(gl::comparePictures(exact, meshed, 0).meanAbsolute, 0.1) << c.what;
+  }
+}
+
+// The quad cannot show a shape the near plane cuts or the eye is inside: the mesh draws it, its
+// back faces culled, so what the near plane cuts away leaves the background.
+TEST_F(RenderTest, RoundShapesAtTheEyeAreCutByTheNearPlane) {
+  struct Case {
+    const char* what;
+    float eyeZ;
+    Mesh::Shape shape;
+  };
+  const Case cases[] = {{"a sphere cut by the near plane", -0.75f, Mesh::Shape::Sphere},
+                        {"a sphere around the eye", -0.2f, Mesh::Shape::Sphere},
+                        {"a cylinder cut by the near plane", -0.75f, Mesh::Shape::Cylinder},
+                        {"a cylinder around the eye", -0.2f, Mesh::Shape::Cylinder}};
+  for (const Case& c : cases) {
+    Engine e(EngineOptions{.contentDir = kFixtures});
+    Camera& cam = addLitStage(e, Vec3(0, 0, c.eyeZ), Vec3(0, 0, 1), Vec3(40, -30, 0));
+    cam.background = Color{0, 0, 0, 1};
+    addMesh(e, "Round", c.shape, material({0.9f, 0.5f, 0.2f, 1}), Vec3(0));
+    gl::Picture pic = frame(e);
+    EXPECT_LT(at(pic, 160, 120).r, 0.05f) << c.what;
+    if (c.eyeZ < -0.5f) EXPECT_GT(at(pic, 2, 120).r, 0.2f) << c.what << ": the rest is drawn";
+  }
+}
+
 // Fog is left out of what lies wholly nearer than it starts; a long floor whose centre is that
 // near still reaches into it and must fade to the fog colour at its far end.
 TEST_F(RenderTest, FogReachesTheFarEndOfAnObjectCentredNearerThanItStarts) {
@@ -701,6 +820,7 @@ TEST_F(RenderTest, SceneryUnderWaterLooksAsIfTheWaterCoveredTheScreen) {
   addMesh(e, "Rock", Mesh::Shape::Sphere, stone, Vec3(1, -0.3f, 4), Vec3(1.4f, 0.9f, 1.2f));
   addMesh(e, "Near", Mesh::Shape::Box, red, Vec3(-3, -0.2f, -1), Vec3(0.5f, 1, 3));
   addMesh(e, "Buoy", Mesh::Shape::Cylinder, red, Vec3(-2.5f, -0.3f, -2.3f), Vec3(0.6f, 0.5f, 0.6f));
+  addMesh(e, "Ball", Mesh::Shape::Sphere, red, Vec3(-0.4f, -0.1f, 0.3f), Vec3(0.7f));
   e.stepFrames(10, kFrame);
   struct View {
     const char* what;
