@@ -94,6 +94,16 @@ void main() {
 }
 )";
 
+// The lit programs' colour at p with normal n, fogged: the view direction and the fog's distance
+// from one square root.
+const char* kShadeAt = R"(
+vec3 shadeAt(vec3 p, vec3 n, vec3 albedo) {
+  vec3 toCamera = uCameraPos - p;
+  float inv = inversesqrt(dot(toCamera, toCamera));
+  return FOG(lightAt(p, n, toCamera * inv, albedo), dot(toCamera, toCamera) * inv);
+}
+)";
+
 const char* kLitMain = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -107,11 +117,7 @@ void main() {
 #ifdef TWO_SIDED
   n = gl_FrontFacing ? n : -n;
 #endif
-  // The view direction and the fog's distance from one square root.
-  vec3 toCamera = uCameraPos - vWorld;
-  float inv = inversesqrt(dot(toCamera, toCamera));
-  vec3 c = lightAt(vWorld, n, toCamera * inv, albedo.rgb);
-  fragColor = vec4(FOG(c, dot(toCamera, toCamera) * inv), albedo.a);
+  fragColor = vec4(shadeAt(vWorld, n, albedo.rgb), albedo.a);
 }
 )";
 
@@ -218,11 +224,7 @@ void main() {
   vec3 world = vWorld + vRay * t;
   vec2 zw = vDepth.xy + vDepth.zw * t;
   gl_FragDepth = zw.x / zw.y * 0.5 + 0.5;
-  vec3 n = normalize(uNormalMat * normal);
-  vec3 toCamera = uCameraPos - world;
-  float inv = inversesqrt(dot(toCamera, toCamera));
-  vec3 c = lightAt(world, n, toCamera * inv, uColor.rgb);
-  fragColor = vec4(FOG(c, dot(toCamera, toCamera) * inv), uColor.a);
+  fragColor = vec4(shadeAt(world, normalize(uNormalMat * normal), uColor.rgb), uColor.a);
 }
 )";
 
@@ -709,14 +711,14 @@ ShaderSource meshShader(const MeshVariant& v) {
   if (v.sphere || v.cylinder) {
     std::string shape =
         v.cylinder ? "#version 330 core\n#define CYLINDER\n" : "#version 330 core\n";
-    fragment += lightingGlsl(dirs, points, v.specular);
+    fragment += lightingGlsl(dirs, points, v.specular) + kShadeAt;
     return {v.cylinder ? "lit cylinder" : "lit sphere", shape + kSphereVertex,
             shape + fragment.substr(std::string_view("#version 330 core\n").size()) + kSphereMain};
   }
   fragment +=
       v.textured ? "#define TEXEL(uv) texture(uTex, uv)\n" : "#define TEXEL(uv) vec4(1.0)\n";
   if (v.twoSided) fragment += "#define TWO_SIDED\n";
-  fragment += lightingGlsl(lit ? dirs : 0, lit ? points : 0, lit && v.specular);
+  fragment += lightingGlsl(lit ? dirs : 0, lit ? points : 0, lit && v.specular) + kShadeAt;
   fragment += kLitMain;
   return {"lit", std::string(kMeshInputs) + kMeshVertexMain, fragment};
 }
