@@ -60,6 +60,7 @@ GlRenderer::~GlRenderer() {
   glDeleteBuffers(1, &s.particleVbo);
   if (s.lastFrame) glDeleteSync(s.lastFrame);
   for (gl::BoxBatch& b : s.batches) gl::release(b.mesh);
+  for (gl::BoxBatch& b : s.roundBatches) gl::release(b.mesh);
   if (s.batchIndexBuffer) glDeleteBuffers(1, &s.batchIndexBuffer);
 }
 

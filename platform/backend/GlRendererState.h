@@ -96,6 +96,7 @@ struct DrawItem {
   bool batchable = false;
   bool solidBox = false;  // a box drawn with its back faces culled: only faces towards the eye show
   gl::MeshVariant variant = {};
+  int instances = 0;  // a batch of spheres or cylinders: how many its one draw holds
 };
 
 // Boxes of one program and highlight, put into world space each frame and drawn at once: a draw
@@ -111,6 +112,14 @@ struct BatchVertex {
   Vec3 normal;
   Vec2 uv;
   Color color;
+};
+
+// One sphere or cylinder of a batch: what its program otherwise takes as uniforms.
+struct RoundInstance {
+  Mat4 model;
+  glm::mat3 normalMat;
+  Color color;
+  float shininess, highlight;
 };
 
 // A convex polygon of a few corners, kept without allocating.
@@ -168,6 +177,8 @@ struct GlRenderer::State {
   std::vector<DrawItem> opaqueDrawn;  // the opaque items with their boxes batched
   std::vector<gl::BoxBatch> batches;
   std::vector<gl::BatchVertex> batchVertices;
+  std::vector<gl::BoxBatch> roundBatches;  // their buffers hold instances
+  std::vector<gl::RoundInstance> roundInstances;
   std::vector<uint32_t> batchIndices;
   GLuint batchIndexBuffer = 0;                          // batchIndices, shared by every batch
   size_t batchIndexBoxes = 0;                           // the boxes it holds indices for
@@ -180,6 +191,9 @@ struct GlRenderer::State {
   std::vector<int> runOfNearest;  // per opaque item: the run it is the nearest box of, or -1
   gl::MeshData unitBox;
   void batchBoxes();
+  // A run of two or more spheres or cylinders of one program as one instanced draw in the place
+  // of its nearest, through the index-th of roundBatches.
+  void batchRound(const BatchRun& run, size_t index);
   std::vector<ParticleVertex> particleVerts;
 
   void collect(Engine& engine);

@@ -20,14 +20,18 @@ std::string num(int i) { return std::to_string(i); }
 
 // Uniforms and helpers of the lit, water and particle programs: ambient, `dirs` directional and
 // `points` point lights, linear fog as one multiply-add on the distance (zero scale without fog).
-std::string lightingGlsl(int dirs, int points, bool specular) {
+// With `perInstance` the highlight's exponent and strength come from the vertex program.
+std::string lightingGlsl(int dirs, int points, bool specular, bool perInstance = false) {
   std::string s =
       "uniform vec3 uAmbient;\n"
       "uniform vec3 uCameraPos;\n"
       "uniform vec2 uFog;\n"  // factor = distance * x + y
-      "uniform vec3 uFogColor;\n"
-      "uniform float uShininess;\n"
-      "uniform float uSpecular;\n";
+      "uniform vec3 uFogColor;\n";
+  s += perInstance ? "flat in vec2 vMaterial;\n"
+                     "#define uShininess vMaterial.x\n"
+                     "#define uSpecular vMaterial.y\n"
+                   : "uniform float uShininess;\n"
+                     "uniform float uSpecular;\n";
   if (dirs > 0) {
     s += "uniform vec3 uDirDir[" + num(dirs) + "];\n";  // towards the light
     s += "uniform vec3 uDirColor[" + num(dirs) + "];\n";
@@ -125,9 +129,22 @@ void main() {
 // facing the eye: each pixel meets the view ray with the true shape, so the
 // outline is smooth and the normal exact, and writes the depth of where they meet. One small
 // program a pixel costs less than hundreds of thin triangles each shading the blocks they touch.
+// Instanced, each shape's model, normal matrix, colour and highlight come per instance instead of
+// as uniforms: one draw for many.
 const char* kSphereVertex = R"(
 layout(location = 0) in vec3 aPos;
+#ifdef INSTANCED
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in mat3 iNormalMat;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec2 iMaterial;
+flat out mat3 vNormalMat;
+flat out vec4 vColor;
+flat out vec2 vMaterial;
+#define uModel iModel
+#else
 uniform mat4 uModel;
+#endif
 uniform mat4 uViewProj;
 uniform vec3 uCameraPos;
 uniform vec3 uViewDir;
@@ -186,6 +203,11 @@ void main() {
   vec4 clip = uViewProj * vec4(vWorld, 1.0);
   vDepth = vec4(clip.zw, (uViewProj * vec4(vRay, 0.0)).zw);
   gl_Position = clip;
+#ifdef INSTANCED
+  vNormalMat = iNormalMat;
+  vColor = iColor;
+  vMaterial = iMaterial;
+#endif
 }
 )";
 
@@ -195,8 +217,15 @@ in vec3 vRay;
 in vec3 vLocal;
 in vec3 vLocalRay;
 in vec4 vDepth;
+#ifdef INSTANCED
+flat in mat3 vNormalMat;
+flat in vec4 vColor;
+#define uNormalMat vNormalMat
+#define uColor vColor
+#else
 uniform mat3 uNormalMat;
 uniform vec4 uColor;
+#endif
 out vec4 fragColor;
 void main() {
 #ifdef CYLINDER
@@ -672,7 +701,7 @@ uint32_t MeshVariant::key() const {
          (textured ? 1u << 9 : 0u) | (overNothing ? 1u << 10 : 0u) | (fog ? 1u << 11 : 0u) |
          (twoSided ? 1u << 12 : 0u) | (flatFaces ? 1u << 13 : 0u) | (vertexFog ? 1u << 14 : 0u) |
          (batched ? 1u << 15 : 0u) | (glints ? 0u : 1u << 16) | (ripples ? 0u : 1u << 17) |
-         (sphere ? 1u << 18 : 0u) | (cylinder ? 1u << 19 : 0u);
+         (sphere ? 1u << 18 : 0u) | (cylinder ? 1u << 19 : 0u) | (instanced ? 1u << 20 : 0u);
 }
 
 bool MeshVariant::litPerVertex() const {
@@ -709,9 +738,10 @@ ShaderSource meshShader(const MeshVariant& v) {
   std::string fragment = "#version 330 core\n";
   fragment += v.fog ? "#define FOG(c, dist) fogAt(c, dist)\n" : "#define FOG(c, dist) (c)\n";
   if (v.sphere || v.cylinder) {
-    std::string shape =
-        v.cylinder ? "#version 330 core\n#define CYLINDER\n" : "#version 330 core\n";
-    fragment += lightingGlsl(dirs, points, v.specular) + kShadeAt;
+    std::string shape = std::string("#version 330 core\n") +
+                        (v.cylinder ? "#define CYLINDER\n" : "") +
+                        (v.instanced ? "#define INSTANCED\n" : "");
+    fragment += lightingGlsl(dirs, points, v.specular, v.instanced) + kShadeAt;
     return {v.cylinder ? "lit cylinder" : "lit sphere", shape + kSphereVertex,
             shape + fragment.substr(std::string_view("#version 330 core\n").size()) + kSphereMain};
   }
