@@ -78,11 +78,11 @@ void GlRenderer::State::collect(Engine& engine) {
     if (o->isDestroyPending() || !o->activeInHierarchy()) continue;
     for (const auto& c : o->components()) {
       if (!c->enabled()) continue;
-      if (auto* r = dynamic_cast<const MeshRenderer*>(c.get())) {
+      if (auto* r = componentAs<MeshRenderer>(*c)) {
         renderers.push_back(r);
-      } else if (auto* l = dynamic_cast<const Light*>(c.get())) {
+      } else if (auto* l = componentAs<Light>(*c)) {
         if (lights.size() < 2 * kMaxLights) lights.push_back(l);
-      } else if (auto* p = dynamic_cast<const ParticleSystem*>(c.get())) {
+      } else if (auto* p = componentAs<ParticleSystem>(*c)) {
         if (!p->particles().empty()) systems.push_back(p);
       }
     }

@@ -255,9 +255,9 @@ void UiPainter::walk(GameObject& object, Rect rect, float scale) {
   }
   for (const auto& c : object.components()) {
     if (!c->enabled()) continue;
-    if (auto* image = dynamic_cast<const Image*>(c.get())) {
+    if (auto* image = componentAs<Image>(*c)) {
       drawImage(*image, rect);
-    } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
+    } else if (auto* text = componentAs<Text>(*c)) {
       drawText(*text, rect, scale);
     }
   }
