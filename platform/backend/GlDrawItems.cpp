@@ -332,7 +332,7 @@ void GlRenderer::State::batchBoxes() {
   for (size_t i = 0; i < opaque.size(); ++i) {
     DrawItem& it = opaque[i];
     if (round(it)) {
-      it.batchable = meshProgram(instancedOf(it.variant)).id != 0;
+      it.batchable = s_instancing && meshProgram(instancedOf(it.variant)).id != 0;
       if (it.batchable) batchOrder.push_back({uint64_t{it.variant.key()} << 32, i});
       continue;
     }

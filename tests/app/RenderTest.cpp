@@ -762,6 +762,47 @@ TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
       << "the moved box should show where it went";
 }
 
+// Spheres and cylinders of one program are drawn as instances of one draw, each with its own
+// place, turn, size, colour and highlight: they must look exactly as drawn one by one, also in the
+// next frame, after one has moved and another changed colour.
+TEST_F(RenderTest, RoundShapesDrawnTogetherLookAsIfDrawnOneByOne) {
+  struct Plain {
+    ~Plain() { GlRenderer::setInstancing(true); }
+  } restore;
+  gl::Picture pictures[2][2];
+  int calls[2] = {};
+  for (int together = 0; together < 2; ++together) {
+    GlRenderer::setInstancing(together == 1);
+    Engine e(EngineOptions{.contentDir = kFixtures});
+    addLitStage(e, Vec3(1, 4, -7), Vec3(0, 0, 0), Vec3(40, -60, 0)).background = Color{0, 0, 0, 1};
+    std::vector<MeshRenderer*> shapes;
+    std::vector<std::shared_ptr<Material>> mats;
+    for (int i = 0; i < 8; ++i) {
+      const float f = static_cast<float>(i);
+      auto mat = material({0.2f + 0.1f * f, 0.9f - 0.1f * f, 0.3f + 0.05f * f, 1});
+      mat->smoothness = 0.1f * f;
+      auto& r = addMesh(e, "Round", i % 2 ? Mesh::Shape::Cylinder : Mesh::Shape::Sphere, mat,
+                        Vec3(i % 4 * 1.4f - 2.1f, 0.2f * f - 0.6f, i / 4 * 1.8f),
+                        Vec3(0.6f + 0.1f * f, 0.5f + 0.08f * f, 0.9f - 0.05f * f));
+      r.transform().setEulerAngles(Vec3(10 * f, 25 * f, 5 * f));
+      shapes.push_back(&r);
+      mats.push_back(mat);
+    }
+    pictures[together][0] = frame(e);
+    calls[together] = renderer->drawCalls();
+    shapes[3]->transform().setPosition(Vec3(0.4f, 1.4f, 0.9f));
+    mats[4]->color = Color{0.1f, 0.2f, 0.95f, 1};
+    pictures[together][1] = frame(e);
+  }
+  EXPECT_LT(calls[1], calls[0]) << "the shapes should have been drawn together";
+  for (int changed = 0; changed < 2; ++changed) {
+    EXPECT_EQ(gl::comparePictures(pictures[0][changed], pictures[1][changed], 0).shareOff, 0)
+        << (changed ? "after the changes" : "before");
+  }
+  EXPECT_GT(gl::comparePictures(pictures[1][0], pictures[1][1]).shareOff, 0.005)
+      << "the moved and recoloured shapes should show the change";
+}
+
 // Batches share one index list, extended as a batch grows: boxes switched on later must draw as
 // they do when there from the start, in a batch of their own kind and in one of another.
 TEST_F(RenderTest, BoxesJoiningABatchDrawAsIfThereFromTheStart) {
