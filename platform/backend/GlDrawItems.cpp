@@ -380,8 +380,19 @@ void GlRenderer::State::batchBoxes() {
       batchRound(run, rounds++);
       continue;
     }
-    size_t first = batchVertices.size();
+    gl::BoxBatch& batch = batches[i];
+    // The same boxes where they were, in the same colours, keep the vertices the buffer holds:
+    // scenery that stands still is built and uploaded once.
+    boxStates.clear();
     for (size_t k = run.begin; k < run.end; ++k) {
+      const DrawItem& box = opaque[batchOrder[k].second];
+      boxStates.push_back({box.model, box.material->color});
+    }
+    const bool kept = batch.mesh.vao && batch.boxes.size() == boxStates.size() &&
+                      std::memcmp(batch.boxes.data(), boxStates.data(),
+                                  boxStates.size() * sizeof(gl::BoxBatch::Box)) == 0;
+    size_t first = batchVertices.size();
+    for (size_t k = kept ? run.end : run.begin; k < run.end; ++k) {
       const DrawItem* box = &opaque[batchOrder[k].second];
       glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(box->model)));
       for (const gl::MeshVertex& v : unitBox.vertices) {
@@ -389,7 +400,6 @@ void GlRenderer::State::batchBoxes() {
                                  glm::normalize(normalMat * v.normal), v.uv, box->material->color});
       }
     }
-    gl::BoxBatch& batch = batches[i];
     if (!batch.mesh.vao) {
       if (!batchIndexBuffer) glGenBuffers(1, &batchIndexBuffer);
       glGenVertexArrays(1, &batch.mesh.vao);
@@ -416,8 +426,13 @@ void GlRenderer::State::batchBoxes() {
                    static_cast<GLsizeiptr>(most * perBox * sizeof(uint32_t)), batchIndices.data(),
                    GL_STATIC_DRAW);
     }
-    stream(batch, batchVertices.data() + first,
-           (batchVertices.size() - first) * sizeof(gl::BatchVertex));
+    if (kept) {
+      glBindVertexArray(0);
+    } else {
+      batch.boxes.swap(boxStates);
+      stream(batch, batchVertices.data() + first,
+             (batchVertices.size() - first) * sizeof(gl::BatchVertex));
+    }
     batch.mesh.indexCount = static_cast<int>(boxes * perBox);
     gl::MeshVariant v = opaque[batchOrder[run.begin].second].variant;
     v.batched = true;

@@ -104,6 +104,13 @@ struct DrawItem {
 struct BoxBatch {
   GpuMesh mesh;
   size_t capacity = 0;  // bytes of vertices the buffer holds
+  // Of a batch of boxes, each box's model and colour as its buffer holds them.
+  struct Box {
+    Mat4 model;
+    Color color;
+  };
+  static_assert(sizeof(Box) == sizeof(Mat4) + sizeof(Color), "compared byte for byte");
+  std::vector<Box> boxes;
 };
 
 // A box's vertex in a batch: where it is, facing where, and its colour.
@@ -176,6 +183,7 @@ struct GlRenderer::State {
   std::vector<DrawItem> opaque, water, blended;
   std::vector<DrawItem> opaqueDrawn;  // the opaque items with their boxes batched
   std::vector<gl::BoxBatch> batches;
+  std::vector<gl::BoxBatch::Box> boxStates;  // of the batch being built
   std::vector<gl::BatchVertex> batchVertices;
   std::vector<gl::BoxBatch> roundBatches;  // their buffers hold instances
   std::vector<gl::RoundInstance> roundInstances;

@@ -728,7 +728,8 @@ TEST_F(RenderTest, FlatFacesLookAsIfLitPerPixel) {
 }
 
 // Boxes of one kind are drawn together; boxes whose highlights differ are not. Apart from that
-// the two scenes are the same, and so must their pictures be, also after a box has moved.
+// the two scenes are the same, and so must their pictures be, also after a box has moved and
+// another changed colour: a batch keeps its vertices only while its boxes do not change.
 TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
   gl::Picture pictures[2][2];
   int calls[2] = {};
@@ -738,8 +739,10 @@ TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
     const Color colours[] = {{0.9f, 0.2f, 0.1f, 1}, {0.2f, 0.8f, 0.3f, 1}, {0.2f, 0.3f, 0.9f, 1},
                              {0.9f, 0.9f, 0.2f, 1}, {0.7f, 0.3f, 0.8f, 1}, {0.5f, 0.5f, 0.5f, 1}};
     std::vector<MeshRenderer*> boxes;
+    std::vector<std::shared_ptr<Material>> mats;
     for (int i = 0; i < 6; ++i) {
       auto mat = material(colours[i]);
+      mats.push_back(mat);
       // Far too faint to show, but each box's own: no two draw together.
       mat->smoothness = apart ? 1e-4f * static_cast<float>(i + 1) : 0;
       auto& r = addMesh(e, "Box", Mesh::Shape::Box, mat, Vec3(i % 3 * 1.6f - 1.6f, 0, i / 3 * 1.8f),
@@ -750,6 +753,7 @@ TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
     pictures[apart][0] = frame(e);
     calls[apart] = renderer->drawCalls();
     boxes[4]->transform().setPosition(Vec3(0.4f, 1.2f, 0.9f));
+    mats[1]->color = Color{0.1f, 0.9f, 0.9f, 1};
     pictures[apart][1] = frame(e);
   }
   EXPECT_LT(calls[0], calls[1]) << "the boxes should have been drawn together";
