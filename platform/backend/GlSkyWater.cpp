@@ -116,13 +116,24 @@ bool GlRenderer::State::skyFromCache(const Material& skyMat, const Camera& cam, 
   float heading = std::atan2(ahead.x, ahead.z);
   float cs = std::cos(heading), sn = std::sin(heading);
   turn = turn * glm::mat3(Vec3(cs, 0, -sn), Vec3(0, 1, 0), Vec3(sn, 0, cs));
-  // A tilt within a step of the one drawn keeps the copy: every ray then points up within about
-  // 2e-4 of its own, at most a seventh of a colour level even for a sky from black to white.
-  constexpr float kStep = 1.0f / 8192;
-  bool same =
-      c.proj == proj && sameColor(c.top, skyMat.color) && sameColor(c.bottom, skyMat.colorBottom);
+  // The copy is kept while no pixel of it can be half a colour level from the sky this frame would
+  // shade. An element of the turn off by e moves a ray's height by at most 4.8e, the lens's
+  // scale off by a share e by 2e; the gradient climbs at most 1.5 / 0.53 of the colours' span per
+  // unit of height.
+  const Color &top = skyMat.color, &bottom = skyMat.colorBottom;
+  float span = std::max({1.0f / 255, std::abs(top.r - bottom.r), std::abs(top.g - bottom.g),
+                         std::abs(top.b - bottom.b)});
+  const float step = 0.5f / 255 / (1.5f / 0.53f * span) / (4.8f + 2.0f);
+  bool same = sameColor(c.top, top) && sameColor(c.bottom, bottom);
+  for (int i = 0; i < 4 && same; ++i) {
+    for (int j = 0; j < 4 && same; ++j) {
+      bool scale = (i == 0 && j == 0) || (i == 1 && j == 1);
+      same = scale ? std::abs(proj[i][j] - c.proj[i][j]) <= step * std::abs(proj[i][j])
+                   : proj[i][j] == c.proj[i][j];
+    }
+  }
   for (int i = 0; i < 3 && same; ++i) {
-    for (int j = 0; j < 3 && same; ++j) same = std::abs(turn[i][j] - c.turn[i][j]) <= kStep;
+    for (int j = 0; j < 3 && same; ++j) same = std::abs(turn[i][j] - c.turn[i][j]) <= step;
   }
   if (!same) {
     c.turn = turn;

@@ -1440,6 +1440,7 @@ TEST_F(RenderTest, CopiedSkyLooksAsShadedEveryFrame) {
          sky->color = Color{0.2f, 0.6f, 1, 1};
        }},
       {"lens widened", [&] { cam.fieldOfView += 15; }},
+      {"lens widened by a hair", [&] { cam.fieldOfView += 0.002f; }},
       {"screen resized", [&] { e.input().setScreen(256, 200); }},
   };
   for (const Step& step : steps) {
