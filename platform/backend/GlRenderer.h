@@ -31,6 +31,9 @@ class GlRenderer : public RenderBackend {
   // Water over scenery that reaches under it is drawn only around that scenery; this draws it
   // over the whole screen instead: slower, the same picture, what the other is checked against.
   void drawWaterOverSceneryEverywhere(bool everywhere);
+  // The sky of a perspective camera is copied from a picture kept while the camera's tilt holds;
+  // off, it is shaded every frame: what the copy is checked against.
+  void copySky(bool copy);
 
  private:
   struct State;
