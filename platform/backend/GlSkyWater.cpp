@@ -45,8 +45,6 @@ void skyPass(const Program& p, const Material& skyMat, GLuint texture, GLuint va
   glDisable(GL_SCISSOR_TEST);
 }
 
-bool sameColor(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
 }  // namespace
 
 void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const Mat4& view,
@@ -75,6 +73,7 @@ bool GlRenderer::State::skyFromCache(const Material& skyMat, const Camera& cam, 
 #ifdef __EMSCRIPTEN__
   // A browser's screen is often multisampled, which a copy cannot reach, and its GPU shades the
   // sky for next to nothing.
+  (void)skyMat, (void)cam, (void)view, (void)proj, (void)rows;
   return false;
 #else
   if (!cacheSky || cam.orthographic || !skyMat.texture.empty()) return false;
@@ -124,6 +123,9 @@ bool GlRenderer::State::skyFromCache(const Material& skyMat, const Camera& cam, 
   float span = std::max({1.0f / 255, std::abs(top.r - bottom.r), std::abs(top.g - bottom.g),
                          std::abs(top.b - bottom.b)});
   const float step = 0.5f / 255 / (1.5f / 0.53f * span) / (4.8f + 2.0f);
+  auto sameColor = [](const Color& a, const Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+  };
   bool same = sameColor(c.top, top) && sameColor(c.bottom, bottom);
   for (int i = 0; i < 4 && same; ++i) {
     for (int j = 0; j < 4 && same; ++j) {
