@@ -38,6 +38,9 @@ class GlRenderer : public RenderBackend {
   // Groups of water cells the last draw() kept the glints for: those that may reach the screen
   // and may show a glint there.
   int glintingWaterGroups() const;
+  // The sky of a perspective camera is copied from a picture kept while the camera's tilt holds;
+  // off, it is shaded every frame: what the copy is checked against.
+  void copySky(bool copy);
 
  private:
   struct State;

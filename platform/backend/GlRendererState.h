@@ -40,7 +40,7 @@ struct Program {
   GLint ambient = -1, dirDir = -1, dirColor = -1;
   GLint pointPos = -1, pointColor = -1, pointInvRange = -1;
   GLint cameraPos = -1, fog = -1, fogColor = -1;
-  GLint invViewProj = -1, ortho = -1, top = -1, bottom = -1;
+  GLint invViewProj = -1, ortho = -1, top = -1, bottom = -1, flip = -1;
   GLint behindTop = -1, behindBottom = -1;
   GLint pixelSize = -1, morph = -1, viewDir = -1;
   uint64_t frame = 0;  // the frame whose shared uniforms it holds
@@ -59,7 +59,7 @@ struct Program {
     pointInvRange = at("uPointInvRange");
     cameraPos = at("uCameraPos"), fog = at("uFog"), fogColor = at("uFogColor");
     invViewProj = at("uInvViewProj"), ortho = at("uOrtho"), top = at("uTop");
-    bottom = at("uBottom");
+    bottom = at("uBottom"), flip = at("uFlip");
     behindTop = at("uBehindTop"), behindBottom = at("uBehindBottom");
     pixelSize = at("uPixelSize"), morph = at("uMorph"), viewDir = at("uViewDir");
     glUseProgram(id);
@@ -195,6 +195,22 @@ struct GlRenderer::State {
   // has been drawn.
   void drawSky(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj,
                const int rows[2], bool behindScene);
+  // The sky of a perspective camera depends only on how far up each view ray points, not on
+  // where the camera stands or which way it turns: drawn once into a picture of the screen, it is
+  // copied from there while the camera keeps its tilt and lens. False where it cannot be (a
+  // textured sky, an orthographic camera, a multisampled target); then nothing was drawn.
+  bool skyFromCache(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj,
+                    const int rows[2]);
+  struct SkyCache {
+    GLuint framebuffer = 0, texture = 0;
+    int width = 0, height = 0;
+    int rows[2] = {0, 0};  // the rows it holds, bottom up; none while equal
+    glm::mat3 turn{0};     // the camera's turn it was drawn for, its heading taken out
+    Mat4 proj{0};
+    Color top, bottom;
+  } skyCache;
+  bool cacheSky = true;
+  int sampleBuffers = -1;  // of the target, read once
   void buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos);
   // `clips`, when given, are screen rectangles (x0, y0, x1, y1 in pixels) the draws are kept to:
   // of a grid mesh only the cells that can reach into each are drawn, once a rectangle, scissored

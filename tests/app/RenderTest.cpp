@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -1523,6 +1524,56 @@ TEST_F(RenderTest, SkyIsNotDrawnWhereWaterCoversTheScreen) {
       calls[sky] = renderer->drawCalls();
     }
     EXPECT_EQ(calls[1] - calls[0], c.skyShows ? 1 : 0) << c.what;
+  }
+}
+
+// The sky copied from the picture kept of it looks as the sky shaded afresh, frame after frame,
+// as the camera turns, tilts, widens its lens, the sky changes colour and the screen its size.
+TEST_F(RenderTest, CopiedSkyLooksAsShadedEveryFrame) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  Camera& cam = addCamera(e, Vec3(0, 6, -20), Vec3(0, 2, 10));
+  auto sky = material({1, 1, 1, 1}, "skybox");  // about the steepest gradient there is
+  sky->colorBottom = Color{0.05f, 0, 0.3f, 1};  // not what an unwritten picture holds
+  e.renderSettings().skybox = sky;
+  addMesh(e, "Water", Mesh::Shape::Plane, material({0.1f, 0.45f, 0.7f, 1}, "water"), Vec3(0),
+          Vec3(8, 1, 8));
+  auto look = [&](Vec3 eye, Vec3 at) {
+    cam.transform().setPosition(eye);
+    cam.transform().lookAt(at);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"first view", [] {}},
+      {"the same view again", [] {}},
+      {"turned about the vertical", [&] { look(Vec3(12, 6, -16), Vec3(-4, 2, 10)); }},
+      {"moved along", [&] { look(Vec3(10, 6, -5), Vec3(-6, 2, 21)); }},
+      {"tilted up", [&] { look(Vec3(10, 6, -5), Vec3(-6, 9, 21)); }},
+      {"tilted by a hair", [&] { look(Vec3(10, 6, -5), Vec3(-6, 9.0003f, 21)); }},
+      {"raised, the same tilt: more sky open", [&] { look(Vec3(10, 16, -5), Vec3(-6, 19, 21)); }},
+      {"lowered again", [&] { look(Vec3(10, 6, -5), Vec3(-6, 9, 21)); }},
+      {"rolled",
+       [&] { cam.transform().setEulerAngles(cam.transform().eulerAngles() + Vec3(0, 0, 12)); }},
+      {"sky colours changed",
+       [&] {
+         sky->color = Color{0.2f, 0.6f, 1, 1};
+       }},
+      {"lens widened", [&] { cam.fieldOfView += 15; }},
+      {"lens widened by a hair", [&] { cam.fieldOfView += 0.002f; }},
+      {"screen resized", [&] { e.input().setScreen(256, 200); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    renderer->copySky(true);
+    gl::Picture copied = drawn(e);
+    renderer->copySky(false);
+    gl::Picture shaded = drawn(e);
+    gl::PictureDiff d = gl::comparePictures(copied, shaded, 1);
+    ASSERT_TRUE(d.sameSize) << step.what;
+    EXPECT_EQ(d.shareOff, 0) << step.what << ": the copied sky is off by more than a level";
   }
 }
 
