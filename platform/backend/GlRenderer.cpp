@@ -73,6 +73,10 @@ void GlRenderer::drawWaterOverSceneryEverywhere(bool everywhere) {
   m_state->underWaterEverywhere = everywhere;
 }
 
+void GlRenderer::drawWaterByTheWholeProgram(bool whole) { m_state->waterWhole = whole; }
+
+int GlRenderer::glintingWaterGroups() const { return m_state->glintingGroups; }
+
 void GlRenderer::State::collect(Engine& engine) {
   renderers.clear();
   lights.clear();

@@ -31,6 +31,13 @@ class GlRenderer : public RenderBackend {
   // Water over scenery that reaches under it is drawn only around that scenery; this draws it
   // over the whole screen instead: slower, the same picture, what the other is checked against.
   void drawWaterOverSceneryEverywhere(bool everywhere);
+  // Water is drawn in groups of cells, each by the program its kind needs (without the sun's
+  // glints where they cannot show); this draws every group by the whole program instead: slower,
+  // the same picture, what the other is checked against.
+  void drawWaterByTheWholeProgram(bool whole);
+  // Groups of water cells the last draw() kept the glints for: those that may reach the screen
+  // and may show a glint there.
+  int glintingWaterGroups() const;
   // The sky of a perspective camera is copied from a picture kept while the camera's tilt holds;
   // off, it is shaded every frame: what the copy is checked against.
   void copySky(bool copy);

@@ -4,6 +4,7 @@
 // the lights of the frame, the items it draws and the caches they come from.
 
 #include "platform/backend/Gl.h"
+#include "platform/backend/GlFrustum.h"
 #include "platform/backend/GlMeshes.h"
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/GlShaders.h"
@@ -111,12 +112,6 @@ struct BatchVertex {
   Vec3 normal;
   Vec2 uv;
   Color color;
-};
-
-// A convex polygon of a few corners, kept without allocating.
-struct ConvexPolygon {
-  std::array<Vec4, 16> at;
-  int size = 0;
 };
 
 struct ParticleVertex {
@@ -236,7 +231,9 @@ struct GlRenderer::State {
     std::array<float, 4> bounds;  // of its points in front of the camera
     bool behind;                  // a point lies behind the camera
     bool nearCut;                 // both points lie before the near plane
-    bool merged;  // the water's vertex program has slid it wholly onto the coarse grid
+    bool merged;    // the water's vertex program has slid it wholly onto the coarse grid
+    bool onScreen;  // both points lie inside the view volume
+    float coarse;   // how far the vertex program slides it towards the coarse grid: none at 0
     // Per light, the largest cosine between it and the view ray mirrored in flat water at the
     // corner's two heights; and the corner's distance from the camera along the water and below
     // it.
@@ -257,6 +254,8 @@ struct GlRenderer::State {
   // rasteriser about 75k instructions, and 512 measured best on the course frame.
   static constexpr int kUnderWaterBand = 4, kUnderWaterDrawPixels = 512;
   bool underWaterEverywhere = false;
+  bool waterWhole = false;  // every water group drawn by the whole program
+  int glintingGroups = 0;   // of the frame's water groups, those that may show glints
   std::vector<std::vector<std::array<int, 2>>> bandSpans;  // per band: x0, x1 of each outline
   std::vector<std::array<int, 2>> covered;
   // An opaque item reaching below the water's top, or one that may hide such.

@@ -1,4 +1,5 @@
 #include "platform/backend/Gl.h"
+#include "platform/backend/GlFrustum.h"
 #include "platform/backend/GlRendererState.h"
 #include "platform/core/Log.h"
 #include "platform/render/Rendering.h"
@@ -168,23 +169,6 @@ bool GlRenderer::State::skyFromCache(const Material& skyMat, const Camera& cam, 
 namespace {
 
 using Polygon = gl::ConvexPolygon;
-
-// The part of `poly` where dot(plane, p) >= 0. Rounding that would leave more corners than fit
-// keeps the whole polygon: more, never less.
-Polygon cut(const Polygon& poly, const Vec4& plane) {
-  Polygon out;
-  for (int i = 0; i < poly.size; ++i) {
-    const Vec4& a = poly.at[static_cast<size_t>(i)];
-    const Vec4& b = poly.at[static_cast<size_t>((i + 1) % poly.size)];
-    float da = glm::dot(plane, a), db = glm::dot(plane, b);
-    int adds = (da >= 0 ? 1 : 0) + ((da >= 0) != (db >= 0) ? 1 : 0);
-    if (out.size + adds > static_cast<int>(out.at.size())) return poly;
-    if (da >= 0) out.at[static_cast<size_t>(out.size++)] = a;
-    if ((da >= 0) != (db >= 0))
-      out.at[static_cast<size_t>(out.size++)] = a + (b - a) * (da / (da - db));
-  }
-  return out;
-}
 
 // The corners of face `face` (along axis face / 2, on its high side when face is odd) of a box
 // given by its eight corners (bits 0, 1, 2 set for the high side along x, y, z), in order around
