@@ -1,4 +1,5 @@
 #include "platform/backend/Gl.h"
+#include "platform/backend/GlFrustum.h"
 #include "platform/backend/GlRendererState.h"
 #include "platform/core/Log.h"
 #include "platform/engine/Engine.h"
@@ -159,6 +160,7 @@ using gl::Program;
 
 void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos) {
   gridsUsed = 0;
+  glintingGroups = 0;
   opaque.clear();
   water.clear();
   blended.clear();
@@ -528,6 +530,10 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
     return limit < 1 ? std::min(limit, 0.0f) : limit;  // no wider than a half-space
   };
   const float budget = 0.25f / 255.0f / static_cast<float>(std::max(frameLights.dirs, 1));
+  // A pixel wider all round than the screen: rounding must never cut off what its edge shows.
+  const gl::Frustum frustum =
+      gl::frustumOf(viewProj, Vec2(2.0f / static_cast<float>(std::max(width, 1)),
+                                   2.0f / static_cast<float>(std::max(height, 1))));
   for (int l = 0; l < frameLights.dirs; ++l) {
     Vec3 d = math::normalizedOrZero(frameLights.dirDir[l]);
     mirrored[l] = Vec3(-d.x, d.y, -d.z);
@@ -549,7 +555,7 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
       Vec3 local = gl::planePoint(gl::planeUv(i, j, n));
       Vec4 c = toClip * Vec4(local, 1);
       Corner& k = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
-      k = Corner{kNone, false, true, false, {}, 0, 0};
+      k = Corner{kNone, false, true, false, true, 0, {}, 0, 0};
       Vec3 world(it.model * Vec4(local, 1));
       Vec3 toCamera = cameraPos - world;
       for (int l = 0; l < frameLights.dirs; ++l) {
@@ -558,10 +564,11 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
       }
       k.across = glm::length(Vec2(toCamera.x, toCamera.z));
       k.below = std::abs(toCamera.y) + gl::kWaterWaveReach;
-      k.merged =
-          gl::waterFootprint(toCamera, frameLights.pixelSize) * it.morph.z + it.morph.w >= 1.02f;
+      k.coarse = gl::waterFootprint(toCamera, frameLights.pixelSize) * it.morph.z + it.morph.w;
+      k.merged = k.coarse >= 1.02f;
       for (const Vec4& p : {c - up, c + up}) {
         k.nearCut = k.nearCut && p.z < -p.w;
+        k.onScreen = k.onScreen && std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)}) <= p.w;
         if (p.w <= 1e-4f) {
           k.behind = true;
           continue;
@@ -572,6 +579,50 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
       }
     }
   }
+  // A pixel's share of the fine ripples is interpolated between the corners of its triangle,
+  // each the vertex program's at that corner: where no corner of a group slides, its cells, and
+  // then pieces of a cell, may each prove calm though the group as a whole does not.
+  auto mostRipples = [&](int i, int j) {
+    const Corner& c = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
+    // The least footprint at any height the waves take the corner to.
+    float lowest = std::max(c.below - 2 * gl::kWaterWaveReach, 0.0f);
+    float grazingInv2 =
+        std::min(1 + c.across * c.across / std::max(c.below * c.below, 1e-12f), 1e6f);
+    float footprint = (std::sqrt(c.across * c.across + lowest * lowest) * frameLights.pixelSize.x +
+                       frameLights.pixelSize.y) *
+                      std::sqrt(1 + grazingInv2);
+    return gl::waterRipples(footprint * 0.999f);
+  };
+  auto calmPieces = [&](int gi, int gj, int l) {
+    for (int cell = 0; cell < 4; ++cell) {
+      int i = 2 * gi + (cell >> 1), j = 2 * gj + (cell & 1);
+      float r00 = mostRipples(i, j), r10 = mostRipples(i + 1, j), r01 = mostRipples(i, j + 1),
+            r11 = mostRipples(i + 1, j + 1);
+      Vec3 at = corner(i, j), du = corner(i + 1, j) - at, dv = corner(i, j + 1) - at;
+      // The cell's two triangles meet on its diagonal from (i, j) to (i + 1, j + 1); a piece
+      // halved from the cell lies in one or is cut in two along it, so its corners hold the most.
+      auto ripplesAt = [&](float u, float v) {
+        return u >= v ? r00 + u * (r10 - r00) + v * (r11 - r10)
+                      : r00 + v * (r01 - r00) + u * (r11 - r01);
+      };
+      auto calm = [&](auto& self, float u, float v, float size, int halvings) -> bool {
+        float most = std::max({ripplesAt(u, v), ripplesAt(u + size, v), ripplesAt(u, v + size),
+                               ripplesAt(u + size, v + size)});
+        if (gl::largestCosine(cameraPos, at + du * u + dv * v - waves,
+                              {du * size, dv * size, 2.0f * waves}, mirrored[l],
+                              frustum) <= gl::waterCalmCosine(reach[l], most))
+          return true;
+        if (halvings == 0) return false;
+        float half = size / 2;
+        return self(self, u, v, half, halvings - 1) &&
+               self(self, u + half, v, half, halvings - 1) &&
+               self(self, u, v + half, half, halvings - 1) &&
+               self(self, u + half, v + half, half, halvings - 1);
+      };
+      if (!calm(calm, 0, 0, 1, 2)) return false;
+    }
+    return true;
+  };
   std::vector<std::array<float, 4>>& out = cellBounds[static_cast<size_t>(it.grid)];
   std::vector<uint8_t>& coarse = groupCoarse[static_cast<size_t>(it.grid)];
   std::vector<uint8_t>& kind = groupKind[static_cast<size_t>(it.grid)];
@@ -581,7 +632,7 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
   for (int gi = 0; gi < groups; ++gi) {
     for (int gj = 0; gj < groups; ++gj) {
       std::array<float, 4> b = kNone;
-      bool behind = false, nearCut = true, merged = true;
+      bool behind = false, nearCut = true, merged = true, onScreen = true, fine = true;
       std::array<float, gl::kMaxLights> nearest;
       nearest.fill(-1);
       float across = kInf, below = 0;
@@ -592,6 +643,8 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
           behind = behind || c.behind;
           nearCut = nearCut && c.nearCut;
           merged = merged && c.merged;
+          onScreen = onScreen && c.onScreen;
+          fine = fine && c.coarse <= -0.02f;
           for (int l = 0; l < frameLights.dirs; ++l)
             nearest[l] = std::max(nearest[l], c.mirrored[l]);
           across = std::min(across, c.across);
@@ -606,18 +659,27 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
       float footprint =
           (d * frameLights.pixelSize.x + frameLights.pixelSize.y) * std::sqrt(1 + grazingInv2);
       float ripples = gl::waterRipples(footprint);
+      // Cut away by the near plane, or wholly in front of the camera and beside the screen, it
+      // is never drawn.
+      bool unseen = nearCut || (!behind && (b[0] > static_cast<float>(width) || b[2] < 0 ||
+                                            b[1] > static_cast<float>(height) || b[3] < 0));
       bool still = true;
-      for (int l = 0; l < frameLights.dirs && still; ++l) {
+      for (int l = 0; l < frameLights.dirs && still && !unseen; ++l) {
         float limit = ripples > 0 ? calmBelow(reach[l], ripples) : flat[l];
         if (nearest[l] <= limit) continue;
-        // The calm rays make no convex cone: every ray to the group is then measured.
+        // The calm rays make no convex cone: every ray to the group is then measured, of a group
+        // reaching off screen only those to its part on screen.
         float wide = ripples > 0 ? gl::waterCalmCosine(reach[l], ripples) : flatWide[l];
-        still =
-            nearest[l] <= wide &&
-            gl::largestCosine(cameraPos, corner(2 * gi, 2 * gj) - waves,
-                              {corner(2 * gi + 2, 2 * gj) - corner(2 * gi, 2 * gj),
-                               corner(2 * gi, 2 * gj + 2) - corner(2 * gi, 2 * gj), 2.0f * waves},
-                              mirrored[l]) <= wide;
+        Vec3 at = corner(2 * gi, 2 * gj);
+        std::array<Vec3, 3> edges{corner(2 * gi + 2, 2 * gj) - at, corner(2 * gi, 2 * gj + 2) - at,
+                                  2.0f * waves};
+        if (onScreen) {
+          still = nearest[l] <= wide &&
+                  gl::largestCosine(cameraPos, at - waves, edges, mirrored[l]) <= wide;
+        } else {
+          still = gl::largestCosine(cameraPos, at - waves, edges, mirrored[l], frustum) <= wide;
+        }
+        if (!still && fine) still = calmPieces(gi, gj, l);
       }
       size_t g = static_cast<size_t>(gi * groups + gj);
       if (behind && !nearCut) {
@@ -656,6 +718,7 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
       // The ripples fade out at a footprint of a tenth: a margin for rounding in the program.
       bool faded = gl::waterRipples(footprint * 0.999f) <= 0;
       kind[g] = static_cast<uint8_t>((still ? 1 : 0) | (faded ? 2 : 0));
+      if (!still) ++glintingGroups;
     }
   }
 }
@@ -712,7 +775,7 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
     bool someCells = !clips.empty() && it.grid >= 0;
     // Each kind of a grid's groups is drawn by the program for it, built once a frame needs it;
     // should it not build, the whole program draws them.
-    bool kinds = byKind && someCells && it.water;
+    bool kinds = byKind && !waterWhole && someCells && it.water;
     for (int kind = 0; kind < (kinds ? 4 : 1); ++kind) {
       Program* chosen = &whole;
       bool set = false;  // the item's own state, once for all its clips

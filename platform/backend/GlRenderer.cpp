@@ -56,6 +56,8 @@ GlRenderer::~GlRenderer() {
     if (p->id) glDeleteProgram(p->id);
   }
   glDeleteVertexArrays(1, &s.emptyVao);
+  if (s.skyCache.framebuffer) glDeleteFramebuffers(1, &s.skyCache.framebuffer);
+  if (s.skyCache.texture) glDeleteTextures(1, &s.skyCache.texture);
   glDeleteVertexArrays(1, &s.particleVao);
   glDeleteBuffers(1, &s.particleVbo);
   if (s.lastFrame) glDeleteSync(s.lastFrame);
@@ -66,9 +68,15 @@ GlRenderer::~GlRenderer() {
 
 int GlRenderer::drawCalls() const { return m_state->drawCalls; }
 
+void GlRenderer::copySky(bool copy) { m_state->cacheSky = copy; }
+
 void GlRenderer::drawWaterOverSceneryEverywhere(bool everywhere) {
   m_state->underWaterEverywhere = everywhere;
 }
+
+void GlRenderer::drawWaterByTheWholeProgram(bool whole) { m_state->waterWhole = whole; }
+
+int GlRenderer::glintingWaterGroups() const { return m_state->glintingGroups; }
 
 void GlRenderer::State::collect(Engine& engine) {
   renderers.clear();
@@ -272,8 +280,10 @@ void GlRenderer::draw(Engine& engine) {
     glClear(skyBand ? kDepthStencil : GL_COLOR_BUFFER_BIT | kDepthStencil);
     int skyRows[2] = {0, h};
     bool skyShows = skyBand && s.skyRows(viewProj, skyRows);
-    bool skyFirst = skyShows && s.mostlyOpen(viewProj, skyRows);
-    if (skyFirst) s.drawSky(*rs.skybox, *cam, view, proj, skyRows, false);
+    // A copied sky costs next to nothing, so it always goes first.
+    bool skyCopied = skyShows && s.skyFromCache(*rs.skybox, *cam, view, proj, skyRows);
+    bool skyFirst = skyCopied || (skyShows && s.mostlyOpen(viewProj, skyRows));
+    if (skyFirst && !skyCopied) s.drawSky(*rs.skybox, *cam, view, proj, skyRows, false);
     if (split) {
       glEnable(GL_STENCIL_TEST);
       glStencilMask(0xFF);

@@ -34,6 +34,16 @@ class GlRenderer : public RenderBackend {
   // Off: spheres and cylinders drawn one by one, the plain way their instanced draws are held
   // to. For tests.
   static void setInstancing(bool on) { s_instancing = on; }
+  // Water is drawn in groups of cells, each by the program its kind needs (without the sun's
+  // glints where they cannot show); this draws every group by the whole program instead: slower,
+  // the same picture, what the other is checked against.
+  void drawWaterByTheWholeProgram(bool whole);
+  // Groups of water cells the last draw() kept the glints for: those that may reach the screen
+  // and may show a glint there.
+  int glintingWaterGroups() const;
+  // The sky of a perspective camera is copied from a picture kept while the camera's tilt holds;
+  // off, it is shaded every frame: what the copy is checked against.
+  void copySky(bool copy);
 
  private:
   static inline bool s_instancing = true;

@@ -4,6 +4,7 @@
 // the lights of the frame, the items it draws and the caches they come from.
 
 #include "platform/backend/Gl.h"
+#include "platform/backend/GlFrustum.h"
 #include "platform/backend/GlMeshes.h"
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/GlShaders.h"
@@ -39,7 +40,7 @@ struct Program {
   GLint ambient = -1, dirDir = -1, dirColor = -1;
   GLint pointPos = -1, pointColor = -1, pointInvRange = -1;
   GLint cameraPos = -1, fog = -1, fogColor = -1;
-  GLint invViewProj = -1, ortho = -1, top = -1, bottom = -1;
+  GLint invViewProj = -1, ortho = -1, top = -1, bottom = -1, flip = -1;
   GLint behindTop = -1, behindBottom = -1;
   GLint pixelSize = -1, morph = -1, viewDir = -1;
   uint64_t frame = 0;  // the frame whose shared uniforms it holds
@@ -58,7 +59,7 @@ struct Program {
     pointInvRange = at("uPointInvRange");
     cameraPos = at("uCameraPos"), fog = at("uFog"), fogColor = at("uFogColor");
     invViewProj = at("uInvViewProj"), ortho = at("uOrtho"), top = at("uTop");
-    bottom = at("uBottom");
+    bottom = at("uBottom"), flip = at("uFlip");
     behindTop = at("uBehindTop"), behindBottom = at("uBehindBottom");
     pixelSize = at("uPixelSize"), morph = at("uMorph"), viewDir = at("uViewDir");
     glUseProgram(id);
@@ -127,12 +128,6 @@ struct RoundInstance {
   glm::mat3 normalMat;
   Color color;
   float shininess, highlight;
-};
-
-// A convex polygon of a few corners, kept without allocating.
-struct ConvexPolygon {
-  std::array<Vec4, 16> at;
-  int size = 0;
 };
 
 struct ParticleVertex {
@@ -222,6 +217,22 @@ struct GlRenderer::State {
   // has been drawn.
   void drawSky(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj,
                const int rows[2], bool behindScene);
+  // The sky of a perspective camera depends only on how far up each view ray points, not on
+  // where the camera stands or which way it turns: drawn once into a picture of the screen, it is
+  // copied from there while the camera keeps its tilt and lens. False where it cannot be (a
+  // textured sky, an orthographic camera, a multisampled target); then nothing was drawn.
+  bool skyFromCache(const Material& sky, const Camera& cam, const Mat4& view, const Mat4& proj,
+                    const int rows[2]);
+  struct SkyCache {
+    GLuint framebuffer = 0, texture = 0;
+    int width = 0, height = 0;
+    int rows[2] = {0, 0};  // the rows it holds, bottom up; none while equal
+    glm::mat3 turn{0};     // the camera's turn it was drawn for, its heading taken out
+    Mat4 proj{0};
+    Color top, bottom;
+  } skyCache;
+  bool cacheSky = true;
+  int sampleBuffers = -1;  // of the target, read once
   void buildItems(Engine& engine, const Mat4& viewProj, Vec3 cameraPos);
   // `clips`, when given, are screen rectangles (x0, y0, x1, y1 in pixels) the draws are kept to:
   // of a grid mesh only the cells that can reach into each are drawn, once a rectangle, scissored
@@ -242,7 +253,9 @@ struct GlRenderer::State {
     std::array<float, 4> bounds;  // of its points in front of the camera
     bool behind;                  // a point lies behind the camera
     bool nearCut;                 // both points lie before the near plane
-    bool merged;  // the water's vertex program has slid it wholly onto the coarse grid
+    bool merged;    // the water's vertex program has slid it wholly onto the coarse grid
+    bool onScreen;  // both points lie inside the view volume
+    float coarse;   // how far the vertex program slides it towards the coarse grid: none at 0
     // Per light, the largest cosine between it and the view ray mirrored in flat water at the
     // corner's two heights; and the corner's distance from the camera along the water and below
     // it.
@@ -263,6 +276,8 @@ struct GlRenderer::State {
   // rasteriser about 75k instructions, and 512 measured best on the course frame.
   static constexpr int kUnderWaterBand = 4, kUnderWaterDrawPixels = 512;
   bool underWaterEverywhere = false;
+  bool waterWhole = false;  // every water group drawn by the whole program
+  int glintingGroups = 0;   // of the frame's water groups, those that may show glints
   std::vector<std::vector<std::array<int, 2>>> bandSpans;  // per band: x0, x1 of each outline
   std::vector<std::array<int, 2>> covered;
   // An opaque item reaching below the water's top, or one that may hide such.

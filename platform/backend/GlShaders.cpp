@@ -534,9 +534,11 @@ std::string glintsGlsl(int dirs) {
 }
 
 // A full-screen triangle, drawn before the scene over the rows water leaves open or at the far
-// plane behind it. The view ray is linear across the screen, so the vertices carry it.
+// plane behind it. The view ray is linear across the screen, so the vertices carry it. uFlip 1
+// draws it upside down, rays unchanged, for a copy that turns it back.
 const char* kSkyVertex = R"(#version 330 core
 uniform mat4 uInvViewProj;
+uniform float uFlip;
 out vec2 vNdc;
 out vec3 vRay;
 void main() {
@@ -545,7 +547,7 @@ void main() {
   vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
   vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
   vRay = b.xyz / b.w - a.xyz / a.w;
-  gl_Position = vec4(p, 1.0, 1.0);
+  gl_Position = vec4(p.x, uFlip > 0.5 ? -p.y : p.y, 1.0, 1.0);
 }
 )";
 

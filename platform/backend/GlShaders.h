@@ -107,6 +107,31 @@ inline float waterCalmCosine(float reach, float ripples = 0.015f) {
   float angle = reach + 2 * waterNormalLean(ripples) + 0.02f;  // and a margin for rounding
   return angle >= 3.14159f ? -2.0f : std::cos(angle);
 }
+// Narrows [enter, leave] to where q + t r lies inside the unit cube; empty (enter > leave) where
+// it never does.
+inline void insideUnitCube(Vec3 q, Vec3 r, float& enter, float& leave) {
+  for (int k = 0; k < 3; ++k) {
+    if (std::abs(r[k]) < 1e-12f) {
+      if (q[k] < 0 || q[k] > 1) leave = -std::numeric_limits<float>::infinity();
+      continue;
+    }
+    float a = -q[k] / r[k], b = (1 - q[k]) / r[k];
+    enter = std::max(enter, std::min(a, b));
+    leave = std::min(leave, std::max(a, b));
+  }
+}
+// The largest cosine between `along` and the directions inside the shorter arc between unit
+// vectors `a` and `b`, not at its ends; -1 where the largest is at an end.
+inline float arcCosine(Vec3 a, Vec3 b, Vec3 along) {
+  Vec3 n = glm::cross(a, b);
+  float nn = glm::dot(n, n);
+  if (nn < 1e-12f) return -1;
+  Vec3 p = along - n * (glm::dot(along, n) / nn);  // along, in the arc's plane
+  float pp = glm::length(p);
+  if (pp < 1e-6f) return -1;
+  p /= pp;
+  return glm::dot(glm::cross(a, p), n) >= 0 && glm::dot(glm::cross(p, b), n) >= 0 ? pp : -1;
+}
 // The largest cosine between `along` (a unit vector) and the way from a point of the
 // parallelepiped at `corner` with edges `edges` to `from`: 1 where the ray from `from` against
 // `along` meets it; otherwise the largest on the edges of the spherical polygon its directions
@@ -115,17 +140,8 @@ inline float largestCosine(Vec3 from, Vec3 corner, const std::array<Vec3, 3>& ed
   glm::mat3 m(edges[0], edges[1], edges[2]);
   if (std::abs(glm::determinant(m)) < 1e-12f) return 1;
   glm::mat3 inv = glm::inverse(m);
-  Vec3 q = inv * (from - corner), r = inv * -along;
   float enter = 0, leave = std::numeric_limits<float>::infinity();
-  for (int k = 0; k < 3; ++k) {
-    if (std::abs(r[k]) < 1e-12f) {
-      if (q[k] < 0 || q[k] > 1) leave = -1;
-      continue;
-    }
-    float a = -q[k] / r[k], b = (1 - q[k]) / r[k];
-    enter = std::max(enter, std::min(a, b));
-    leave = std::min(leave, std::max(a, b));
-  }
+  insideUnitCube(inv * (from - corner), inv * -along, enter, leave);
   if (enter <= leave) return 1;
   std::array<Vec3, 8> ways;
   for (int k = 0; k < 8; ++k) {
@@ -136,17 +152,7 @@ inline float largestCosine(Vec3 from, Vec3 corner, const std::array<Vec3, 3>& ed
   float most = -1;
   for (int i = 0; i < 8; ++i) {
     most = std::max(most, glm::dot(ways[i], along));
-    for (int j = i + 1; j < 8; ++j) {
-      Vec3 n = glm::cross(ways[i], ways[j]);
-      float nn = glm::dot(n, n);
-      if (nn < 1e-12f) continue;
-      Vec3 p = along - n * (glm::dot(along, n) / nn);  // along, in the arc's plane
-      float pp = glm::length(p);
-      if (pp < 1e-6f) continue;
-      p /= pp;
-      if (glm::dot(glm::cross(ways[i], p), n) >= 0 && glm::dot(glm::cross(p, ways[j]), n) >= 0)
-        most = std::max(most, pp);
-    }
+    for (int j = i + 1; j < 8; ++j) most = std::max(most, arcCosine(ways[i], ways[j], along));
   }
   return most;
 }

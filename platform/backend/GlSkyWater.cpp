@@ -1,5 +1,7 @@
 #include "platform/backend/Gl.h"
+#include "platform/backend/GlFrustum.h"
 #include "platform/backend/GlRendererState.h"
+#include "platform/core/Log.h"
 #include "platform/render/Rendering.h"
 
 #include <glm/gtc/type_ptr.hpp>
@@ -8,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 // The sky, and how much of the screen the water leaves to it and shows through.
@@ -23,13 +26,32 @@ Program& GlRenderer::State::skyProgram(const Material& skyMat, const Camera& cam
                 [&] { return gl::skyboxShader(textured, ortho); });
 }
 
+namespace {
+
+// The sky over rows[0] to rows[1] (bottom up) of the bound target, each pixel shaded along the
+// ray `inv` takes its place to.
+void skyPass(const Program& p, const Material& skyMat, GLuint texture, GLuint vao, int width,
+             const Mat4& inv, const int rows[2], bool flip) {
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, rows[0], width, rows[1] - rows[0]);
+  glUseProgram(p.id);
+  glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+  glUniform4f(p.top, skyMat.color.r, skyMat.color.g, skyMat.color.b, 1);
+  glUniform4f(p.bottom, skyMat.colorBottom.r, skyMat.colorBottom.g, skyMat.colorBottom.b, 1);
+  glUniform1f(p.flip, flip ? 1.0f : 0.0f);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glBindVertexArray(vao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+}  // namespace
+
 void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const Mat4& view,
                                 const Mat4& proj, const int rows[2], bool behindScene) {
   Program& p = skyProgram(skyMat, cam);
   if (!p.id) return;
-  // Rotation only: the sky is infinitely far away.
-  Mat4 rotView = Mat4(glm::mat3(view));
-  Mat4 inv = glm::inverse(proj * rotView);
   if (behindScene) {
     // At the far plane behind everything drawn so far: covered pixels fail the depth test.
     glEnable(GL_DEPTH_TEST);
@@ -38,43 +60,115 @@ void GlRenderer::State::drawSky(const Material& skyMat, const Camera& cam, const
   } else {
     glDisable(GL_DEPTH_TEST);  // drawn first: what comes after simply covers it
   }
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(0, rows[0], width, rows[1] - rows[0]);
-  glUseProgram(p.id);
-  glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
-  glUniform4f(p.top, skyMat.color.r, skyMat.color.g, skyMat.color.b, 1);
-  glUniform4f(p.bottom, skyMat.colorBottom.r, skyMat.colorBottom.g, skyMat.colorBottom.b, 1);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, textures.get(skyMat.texture).id);
-  glBindVertexArray(emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  // Rotation only: the sky is infinitely far away.
+  Mat4 inv = glm::inverse(proj * Mat4(glm::mat3(view)));
+  skyPass(p, skyMat, textures.get(skyMat.texture).id, emptyVao, width, inv, rows, false);
   ++drawCalls;
-  glDisable(GL_SCISSOR_TEST);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
 }
 
+bool GlRenderer::State::skyFromCache(const Material& skyMat, const Camera& cam, const Mat4& view,
+                                     const Mat4& proj, const int rows[2]) {
+#ifdef __EMSCRIPTEN__
+  // A browser's screen is often multisampled, which a copy cannot reach, and its GPU shades the
+  // sky for next to nothing.
+  (void)skyMat, (void)cam, (void)view, (void)proj, (void)rows;
+  return false;
+#else
+  if (!cacheSky || cam.orthographic || !skyMat.texture.empty()) return false;
+  if (sampleBuffers < 0) glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+  if (sampleBuffers != 0) return false;
+  Program& p = skyProgram(skyMat, cam);
+  if (!p.id) return false;
+  SkyCache& c = skyCache;
+  GLint drawTarget = 0, readTarget = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawTarget);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readTarget);
+  if (!c.framebuffer || c.width != width || c.height != height) {
+    if (!c.texture) glGenTextures(1, &c.texture);
+    glBindTexture(GL_TEXTURE_2D, c.texture);
+    // Laid out as the software rasteriser keeps a window (blue first), so the copy is a plain
+    // copy of memory there and not a shaded pass.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    if (!c.framebuffer) glGenFramebuffers(1, &c.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, c.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c.texture, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawTarget));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readTarget));
+    if (!complete) {
+      Log::warning("render: sky copy: a " + std::to_string(width) + "x" + std::to_string(height) +
+                   " picture cannot be drawn into; the sky is shaded every frame");
+      cacheSky = false;
+      return false;
+    }
+    c.width = width, c.height = height;
+    c.rows[0] = c.rows[1] = 0;
+  }
+  // The heading turns every ray about the vertical, which keeps how far up it points: taken out,
+  // what is left changes only as the camera tilts or rolls.
+  glm::mat3 turn(view);
+  Vec3 ahead(turn[0][2], turn[1][2], turn[2][2]);
+  float heading = std::atan2(ahead.x, ahead.z);
+  float cs = std::cos(heading), sn = std::sin(heading);
+  turn = turn * glm::mat3(Vec3(cs, 0, -sn), Vec3(0, 1, 0), Vec3(sn, 0, cs));
+  // The copy is kept while no pixel of it can be half a colour level from the sky this frame would
+  // shade. An element of the turn off by e moves a ray's height by at most 4.8e, the lens's
+  // scale off by a share e by 2e; the gradient climbs at most 1.5 / 0.53 of the colours' span per
+  // unit of height.
+  const Color &top = skyMat.color, &bottom = skyMat.colorBottom;
+  float span = std::max({1.0f / 255, std::abs(top.r - bottom.r), std::abs(top.g - bottom.g),
+                         std::abs(top.b - bottom.b)});
+  const float step = 0.5f / 255 / (1.5f / 0.53f * span) / (4.8f + 2.0f);
+  auto sameColor = [](const Color& a, const Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+  };
+  bool same = sameColor(c.top, top) && sameColor(c.bottom, bottom);
+  for (int i = 0; i < 4 && same; ++i) {
+    for (int j = 0; j < 4 && same; ++j) {
+      bool scale = (i == 0 && j == 0) || (i == 1 && j == 1);
+      same = scale ? std::abs(proj[i][j] - c.proj[i][j]) <= step * std::abs(proj[i][j])
+                   : proj[i][j] == c.proj[i][j];
+    }
+  }
+  for (int i = 0; i < 3 && same; ++i) {
+    for (int j = 0; j < 3 && same; ++j) same = std::abs(turn[i][j] - c.turn[i][j]) <= step;
+  }
+  if (!same) {
+    c.turn = turn;
+    c.proj = proj, c.top = skyMat.color, c.bottom = skyMat.colorBottom;
+    c.rows[0] = c.rows[1] = 0;
+  }
+  if (rows[0] < c.rows[0] || rows[1] > c.rows[1]) {
+    int band[2] = {rows[0], rows[1]};
+    if (c.rows[0] < c.rows[1])
+      band[0] = std::min(band[0], c.rows[0]), band[1] = std::max(band[1], c.rows[1]);
+    // Upside down: the copy back turns it over, which is what a window the rasteriser keeps top
+    // row first needs to be a plain copy.
+    int flipped[2] = {height - band[1], height - band[0]};
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.framebuffer);
+    glDisable(GL_DEPTH_TEST);
+    skyPass(p, skyMat, 0, emptyVao, width, glm::inverse(proj * Mat4(c.turn)), flipped, true);
+    glEnable(GL_DEPTH_TEST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawTarget));
+    c.rows[0] = band[0], c.rows[1] = band[1];
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, c.framebuffer);
+  glBlitFramebuffer(0, height - rows[0], width, height - rows[1], 0, rows[0], width, rows[1],
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readTarget));
+  ++drawCalls;
+  return true;
+#endif
+}
+
 namespace {
 
 using Polygon = gl::ConvexPolygon;
-
-// The part of `poly` where dot(plane, p) >= 0. Rounding that would leave more corners than fit
-// keeps the whole polygon: more, never less.
-Polygon cut(const Polygon& poly, const Vec4& plane) {
-  Polygon out;
-  for (int i = 0; i < poly.size; ++i) {
-    const Vec4& a = poly.at[static_cast<size_t>(i)];
-    const Vec4& b = poly.at[static_cast<size_t>((i + 1) % poly.size)];
-    float da = glm::dot(plane, a), db = glm::dot(plane, b);
-    int adds = (da >= 0 ? 1 : 0) + ((da >= 0) != (db >= 0) ? 1 : 0);
-    if (out.size + adds > static_cast<int>(out.at.size())) return poly;
-    if (da >= 0) out.at[static_cast<size_t>(out.size++)] = a;
-    if ((da >= 0) != (db >= 0))
-      out.at[static_cast<size_t>(out.size++)] = a + (b - a) * (da / (da - db));
-  }
-  return out;
-}
 
 // The corners of face `face` (along axis face / 2, on its high side when face is odd) of a box
 // given by its eight corners (bits 0, 1, 2 set for the high side along x, y, z), in order around

@@ -1,5 +1,6 @@
 // Draws small scenes through the GL backend on a hidden window and compares the pictures.
 // Set TIDERUN_UPDATE_REFERENCE=1 to rewrite the reference pictures (tools/make_reference.sh).
+#include "platform/backend/GlFrustum.h"
 #include "platform/backend/GlMeshes.h"
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/GlShaders.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Ui.h"
 
 #include <SDL2/SDL.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -1286,6 +1289,126 @@ TEST(WaterGlints, LargestCosineToABoxBoundsEveryPoint) {
   }
 }
 
+// Of a box reaching off screen only its part on screen counts: the bound over that part is never
+// below the largest over its points inside the view volume, and not far above it; where none of it
+// is inside there is nothing to bound.
+TEST(WaterGlints, LargestCosineOnScreenBoundsEveryPointOnScreen) {
+  struct View {
+    Vec3 eye, at;
+    bool ortho = false;
+    Mat4 viewProj() const {
+      Mat4 proj = ortho ? glm::orthoLH_NO(-4.0f, 4.0f, -3.0f, 3.0f, 0.3f, 1000.0f)
+                        : glm::perspectiveLH_NO(glm::radians(60.0f), 4.0f / 3, 0.3f, 1000.0f);
+      return proj * glm::lookAtLH(eye, at, Vec3(0, 1, 0));
+    }
+  };
+  struct Case {
+    const char* what;
+    View view;
+    Vec3 corner;
+    std::array<Vec3, 3> edges;
+    Vec3 along;
+  };
+  // Looking ahead and down over groups of ten by twelve units, one starting at the camera's feet.
+  const View ahead{{0, 5.5f, -11.5f}, {0, 1, 5}};
+  const std::array<Vec3, 3> group{Vec3(10, 0, 0), Vec3(0, 0, 12), Vec3(0, 0.42f, 0)};
+  const Vec3 feet(0, -0.21f, -9.6f);
+  const Vec3 sunMirror(-0.32f, 0.77f, 0.56f);  // a sun high behind the camera, to its right
+  const Case cases[] = {
+      {"cut by the bottom edge and the right side", ahead, feet, group, sunMirror},
+      {"reaching behind the camera",
+       {{3, 2, 1}, {3, 0, 12}},
+       {0, -0.21f, -4},
+       group,
+       {0.2f, 0.6f, -0.77f}},
+      {"a corner of the near plane inside it",
+       {{0.5f, 0.45f, 0.3f}, {0.6f, -1, 1}},
+       {0, -0.21f, 0},
+       {Vec3(1, 0, 0), Vec3(0, 0, 1.2f), Vec3(0, 0.42f, 0)},
+       {0.5f, 0.2f, 0.84f}},
+      {"cut by the top edge, skew",
+       {{-2, 1, -4}, {6, 0.5f, 20}},
+       {-20, -0.21f, 30},
+       {Vec3(12, 0, 3), Vec3(-2, 0, 9), Vec3(0, 0.42f, 0)},
+       {0.1f, 0.3f, -0.95f}},
+      {"the view ray meets its part on screen",
+       {{0, 4, -6}, {0, 0, 4}},
+       {-4, -0.21f, -3},
+       group,
+       {-1, 4, -8}},
+      {"the view ray meets only its part off screen", ahead, feet, group, {-3, 5.5f, -3.5f}},
+      {"wholly on screen", {{5, 8, -20}, {5, 0, 6}}, {0, -0.21f, 0}, group, sunMirror},
+      {"wholly beside the screen", ahead, {40, -0.21f, -9.6f}, group, sunMirror},
+      {"an orthographic view, the best on an edge of the view volume",
+       {{2.93f, 2.61f, 1.47f}, {3.76f, 1.37f, 2.85f}, true},
+       {1.28f, -0.21f, -3.14f},
+       {Vec3(2.49f, 0, 0), Vec3(0, 0, 2.75f), Vec3(0, 0.42f, 0)},
+       {0.093f, 0.457f, 0.885f}},
+      {"an orthographic view cut across",
+       {{4, 6, -8}, {4, 0, 4}, true},
+       {-2, -0.21f, -6},
+       group,
+       {-0.3f, 0.8f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    const Vec3& eye = c.view.eye;
+    Mat4 viewProj = c.view.viewProj();
+    gl::Frustum frustum = gl::frustumOf(viewProj, Vec2(0));
+    Vec3 along = glm::normalize(c.along);
+    float bound = gl::largestCosine(eye, c.corner, c.edges, along, frustum);
+    float sampled = -std::numeric_limits<float>::infinity();
+    auto sample = [&](Vec3 p) {
+      Vec4 q = viewProj * Vec4(p, 1);
+      if (std::max({std::abs(q.x), std::abs(q.y), std::abs(q.z)}) > q.w * 1.00001f) return;
+      sampled = std::max(sampled, glm::dot(glm::normalize(eye - p), along));
+    };
+    // Points all through the box, and where the rays through the screen, its edges included,
+    // cross the box's levels.
+    constexpr int kSteps = 100;
+    for (int a = 0; a <= kSteps; ++a) {
+      for (int b = 0; b <= kSteps; ++b) {
+        for (int h = 0; h <= 4; ++h) {
+          sample(c.corner + c.edges[0] * (a / float(kSteps)) + c.edges[1] * (b / float(kSteps)) +
+                 c.edges[2] * (h / 4.0f));
+        }
+      }
+    }
+    Mat4 toWorld = glm::inverse(viewProj);
+    glm::mat2 across(Vec2(c.edges[0].x, c.edges[0].z), Vec2(c.edges[1].x, c.edges[1].z));
+    for (int x = 0; x <= 160; ++x) {
+      for (int y = 0; y <= 120; ++y) {
+        Vec4 n = toWorld * Vec4(x / 80.0f - 1, y / 60.0f - 1, -1, 1);
+        Vec4 f = toWorld * Vec4(x / 80.0f - 1, y / 60.0f - 1, 1, 1);
+        Vec3 from = Vec3(n) / n.w, way = Vec3(f) / f.w - from;
+        for (int h = 0; h <= 4; ++h) {
+          float level = c.corner.y + c.edges[2].y * (h / 4.0f);
+          if (std::abs(way.y) < 1e-9f) continue;
+          Vec3 p = from + way * ((level - from.y) / way.y);
+          Vec2 uv = glm::inverse(across) * Vec2(p.x - c.corner.x, p.z - c.corner.z);
+          if (uv.x >= 0 && uv.x <= 1 && uv.y >= 0 && uv.y <= 1) sample(p);
+        }
+      }
+    }
+    float whole = gl::largestCosine(eye, c.corner, c.edges, along);
+    EXPECT_LE(bound, whole + 1e-6f) << c.what;
+    if (sampled == -std::numeric_limits<float>::infinity()) {
+      EXPECT_EQ(bound, sampled) << c.what;
+      continue;
+    }
+    EXPECT_GE(bound, sampled - 1e-5f) << c.what;
+    EXPECT_LE(bound, sampled + 0.01f) << c.what;
+  }
+  // Where the whole box would come within a glint's reach of the sun and its part on screen does
+  // not, the bound must tell them apart.
+  const Case& cut = cases[0];
+  Vec3 along = glm::normalize(cut.along);
+  float calm = gl::waterCalmCosine(gl::waterGlintReach(1, 0.25f / 255.0f), 0);
+  EXPECT_GT(gl::largestCosine(cut.view.eye, cut.corner, cut.edges, along), calm);
+  EXPECT_LE(gl::largestCosine(cut.view.eye, cut.corner, cut.edges, along,
+                              gl::frustumOf(cut.view.viewProj(), Vec2(0))),
+            calm);
+}
+
 // Near the camera the fine ripples mottle the water from pixel to pixel; the renderer must not
 // take them for faded out there, even with the sun behind the camera and no glints to show.
 TEST_F(RenderTest, NearWaterKeepsItsRipples) {
@@ -1446,6 +1569,56 @@ TEST_F(RenderTest, SkyIsNotDrawnWhereWaterCoversTheScreen) {
       calls[sky] = renderer->drawCalls();
     }
     EXPECT_EQ(calls[1] - calls[0], c.skyShows ? 1 : 0) << c.what;
+  }
+}
+
+// The sky copied from the picture kept of it looks as the sky shaded afresh, frame after frame,
+// as the camera turns, tilts, widens its lens, the sky changes colour and the screen its size.
+TEST_F(RenderTest, CopiedSkyLooksAsShadedEveryFrame) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  Camera& cam = addCamera(e, Vec3(0, 6, -20), Vec3(0, 2, 10));
+  auto sky = material({1, 1, 1, 1}, "skybox");  // about the steepest gradient there is
+  sky->colorBottom = Color{0.05f, 0, 0.3f, 1};  // not what an unwritten picture holds
+  e.renderSettings().skybox = sky;
+  addMesh(e, "Water", Mesh::Shape::Plane, material({0.1f, 0.45f, 0.7f, 1}, "water"), Vec3(0),
+          Vec3(8, 1, 8));
+  auto look = [&](Vec3 eye, Vec3 at) {
+    cam.transform().setPosition(eye);
+    cam.transform().lookAt(at);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"first view", [] {}},
+      {"the same view again", [] {}},
+      {"turned about the vertical", [&] { look(Vec3(12, 6, -16), Vec3(-4, 2, 10)); }},
+      {"moved along", [&] { look(Vec3(10, 6, -5), Vec3(-6, 2, 21)); }},
+      {"tilted up", [&] { look(Vec3(10, 6, -5), Vec3(-6, 9, 21)); }},
+      {"tilted by a hair", [&] { look(Vec3(10, 6, -5), Vec3(-6, 9.0003f, 21)); }},
+      {"raised, the same tilt: more sky open", [&] { look(Vec3(10, 16, -5), Vec3(-6, 19, 21)); }},
+      {"lowered again", [&] { look(Vec3(10, 6, -5), Vec3(-6, 9, 21)); }},
+      {"rolled",
+       [&] { cam.transform().setEulerAngles(cam.transform().eulerAngles() + Vec3(0, 0, 12)); }},
+      {"sky colours changed",
+       [&] {
+         sky->color = Color{0.2f, 0.6f, 1, 1};
+       }},
+      {"lens widened", [&] { cam.fieldOfView += 15; }},
+      {"lens widened by a hair", [&] { cam.fieldOfView += 0.002f; }},
+      {"screen resized", [&] { e.input().setScreen(256, 200); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    renderer->copySky(true);
+    gl::Picture copied = drawn(e);
+    renderer->copySky(false);
+    gl::Picture shaded = drawn(e);
+    gl::PictureDiff d = gl::comparePictures(copied, shaded, 1);
+    ASSERT_TRUE(d.sameSize) << step.what;
+    EXPECT_EQ(d.shareOff, 0) << step.what << ": the copied sky is off by more than a level";
   }
 }
 
@@ -1698,6 +1871,64 @@ TEST(InterfaceMipmap, PicksTheLevelTheSamplerWould) {
     t.width = c.width, t.height = c.height, t.levels = c.levels;
     EXPECT_EQ(gl::UiPainter::levelFor(t, Rect{10, 20, c.drawnW, c.drawnH}), c.level) << c.what;
   }
+}
+
+// Each kind of water group is drawn by its own program, without the glints where none can show;
+// seen from views where groups reach off screen, towards the sun's mirror beside or below the
+// screen and with glints crossing its edges, the picture must be the one drawn by the whole
+// program, and the groups kept with glints those that can show them.
+TEST_F(RenderTest, WaterGroupsDrawnByKindMatchTheWholeProgram) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  Camera& cam = addCamera(e, Vec3(0, 5.5f, -11.5f), Vec3(0, 1, 5));
+  cam.background = Color{0.6f, 0.7f, 0.9f, 1};
+  GameObject& sun = e.createObject("Sun");
+  sun.addComponent<Light>();
+  // Groups of ten by twelve units, one starting just ahead of the camera's feet.
+  addMesh(e, "Water", Mesh::Shape::Plane, material({0.1f, 0.45f, 0.7f, 1}, "water"),
+          Vec3(0, 0, 2.44f), Vec3(16, 1, 19.296f));
+  e.stepFrames(10, kFrame);
+  struct View {
+    const char* what;
+    Vec3 eye, at, sun;
+    bool glints;  // whether any group may show them
+  };
+  const View views[] = {
+      {"the sun's mirror below and beside the screen",
+       {0, 5.5f, -11.5f},
+       {0, 1, 5},
+       {50, -30, 0},
+       false},
+      {"the same, looking at the sun's mirror",
+       {0, 5.5f, -11.5f},
+       {2.3f, 0, -15.5f},
+       {50, -30, 0},
+       true},
+      {"glints across the bottom edge", {0, 2, -11.5f}, {-3, 0, -2}, {25, 150, 0}, true},
+      {"glints towards the horizon", {0, 5.5f, -11.5f}, {0, 0, 0}, {20, 200, 0}, true},
+  };
+  for (const View& v : views) {
+    cam.transform().setPosition(v.eye);
+    cam.transform().lookAt(v.at);
+    sun.transform().setEulerAngles(v.sun);
+    renderer->drawWaterByTheWholeProgram(false);
+    gl::Picture byKind = drawn(e);
+    EXPECT_EQ(renderer->glintingWaterGroups() > 0, v.glints) << v.what;
+    renderer->drawWaterByTheWholeProgram(true);
+    gl::Picture whole = drawn(e);
+    // Glints left out are below a quarter of a level: at most a level off where they round up.
+    EXPECT_EQ(gl::comparePictures(byKind, whole, 1).shareOff, 0) << v.what;
+    EXPECT_LT(gl::comparePictures(byKind, whole, 0).shareOff, 0.001) << v.what;
+    int bright = 0;
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        Color c = at(whole, x, y);
+        bright += c.r + c.g + c.b > 2.9f ? 1 : 0;
+      }
+    }
+    if (v.glints) EXPECT_GT(bright, 0) << v.what << ": the sun's glints should show";
+  }
+  renderer->drawWaterByTheWholeProgram(false);
 }
 
 }  // namespace
