@@ -174,7 +174,9 @@ struct GlRenderer::State {
   // Reused every frame to keep the frame free of allocations once warm.
   std::vector<const MeshRenderer*> renderers;
   std::vector<const Light*> lights;
-  std::vector<const ParticleSystem*> systems;
+  std::vector<const ParticleSystem*> systems;  // those with particles to draw
+  std::vector<const ParticleSystem*> particleSystems;
+  uint64_t collected = 0;  // the structure version renderers, lights and particleSystems are of
   std::vector<DrawItem> opaque, water, blended;
   std::vector<DrawItem> opaqueDrawn;  // the opaque items with their boxes batched
   std::vector<gl::BoxBatch> batches;

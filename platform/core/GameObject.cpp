@@ -31,6 +31,7 @@ void GameObject::onParentChanged() {
 void GameObject::releaseInheritedDestroy() {
   if (m_destroyRequested) return;
   m_destroyPending = false;
+  if (m_world) m_world->structureChanged();
   for (auto& c : m_components) c->refreshRunnable();
   for (Transform* c : m_transform.children()) c->gameObject().releaseInheritedDestroy();
 }

@@ -439,6 +439,59 @@ TEST_F(RenderTest, HiddenObjectsAndDisabledRenderersAreNotDrawn) {
   }
 }
 
+// The renderer keeps what it found drawable while the world's objects stand as they were: each
+// change, drawn by the same renderer in the next frame, must show at once.
+TEST_F(RenderTest, WhatIsDrawnFollowsObjectsComingGoingAndSwitchedOnAndOff) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  addCamera(e, Vec3(0, 0, -5), Vec3(0, 0, 0)).background = Color{0, 0, 0, 1};
+  auto& left =
+      addMesh(e, "A", Mesh::Shape::Box, material({1, 0, 0, 1}, "unlit"), Vec3(-1.5f, 0, 0));
+  GameObject& hidden = e.createObject("Hidden");
+  hidden.setActive(false);
+  GameObject& bare = e.createObject("Bare");
+  bare.transform().setPosition(Vec3(1.5f, 0, 0));
+  GameObject* made = nullptr;
+  // What each step does, and then whether the left, middle and right boxes show.
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool left, middle, right;
+  };
+  const Step steps[] = {
+      {"as built", [] {}, true, false, false},
+      {"the left box's object hidden", [&] { left.gameObject().setActive(false); }, false, false,
+       false},
+      {"shown again", [&] { left.gameObject().setActive(true); }, true, false, false},
+      {"its renderer disabled", [&] { left.setEnabled(false); }, false, false, false},
+      {"enabled again", [&] { left.setEnabled(true); }, true, false, false},
+      {"an object made in the middle",
+       [&] {
+         made = &addMesh(e, "B", Mesh::Shape::Box, material({0, 1, 0, 1}, "unlit"), Vec3(0))
+                     .gameObject();
+       },
+       true, true, false},
+      {"moved under a hidden parent", [&] { made->transform().setParent(&hidden.transform()); },
+       true, false, false},
+      {"taken out again", [&] { made->transform().setParent(nullptr); }, true, true, false},
+      {"a renderer added to an object on the right",
+       [&] {
+         auto& r = bare.addComponent<MeshRenderer>();
+         r.mesh = shape(Mesh::Shape::Box);
+         r.setMaterial(material({0, 0, 1, 1}, "unlit"));
+       },
+       true, true, true},
+      {"the middle one destroyed", [&] { e.destroy(*made); }, true, false, true},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    gl::Picture pic = frame(e);
+    EXPECT_EQ(at(pic, 160 - 70, 120).r > 0.9f, s.left) << s.what;
+    EXPECT_EQ(at(pic, 160, 120).g > 0.9f, s.middle) << s.what;
+    EXPECT_EQ(at(pic, 160 + 70, 120).b > 0.9f, s.right) << s.what;
+  }
+}
+
 TEST_F(RenderTest, EveryShapeIsDrawnAndLit) {
   struct Case {
     const char* what;
