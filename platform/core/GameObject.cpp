@@ -18,6 +18,7 @@ void GameObject::setActive(bool active) {
 }
 
 void GameObject::onParentChanged() {
+  if (m_world) m_world->structureChanged();
   if (m_destroyPending && !m_destroyRequested) {
     bool ancestorDying = false;
     for (Transform* t = m_transform.parent(); t && !ancestorDying; t = t->parent()) {

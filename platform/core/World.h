@@ -70,8 +70,8 @@ class World {
   // Every live object, parents before children, in creation order.
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
   // Changes, to a number no world has had before, whenever objects may have come or gone, been
-  // shown or hidden, or gained, lost, enabled or disabled a component: what a walk over the
-  // objects found stays right while it holds.
+  // shown or hidden or moved to another parent, or gained, lost, enabled or disabled a component:
+  // what a walk over the objects found stays right while it holds.
   uint64_t structureVersion() const { return m_structureVersion; }
 
   // Routines and deferred calls owned by a component (used by Component).

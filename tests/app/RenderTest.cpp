@@ -490,6 +490,29 @@ TEST_F(RenderTest, WhatIsDrawnFollowsObjectsComingGoingAndSwitchedOnAndOff) {
     EXPECT_EQ(at(pic, 160, 120).g > 0.9f, s.middle) << s.what;
     EXPECT_EQ(at(pic, 160 + 70, 120).b > 0.9f, s.right) << s.what;
   }
+  // A canvas inside another is drawn by the outer one's walk; taken out, it is drawn as a canvas
+  // of its own.
+  auto canvas = [&](const char* name, Transform* parent) -> GameObject& {
+    GameObject& o = e.createObject(name, parent);
+    auto& rt = o.addComponent<RectTransform>();
+    rt.anchorMin = Vec2(0, 0);
+    rt.anchorMax = Vec2(1, 1);
+    rt.sizeDelta = Vec2(0, 0);
+    o.addComponent<Canvas>();
+    return o;
+  };
+  GameObject& outer = canvas("Outer", nullptr);
+  GameObject& inner = canvas("Inner", &outer.transform());
+  GameObject& corner = e.createObject("Corner", &inner.transform());
+  auto& rt = corner.addComponent<RectTransform>();
+  rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0, 1);
+  rt.sizeDelta = Vec2(40, 40);
+  corner.addComponent<Image>().color = Color{1, 1, 1, 1};
+  EXPECT_GT(at(frame(e), 10, 230).g, 0.9f) << "the picture in the inner canvas";
+  inner.transform().setParent(nullptr);
+  EXPECT_GT(at(frame(e), 10, 230).g, 0.9f) << "the inner canvas taken out of the outer";
+  inner.setActive(false);
+  EXPECT_LT(at(frame(e), 10, 230).g, 0.1f) << "the inner canvas hidden";
 }
 
 TEST_F(RenderTest, EveryShapeIsDrawnAndLit) {
