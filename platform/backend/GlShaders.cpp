@@ -50,11 +50,13 @@ std::string declared(const std::string& qualifier, const LightInput& in, const s
 // Reading a uniform costs the software rasteriser's pixels a bounds-checked gather per component;
 // a flat input costs them next to nothing. Programs whose pixels light few shapes each take the
 // lighting's uniforms as flat inputs, copied by their vertex stage (passLightingGlsl), under the
-// uniforms' own names.
-std::string passLightingGlsl(int dirs, int points) {
+// uniforms' own names. With flat false the pixels read the uniforms and passLighting is empty.
+std::string passLightingGlsl(int dirs, int points, bool flat) {
   std::string decl, copy = "void passLighting() {\n";
   for (const LightInput& in : lightInputs(dirs, points)) {
-    decl += declared("uniform", in, in.name) + declared("flat out", in, flatName(in.name));
+    decl += declared("uniform", in, in.name);
+    if (!flat) continue;
+    decl += declared("flat out", in, flatName(in.name));
     copy += "  " + flatName(in.name) + " = " + in.name + ";\n";
   }
   return decl + copy + "}\n";
@@ -190,12 +192,14 @@ float outline(vec3 e, vec3 w, float d, float k, float side) {
   float ab = dot(a, transpose(mat3(uModel)) * w);
   return (ab + side * sqrt(ab * ab + k * dot(a, a))) / k * d;
 }
-// A cylinder's outline lies within that of its bounding box: its corners seen on the quad's plane.
-vec2 boxOutline(vec3 centre, vec3 w, vec3 u, vec3 v, float d, float side) {
+// A cylinder lies within the prism on the octagons about its caps (a box about it has as many
+// more pixels as a diagonal is longer than a side): their corners seen on the quad's plane.
+vec2 prismOutline(vec3 centre, vec3 w, vec3 u, vec3 v, float d, float side) {
   vec2 most = vec2(-1e30);
-  for (int i = 0; i < 8; ++i) {
-    vec3 p = centre + mat3(uModel) * vec3(i % 2 == 0 ? -0.5 : 0.5, (i / 2) % 2 == 0 ? -1.0 : 1.0,
-                                          i / 4 == 0 ? -0.5 : 0.5);
+  for (int i = 0; i < 16; ++i) {
+    float turn = (float(i % 8) + 0.5) * 0.78539816;
+    vec3 p = centre + mat3(uModel) * vec3(0.5412 * cos(turn), i < 8 ? -1.0 : 1.0,
+                                          0.5412 * sin(turn));
     vec3 onPlane = ortho ? p - w * dot(p - centre, w)
                          : uCameraPos + (p - uCameraPos) * (d / dot(uCameraPos - p, w));
     most = max(most, side * vec2(dot(onPlane - centre, u), dot(onPlane - centre, v)));
@@ -215,7 +219,7 @@ void main() {
   // at +-5 in the quad's own space; a little more for rounding.
   vec2 side = sign(aPos.xz);
 #ifdef CYLINDER
-  vec2 lo = boxOutline(centre, w, u, v, d, -1.0), hi = boxOutline(centre, w, u, v, d, 1.0);
+  vec2 lo = prismOutline(centre, w, u, v, d, -1.0), hi = prismOutline(centre, w, u, v, d, 1.0);
 #else
   vec2 lo = vec2(outline(u, w, d, k, -1.0), outline(v, w, d, k, -1.0));
   vec2 hi = vec2(outline(u, w, d, k, 1.0), outline(v, w, d, k, 1.0));
@@ -790,9 +794,12 @@ ShaderSource meshShader(const MeshVariant& v) {
     std::string shape = std::string("#version 330 core\n") +
                         (v.cylinder ? "#define CYLINDER\n" : "") +
                         (v.orthographic ? "#define ORTHO\n" : "");
-    fragment += lightingGlsl(dirs, points, v.specular, true) + kShadeAt;
+    // Flat, the lighting of two lights and the shape's own inputs stay within the 60 components
+    // every renderer passes from vertex to pixel; more lights are read as uniforms.
+    bool flat = dirs + points <= 2;
+    fragment += lightingGlsl(dirs, points, v.specular, flat) + kShadeAt;
     return {v.cylinder ? "lit cylinder" : "lit sphere",
-            shape + passLightingGlsl(dirs, points) + kSphereVertex,
+            shape + passLightingGlsl(dirs, points, flat) + kSphereVertex,
             shape + fragment.substr(std::string_view("#version 330 core\n").size()) + kSphereMain};
   }
   fragment +=
