@@ -794,9 +794,9 @@ ShaderSource meshShader(const MeshVariant& v) {
     std::string shape = std::string("#version 330 core\n") +
                         (v.cylinder ? "#define CYLINDER\n" : "") +
                         (v.orthographic ? "#define ORTHO\n" : "");
-    // Flat, the lighting of two lights and the shape's own inputs stay within the 60 components
-    // every renderer passes from vertex to pixel; more lights are read as uniforms.
-    bool flat = dirs + points <= 2;
+    // Flat, one light's inputs and the shape's own stay within the 15 rows of four that every
+    // WebGL 2 renderer passes from vertex to pixel; more lights are read as uniforms.
+    bool flat = dirs + points <= 1;
     fragment += lightingGlsl(dirs, points, v.specular, flat) + kShadeAt;
     return {v.cylinder ? "lit cylinder" : "lit sphere",
             shape + passLightingGlsl(dirs, points, flat) + kSphereVertex,

@@ -535,7 +535,7 @@ TEST_F(RenderTest, RoundShapesMatchAFineMeshInTheSamePlace) {
     Vec3 pos, scale, turn;
     bool box, ortho;
     Mesh::Shape shape = Mesh::Shape::Sphere;
-    int lamps = 1;  // point lights beside the sun: past one, their inputs reach pixels otherwise
+    int lamps = 1;  // point lights beside the sun: a lone sun reaches the pixels another way
   };
   constexpr Mesh::Shape kCylinder = Mesh::Shape::Cylinder;
   const Case cases[] = {
@@ -567,22 +567,30 @@ TEST_F(RenderTest, RoundShapesMatchAFineMeshInTheSamePlace) {
        true,
        true,
        kCylinder},
-      {"an ellipsoid under three lamps",
+      {"an ellipsoid under the sun alone",
        {0, 0.2f, 0},
        {2.2f, 0.8f, 1.4f},
        {20, 35, 10},
        true,
        false,
        Mesh::Shape::Sphere,
-       3},
-      {"a drum under three lamps, orthographic",
+       0},
+      {"a post under the sun alone",
+       {0.3f, 0, 0.2f},
+       {0.5f, 0.9f, 0.5f},
+       {},
+       true,
+       false,
+       kCylinder,
+       0},
+      {"a drum under the sun alone, orthographic",
        {0, 0.3f, 0},
        {1.6f, 0.4f, 1.6f},
        {-25, 0, 15},
        true,
        true,
        kCylinder,
-       3},
+       0},
   };
   for (const Case& c : cases) {
     Engine e(EngineOptions{.contentDir = kFixtures});
