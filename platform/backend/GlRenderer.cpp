@@ -69,6 +69,8 @@ int GlRenderer::drawCalls() const { return m_state->drawCalls; }
 
 void GlRenderer::copySky(bool copy) { m_state->cacheSky = copy; }
 
+int GlRenderer::skyPicturesDrawn() const { return m_state->skyCache.drawn; }
+
 void GlRenderer::drawWaterOverSceneryEverywhere(bool everywhere) {
   m_state->underWaterEverywhere = everywhere;
 }
