@@ -47,9 +47,9 @@ std::string declared(const std::string& qualifier, const LightInput& in, const s
          ";\n";
 }
 
-// Reading a uniform costs the software rasteriser's pixels a bounds-checked gather per component;
-// a flat input costs them next to nothing. Programs whose pixels light few shapes each take the
-// lighting's uniforms as flat inputs, copied by their vertex stage (passLightingGlsl), under the
+// In the round shapes' programs the software rasteriser reads every uniform component a pixel
+// uses as a bounds-checked gather, and a flat input at next to no cost: there the vertex stage
+// copies the lighting's uniforms to flat inputs (passLighting), which the pixels read under the
 // uniforms' own names. With flat false the pixels read the uniforms and passLighting is empty.
 std::string passLightingGlsl(int dirs, int points, bool flat) {
   std::string decl, copy = "void passLighting() {\n";
