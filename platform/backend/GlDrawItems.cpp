@@ -262,6 +262,7 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
         glm::dot(Vec3(planes[4]), centre) + planes[4].w > 3 * bound &&
         glm::dot(Vec3(planes[5]), centre) + planes[5].w > 3 * bound) {
       (sphere ? v.sphere : v.cylinder) = true;
+      v.orthographic = frameLights.ortho > 0;
       mesh = meshes.facingQuad();
     }
     bool water = v.surface == gl::MeshVariant::Surface::Water;

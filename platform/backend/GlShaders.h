@@ -180,7 +180,8 @@ struct MeshVariant {
   // A lit untextured opaque sphere (or ellipsoid) drawn as a quad facing the eye, its pixels
   // meeting the true shape
   bool sphere = false;
-  bool cylinder = false;  // the same for a cylinder, its round side and its caps
+  bool cylinder = false;      // the same for a cylinder, its round side and its caps
+  bool orthographic = false;  // spheres and cylinders: seen along parallel rays
   uint32_t key() const;
   // Diffuse light (or none) and fog worked out per vertex, the highlight alone per pixel: unlit
   // surfaces, and flat faces under directional lights, where that gives the same colour.

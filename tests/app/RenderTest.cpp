@@ -535,6 +535,7 @@ TEST_F(RenderTest, RoundShapesMatchAFineMeshInTheSamePlace) {
     Vec3 pos, scale, turn;
     bool box, ortho;
     Mesh::Shape shape = Mesh::Shape::Sphere;
+    int lamps = 1;  // point lights beside the sun: a lone sun reaches the pixels another way
   };
   constexpr Mesh::Shape kCylinder = Mesh::Shape::Cylinder;
   const Case cases[] = {
@@ -566,6 +567,30 @@ TEST_F(RenderTest, RoundShapesMatchAFineMeshInTheSamePlace) {
        true,
        true,
        kCylinder},
+      {"an ellipsoid under the sun alone",
+       {0, 0.2f, 0},
+       {2.2f, 0.8f, 1.4f},
+       {20, 35, 10},
+       true,
+       false,
+       Mesh::Shape::Sphere,
+       0},
+      {"a post under the sun alone",
+       {0.3f, 0, 0.2f},
+       {0.5f, 0.9f, 0.5f},
+       {},
+       true,
+       false,
+       kCylinder,
+       0},
+      {"a drum under the sun alone, orthographic",
+       {0, 0.3f, 0},
+       {1.6f, 0.4f, 1.6f},
+       {-25, 0, 15},
+       true,
+       true,
+       kCylinder,
+       0},
   };
   for (const Case& c : cases) {
     Engine e(EngineOptions{.contentDir = kFixtures});
@@ -577,11 +602,13 @@ TEST_F(RenderTest, RoundShapesMatchAFineMeshInTheSamePlace) {
     rs.fog = true;  // fading across the sphere: the fog's distance is the hit point's
     rs.fogStart = 2;
     rs.fogEnd = 9;
-    GameObject& lamp = e.createObject("Lamp");
-    lamp.transform().setPosition(Vec3(-1.2f, 1.4f, -1.5f));
-    Light& point = lamp.addComponent<Light>();
-    point.kind = Light::Kind::Point;
-    point.range = 6;
+    for (int i = 0; i < c.lamps; ++i) {
+      GameObject& lamp = e.createObject("Lamp");
+      lamp.transform().setPosition(Vec3(-1.2f + 1.3f * i, 1.4f - 0.5f * i, -1.5f));
+      Light& point = lamp.addComponent<Light>();
+      point.kind = Light::Kind::Point;
+      point.range = 6;
+    }
     if (c.box) {
       addMesh(e, "Box", Mesh::Shape::Box, material({0.4f, 0.6f, 0.8f, 1}), Vec3(0, -0.4f, 0),
               Vec3(3, 1, 3));
