@@ -263,6 +263,7 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
         glm::dot(Vec3(planes[5]), centre) + planes[5].w > 3 * bound) {
       (sphere ? v.sphere : v.cylinder) = true;
       v.vertexFog = false;  // its program fogs each pixel: near and far ones share a program
+      v.orthographic = frameLights.ortho > 0;
       mesh = meshes.facingQuad();
     }
     bool water = v.surface == gl::MeshVariant::Surface::Water;
@@ -334,7 +335,8 @@ void GlRenderer::State::batchBoxes() {
   for (size_t i = 0; i < opaque.size(); ++i) {
     DrawItem& it = opaque[i];
     if (round(it)) {
-      it.batchable = s_instancing && meshProgram(instancedOf(it.variant)).id != 0;
+      it.batchable = s_instancing && gl::roundLightingFlat(it.variant) &&
+                     meshProgram(instancedOf(it.variant)).id != 0;
       if (it.batchable) batchOrder.push_back({uint64_t{it.variant.key()} << 32, i});
       continue;
     }

@@ -70,6 +70,8 @@ int GlRenderer::drawCalls() const { return m_state->drawCalls; }
 
 void GlRenderer::copySky(bool copy) { m_state->cacheSky = copy; }
 
+int GlRenderer::skyPicturesDrawn() const { return m_state->skyCache.drawn; }
+
 void GlRenderer::drawWaterOverSceneryEverywhere(bool everywhere) {
   m_state->underWaterEverywhere = everywhere;
 }
@@ -286,11 +288,12 @@ void GlRenderer::draw(Engine& engine) {
     // covers every other row, so no pixel keeps the clear colour and it need not be written.
     // Mostly open sky is cheaper drawn first with no depth test than tested behind the scene.
     bool skyBand = split && rs.skybox && s.skyProgram(*rs.skybox, *cam).id;
-    glClear(skyBand ? kDepthStencil : GL_COLOR_BUFFER_BIT | kDepthStencil);
     int skyRows[2] = {0, h};
     bool skyShows = skyBand && s.skyRows(viewProj, skyRows);
-    // A copied sky costs next to nothing, so it always goes first.
+    // A copied sky costs next to nothing, so it always goes first; before the clear, which the
+    // software rasteriser would otherwise carry out on its own to copy after it.
     bool skyCopied = skyShows && s.skyFromCache(*rs.skybox, *cam, view, proj, skyRows);
+    glClear(skyBand ? kDepthStencil : GL_COLOR_BUFFER_BIT | kDepthStencil);
     bool skyFirst = skyCopied || (skyShows && s.mostlyOpen(viewProj, skyRows));
     if (skyFirst && !skyCopied) s.drawSky(*rs.skybox, *cam, view, proj, skyRows, false);
     if (split) {

@@ -44,6 +44,8 @@ class GlRenderer : public RenderBackend {
   // The sky of a perspective camera is copied from a picture kept while the camera's tilt holds;
   // off, it is shaded every frame: what the copy is checked against.
   void copySky(bool copy);
+  // Times the kept picture of the sky has been drawn (afresh or grown to more rows).
+  int skyPicturesDrawn() const;
 
  private:
   static inline bool s_instancing = true;

@@ -232,6 +232,7 @@ struct GlRenderer::State {
     glm::mat3 turn{0};     // the camera's turn it was drawn for, its heading taken out
     Mat4 proj{0};
     Color top, bottom;
+    int drawn = 0;
   } skyCache;
   bool cacheSky = true;
   int sampleBuffers = -1;  // of the target, read once

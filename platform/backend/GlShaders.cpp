@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine::gl {
 namespace {
@@ -18,28 +19,63 @@ namespace {
 
 std::string num(int i) { return std::to_string(i); }
 
-// Uniforms and helpers of the lit, water and particle programs: ambient, `dirs` directional and
-// `points` point lights, linear fog as one multiply-add on the distance (zero scale without fog).
-// With `perInstance` the highlight's exponent and strength come from the vertex program.
-std::string lightingGlsl(int dirs, int points, bool specular, bool perInstance = false) {
-  std::string s =
-      "uniform vec3 uAmbient;\n"
-      "uniform vec3 uCameraPos;\n"
-      "uniform vec2 uFog;\n"  // factor = distance * x + y
-      "uniform vec3 uFogColor;\n";
-  s += perInstance ? "flat in vec2 vMaterial;\n"
-                     "#define uShininess vMaterial.x\n"
-                     "#define uSpecular vMaterial.y\n"
-                   : "uniform float uShininess;\n"
-                     "uniform float uSpecular;\n";
+// The lighting's uniforms: ambient, `dirs` directional and `points` point lights, linear fog as
+// one multiply-add on the distance (factor = distance * x + y; zero scale without fog).
+struct LightInput {
+  const char* type;
+  const char* name;
+  int count;  // 0: not an array
+};
+std::vector<LightInput> lightInputs(int dirs, int points) {
+  std::vector<LightInput> in = {{"vec3", "uAmbient", 0},    {"vec3", "uCameraPos", 0},
+                                {"vec2", "uFog", 0},        {"vec3", "uFogColor", 0},
+                                {"float", "uShininess", 0}, {"float", "uSpecular", 0}};
   if (dirs > 0) {
-    s += "uniform vec3 uDirDir[" + num(dirs) + "];\n";  // towards the light
-    s += "uniform vec3 uDirColor[" + num(dirs) + "];\n";
+    in.push_back({"vec3", "uDirDir", dirs});  // towards the light
+    in.push_back({"vec3", "uDirColor", dirs});
   }
   if (points > 0) {
-    s += "uniform vec3 uPointPos[" + num(points) + "];\n";
-    s += "uniform vec3 uPointColor[" + num(points) + "];\n";
-    s += "uniform float uPointInvRange[" + num(points) + "];\n";
+    in.push_back({"vec3", "uPointPos", points});
+    in.push_back({"vec3", "uPointColor", points});
+    in.push_back({"float", "uPointInvRange", points});
+  }
+  return in;
+}
+std::string flatName(const char* uniform) { return std::string("f") + (uniform + 1); }
+std::string declared(const std::string& qualifier, const LightInput& in, const std::string& name) {
+  return qualifier + " " + in.type + " " + name + (in.count ? "[" + num(in.count) + "]" : "") +
+         ";\n";
+}
+
+// In the round shapes' programs the software rasteriser reads every uniform component a pixel
+// uses as a bounds-checked gather, and a flat input at next to no cost: there the vertex stage
+// copies the lighting's uniforms to flat inputs (passLighting), which the pixels read under the
+// uniforms' own names. With flat false the pixels read the uniforms and passLighting is empty.
+// Instanced, the highlight's exponent and strength come with each instance instead.
+std::string passLightingGlsl(int dirs, int points, bool flat, bool instanced) {
+  std::string decl = instanced ? "layout(location = 11) in vec2 iMaterial;\n" : "",
+              copy = "void passLighting() {\n";
+  for (const LightInput& in : lightInputs(dirs, points)) {
+    std::string name = in.name;
+    std::string from = !instanced             ? name
+                       : name == "uShininess" ? "iMaterial.x"
+                       : name == "uSpecular"  ? "iMaterial.y"
+                                              : name;
+    if (from == name) decl += declared("uniform", in, in.name);
+    if (!flat) continue;
+    decl += declared("flat out", in, flatName(in.name));
+    copy += "  " + flatName(in.name) + " = " + from + ";\n";
+  }
+  return decl + copy + "}\n";
+}
+
+// Uniforms (or flat inputs) and helpers of the lit, water and particle programs.
+std::string lightingGlsl(int dirs, int points, bool specular, bool flat = false) {
+  std::string s;
+  for (const LightInput& in : lightInputs(dirs, points)) {
+    s += flat ? declared("flat in", in, flatName(in.name)) + "#define " + in.name + " " +
+                    flatName(in.name) + "\n"
+              : declared("uniform", in, in.name);
   }
   s += "vec3 fogAt(vec3 c, float dist) {\n"
        "  return mix(c, uFogColor, clamp(dist * uFog.x + uFog.y, 0.0, 1.0));\n"
@@ -101,11 +137,11 @@ void main() {
 // The lit programs' colour at p with normal n, fogged: the view direction and the fog's distance
 // from one square root.
 const char* kShadeAt = R"(
-vec3 shadeAt(vec3 p, vec3 n, vec3 albedo) {
-  vec3 toCamera = uCameraPos - p;
+vec3 shadeSeen(vec3 p, vec3 toCamera, vec3 n, vec3 albedo) {
   float inv = inversesqrt(dot(toCamera, toCamera));
   return FOG(lightAt(p, n, toCamera * inv, albedo), dot(toCamera, toCamera) * inv);
 }
+vec3 shadeAt(vec3 p, vec3 n, vec3 albedo) { return shadeSeen(p, uCameraPos - p, n, albedo); }
 )";
 
 const char* kLitMain = R"(
@@ -129,48 +165,61 @@ void main() {
 // facing the eye: each pixel meets the view ray with the true shape, so the
 // outline is smooth and the normal exact, and writes the depth of where they meet. One small
 // program a pixel costs less than hundreds of thin triangles each shading the blocks they touch.
-// Instanced, each shape's model, normal matrix, colour and highlight come per instance instead of
-// as uniforms: one draw for many.
+// Instanced, each shape's model, normal matrix and colour come per instance instead of as
+// uniforms: one draw for many.
 const char* kSphereVertex = R"(
 layout(location = 0) in vec3 aPos;
 #ifdef INSTANCED
 layout(location = 3) in mat4 iModel;
 layout(location = 7) in mat3 iNormalMat;
 layout(location = 10) in vec4 iColor;
-layout(location = 11) in vec2 iMaterial;
-flat out mat3 vNormalMat;
-flat out vec4 vColor;
-flat out vec2 vMaterial;
 #define uModel iModel
+#define uNormalMat iNormalMat
+#define uColor iColor
 #else
 uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform vec4 uColor;
 #endif
 uniform mat4 uViewProj;
-uniform vec3 uCameraPos;
 uniform vec3 uViewDir;
-uniform float uOrtho;
-out vec3 vWorld;
-out vec3 vRay;    // along the view ray through vWorld, away from the eye
-out vec3 vLocal;  // vWorld and vRay in the unit sphere's own space
-out vec3 vLocalRay;
-out vec4 vDepth;  // clip z and w at vWorld, and their change along vRay
+// Each view ray in the shape's own space, the world's and clip z and w: perspective rays start at
+// the eye and only their directions (the eye to the quad) vary across it, so the pixels interpolate
+// those alone; parallel rays start on the quad and share one direction. t = 0 is on the quad.
+out vec3 vLocalAt;
+out vec3 vWorldAt;
+out vec2 vDepthAt;
+flat out vec3 fLocalFrom;
+flat out vec2 fDepthFrom;
+#ifdef ORTHO
+flat out vec3 fWorldFrom;
+#endif
+flat out mat3 fNormalMat;
+flat out vec4 fColor;
+#ifdef ORTHO
+const bool ortho = true;
+#else
+const bool ortho = false;
+#endif
 // Where the planes through the eye that touch the ellipsoid and hold w + s e for some s cross the
 // quad's plane, along e: the roots of k s^2 - 2 (a.b) s - a.a = 0 with a and b the model's
 // transpose times e and w, scaled by the distance; under an orthographic camera, half of |a|.
 float outline(vec3 e, vec3 w, float d, float k, float side) {
   vec3 a = transpose(mat3(uModel)) * e;
-  if (uOrtho > 0.5) return side * 0.5 * length(a);
+  if (ortho) return side * 0.5 * length(a);
   float ab = dot(a, transpose(mat3(uModel)) * w);
   return (ab + side * sqrt(ab * ab + k * dot(a, a))) / k * d;
 }
-// A cylinder's outline lies within that of its bounding box: its corners seen on the quad's plane.
-vec2 boxOutline(vec3 centre, vec3 w, vec3 u, vec3 v, float d, float side) {
+// A cylinder lies within the prism on the octagons about its caps (a box about it has as many
+// more pixels as a diagonal is longer than a side): their corners seen on the quad's plane.
+vec2 prismOutline(vec3 centre, vec3 w, vec3 u, vec3 v, float d, float side) {
   vec2 most = vec2(-1e30);
-  for (int i = 0; i < 8; ++i) {
-    vec3 p = centre + mat3(uModel) * vec3(i % 2 == 0 ? -0.5 : 0.5, (i / 2) % 2 == 0 ? -1.0 : 1.0,
-                                          i / 4 == 0 ? -0.5 : 0.5);
-    vec3 onPlane = uOrtho > 0.5 ? p - w * dot(p - centre, w)
-                                : uCameraPos + (p - uCameraPos) * (d / dot(uCameraPos - p, w));
+  for (int i = 0; i < 16; ++i) {
+    float turn = (float(i % 8) + 0.5) * 0.78539816;
+    vec3 p = centre + mat3(uModel) * vec3(0.5412 * cos(turn), i < 8 ? -1.0 : 1.0,
+                                          0.5412 * sin(turn));
+    vec3 onPlane = ortho ? p - w * dot(p - centre, w)
+                         : uCameraPos + (p - uCameraPos) * (d / dot(uCameraPos - p, w));
     most = max(most, side * vec2(dot(onPlane - centre, u), dot(onPlane - centre, v)));
   }
   return side * most;
@@ -179,7 +228,7 @@ void main() {
   vec3 centre = uModel[3].xyz;
   vec3 toCamera = uCameraPos - centre;
   float d = length(toCamera);
-  vec3 w = uOrtho > 0.5 ? -uViewDir : toCamera / d;
+  vec3 w = ortho ? -uViewDir : toCamera / d;
   vec3 u = normalize(cross(abs(w.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0), w));
   vec3 v = cross(w, u);
   vec3 b = transpose(mat3(uModel)) * w;
@@ -188,72 +237,92 @@ void main() {
   // at +-5 in the quad's own space; a little more for rounding.
   vec2 side = sign(aPos.xz);
 #ifdef CYLINDER
-  vec2 lo = boxOutline(centre, w, u, v, d, -1.0), hi = boxOutline(centre, w, u, v, d, 1.0);
+  vec2 lo = prismOutline(centre, w, u, v, d, -1.0), hi = prismOutline(centre, w, u, v, d, 1.0);
 #else
   vec2 lo = vec2(outline(u, w, d, k, -1.0), outline(v, w, d, k, -1.0));
   vec2 hi = vec2(outline(u, w, d, k, 1.0), outline(v, w, d, k, 1.0));
 #endif
   vec2 at = mix(lo, hi, side * 0.5 + 0.5) + side * (hi - lo) * 0.002;
   vec3 rel = u * at.x + v * at.y;
-  vWorld = centre + rel;
-  vRay = uOrtho > 0.5 ? uViewDir : vWorld - uCameraPos;
+  vec3 corner = centre + rel;
   mat3 toLocal = inverse(mat3(uModel));
-  vLocal = toLocal * rel;
-  vLocalRay = toLocal * vRay;
-  vec4 clip = uViewProj * vec4(vWorld, 1.0);
-  vDepth = vec4(clip.zw, (uViewProj * vec4(vRay, 0.0)).zw);
-  gl_Position = clip;
-#ifdef INSTANCED
-  vNormalMat = iNormalMat;
-  vColor = iColor;
-  vMaterial = iMaterial;
+  vec4 clip = uViewProj * vec4(corner, 1.0);
+#ifdef ORTHO
+  vLocalAt = toLocal * rel;
+  vWorldAt = corner;
+  vDepthAt = clip.zw;
+  fLocalFrom = toLocal * uViewDir;
+  fWorldFrom = uViewDir;
+  fDepthFrom = (uViewProj * vec4(uViewDir, 0.0)).zw;
+#else
+  vec3 ray = corner - uCameraPos;
+  vLocalAt = toLocal * ray;
+  vWorldAt = ray;
+  vDepthAt = (uViewProj * vec4(ray, 0.0)).zw;
+  fLocalFrom = toLocal * toCamera;
+  fDepthFrom = (uViewProj * vec4(uCameraPos, 1.0)).zw;
 #endif
+  fNormalMat = uNormalMat;
+  fColor = uColor;
+  passLighting();
+  gl_Position = clip;
 }
 )";
 
 const char* kSphereMain = R"(
-in vec3 vWorld;
-in vec3 vRay;
-in vec3 vLocal;
-in vec3 vLocalRay;
-in vec4 vDepth;
-#ifdef INSTANCED
-flat in mat3 vNormalMat;
-flat in vec4 vColor;
-#define uNormalMat vNormalMat
-#define uColor vColor
-#else
-uniform mat3 uNormalMat;
-uniform vec4 uColor;
+in vec3 vLocalAt;
+in vec3 vWorldAt;
+in vec2 vDepthAt;
+flat in vec3 fLocalFrom;
+flat in vec2 fDepthFrom;
+#ifdef ORTHO
+flat in vec3 fWorldFrom;
 #endif
+flat in mat3 fNormalMat;
+flat in vec4 fColor;
 out vec4 fragColor;
 void main() {
+#ifdef ORTHO
+  vec3 local = vLocalAt, ray = fLocalFrom;
+#else
+  vec3 ray = vLocalAt, local = fLocalFrom + ray;
+#endif
 #ifdef CYLINDER
   // Where the ray enters both the round side's infinite tube of radius 0.5 and the slab between
   // the caps at y = -1 and 1; a ray along the axis meets the tube nowhere or everywhere.
-  float a = max(dot(vLocalRay.xz, vLocalRay.xz), 1e-30), b = dot(vLocal.xz, vLocalRay.xz);
-  float q = b * b - a * (dot(vLocal.xz, vLocal.xz) - 0.25);
+  float a = max(dot(ray.xz, ray.xz), 1e-30), b = dot(local.xz, ray.xz);
+  float q = b * b - a * (dot(local.xz, local.xz) - 0.25);
   if (q < 0.0) discard;
-  float root = sqrt(q);
-  float ry = abs(vLocalRay.y) < 1e-30 ? 1e-30 : vLocalRay.y;
-  float s1 = (-1.0 - vLocal.y) / ry, s2 = (1.0 - vLocal.y) / ry;
-  float tubeIn = (-b - root) / a, capIn = min(s1, s2);
+  float root = sqrt(q), perA = 1.0 / a;
+  float perY = 1.0 / (abs(ray.y) < 1e-30 ? 1e-30 : ray.y);
+  float s1 = (-1.0 - local.y) * perY, s2 = (1.0 - local.y) * perY;
+  float tubeIn = (-b - root) * perA, capIn = min(s1, s2);
   float t = max(tubeIn, capIn);
-  if (t > min((-b + root) / a, max(s1, s2))) discard;
-  vec3 local = vLocal + vLocalRay * t;
-  vec3 normal = tubeIn > capIn ? vec3(local.x, 0.0, local.z) : vec3(0.0, -sign(ry), 0.0);
+  if (t > min((root - b) * perA, max(s1, s2))) discard;
+  vec3 hit = local + ray * t;
+  vec3 normal = tubeIn > capIn ? vec3(hit.x, 0.0, hit.z) : vec3(0.0, -sign(perY), 0.0);
 #else
   // The nearer crossing with the sphere of radius 0.5; a ray that misses leaves what lies behind.
-  float a = dot(vLocalRay, vLocalRay), b = dot(vLocal, vLocalRay);
-  float q = b * b - a * (dot(vLocal, vLocal) - 0.25);
+  float a = dot(ray, ray), b = dot(local, ray);
+  float q = b * b - a * (dot(local, local) - 0.25);
   if (q < 0.0) discard;
   float t = (-b - sqrt(q)) / a;
-  vec3 normal = vLocal + vLocalRay * t;
+  vec3 normal = local + ray * t;
 #endif
-  vec3 world = vWorld + vRay * t;
-  vec2 zw = vDepth.xy + vDepth.zw * t;
+  vec3 n = normalize(fNormalMat * normal);
+#ifdef ORTHO
+  vec2 zw = vDepthAt + fDepthFrom * t;
+  vec3 world = vWorldAt + fWorldFrom * t;
+  vec3 c = shadeAt(world, n, fColor.rgb);
+#else
+  // Measured from the eye, along the ray: the view vector needs no difference of far points.
+  float s = 1.0 + t;
+  vec2 zw = fDepthFrom + vDepthAt * s;
+  vec3 toHit = vWorldAt * s;
+  vec3 c = shadeSeen(uCameraPos + toHit, -toHit, n, fColor.rgb);
+#endif
   gl_FragDepth = zw.x / zw.y * 0.5 + 0.5;
-  fragColor = vec4(shadeAt(world, normalize(uNormalMat * normal), uColor.rgb), uColor.a);
+  fragColor = vec4(c, fColor.a);
 }
 )";
 
@@ -703,7 +772,14 @@ uint32_t MeshVariant::key() const {
          (textured ? 1u << 9 : 0u) | (overNothing ? 1u << 10 : 0u) | (fog ? 1u << 11 : 0u) |
          (twoSided ? 1u << 12 : 0u) | (flatFaces ? 1u << 13 : 0u) | (vertexFog ? 1u << 14 : 0u) |
          (batched ? 1u << 15 : 0u) | (glints ? 0u : 1u << 16) | (ripples ? 0u : 1u << 17) |
-         (sphere ? 1u << 18 : 0u) | (cylinder ? 1u << 19 : 0u) | (instanced ? 1u << 20 : 0u);
+         (sphere ? 1u << 18 : 0u) | (cylinder ? 1u << 19 : 0u) | (orthographic ? 1u << 20 : 0u) |
+         (instanced ? 1u << 21 : 0u);
+}
+
+bool roundLightingFlat(const MeshVariant& v) {
+  // Flat, one light's inputs and the shape's own stay within the 15 rows of four that every
+  // WebGL 2 renderer passes from vertex to pixel; more lights are read as uniforms.
+  return std::min<int>(v.dirLights, kMaxLights) + std::min<int>(v.pointLights, kMaxLights) <= 1;
 }
 
 bool MeshVariant::litPerVertex() const {
@@ -742,9 +818,13 @@ ShaderSource meshShader(const MeshVariant& v) {
   if (v.sphere || v.cylinder) {
     std::string shape = std::string("#version 330 core\n") +
                         (v.cylinder ? "#define CYLINDER\n" : "") +
-                        (v.instanced ? "#define INSTANCED\n" : "");
-    fragment += lightingGlsl(dirs, points, v.specular, v.instanced) + kShadeAt;
-    return {v.cylinder ? "lit cylinder" : "lit sphere", shape + kSphereVertex,
+                        (v.orthographic ? "#define ORTHO\n" : "");
+    bool flat = roundLightingFlat(v);
+    bool instanced = v.instanced && flat;
+    if (instanced) shape += "#define INSTANCED\n";
+    fragment += lightingGlsl(dirs, points, v.specular, flat) + kShadeAt;
+    return {v.cylinder ? "lit cylinder" : "lit sphere",
+            shape + passLightingGlsl(dirs, points, flat, instanced) + kSphereVertex,
             shape + fragment.substr(std::string_view("#version 330 core\n").size()) + kSphereMain};
   }
   fragment +=

@@ -156,6 +156,7 @@ bool GlRenderer::State::skyFromCache(const Material& skyMat, const Camera& cam, 
     glEnable(GL_DEPTH_TEST);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawTarget));
     c.rows[0] = band[0], c.rows[1] = band[1];
+    ++c.drawn;
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, c.framebuffer);
   glBlitFramebuffer(0, height - rows[0], width, height - rows[1], 0, rows[0], width, rows[1],

@@ -611,6 +611,7 @@ TEST_F(RenderTest, RoundShapesMatchAFineMeshInTheSamePlace) {
     Vec3 pos, scale, turn;
     bool box, ortho;
     Mesh::Shape shape = Mesh::Shape::Sphere;
+    int lamps = 1;  // point lights beside the sun: a lone sun reaches the pixels another way
   };
   constexpr Mesh::Shape kCylinder = Mesh::Shape::Cylinder;
   const Case cases[] = {
@@ -642,6 +643,30 @@ TEST_F(RenderTest, RoundShapesMatchAFineMeshInTheSamePlace) {
        true,
        true,
        kCylinder},
+      {"an ellipsoid under the sun alone",
+       {0, 0.2f, 0},
+       {2.2f, 0.8f, 1.4f},
+       {20, 35, 10},
+       true,
+       false,
+       Mesh::Shape::Sphere,
+       0},
+      {"a post under the sun alone",
+       {0.3f, 0, 0.2f},
+       {0.5f, 0.9f, 0.5f},
+       {},
+       true,
+       false,
+       kCylinder,
+       0},
+      {"a drum under the sun alone, orthographic",
+       {0, 0.3f, 0},
+       {1.6f, 0.4f, 1.6f},
+       {-25, 0, 15},
+       true,
+       true,
+       kCylinder,
+       0},
   };
   for (const Case& c : cases) {
     Engine e(EngineOptions{.contentDir = kFixtures});
@@ -653,11 +678,13 @@ TEST_F(RenderTest, RoundShapesMatchAFineMeshInTheSamePlace) {
     rs.fog = true;  // fading across the sphere: the fog's distance is the hit point's
     rs.fogStart = 2;
     rs.fogEnd = 9;
-    GameObject& lamp = e.createObject("Lamp");
-    lamp.transform().setPosition(Vec3(-1.2f, 1.4f, -1.5f));
-    Light& point = lamp.addComponent<Light>();
-    point.kind = Light::Kind::Point;
-    point.range = 6;
+    for (int i = 0; i < c.lamps; ++i) {
+      GameObject& lamp = e.createObject("Lamp");
+      lamp.transform().setPosition(Vec3(-1.2f + 1.3f * i, 1.4f - 0.5f * i, -1.5f));
+      Light& point = lamp.addComponent<Light>();
+      point.kind = Light::Kind::Point;
+      point.range = 6;
+    }
     if (c.box) {
       addMesh(e, "Box", Mesh::Shape::Box, material({0.4f, 0.6f, 0.8f, 1}), Vec3(0, -0.4f, 0),
               Vec3(3, 1, 3));
@@ -1653,7 +1680,7 @@ TEST_F(RenderTest, SkyIsNotDrawnWhereWaterCoversTheScreen) {
 TEST_F(RenderTest, CopiedSkyLooksAsShadedEveryFrame) {
   Engine e(EngineOptions{.contentDir = kFixtures});
   e.input().setScreen(320, 240);
-  Camera& cam = addCamera(e, Vec3(0, 6, -20), Vec3(0, 2, 10));
+  Camera& cam = addCamera(e, Vec3(0, 6, 0), Vec3(0, 2, 30));  // over the square water's middle
   auto sky = material({1, 1, 1, 1}, "skybox");  // about the steepest gradient there is
   sky->colorBottom = Color{0.05f, 0, 0.3f, 1};  // not what an unwritten picture holds
   e.renderSettings().skybox = sky;
@@ -1663,33 +1690,47 @@ TEST_F(RenderTest, CopiedSkyLooksAsShadedEveryFrame) {
     cam.transform().setPosition(eye);
     cam.transform().lookAt(at);
   };
+  // Whether the kept picture must be drawn again for the step: a turn about the vertical, or a
+  // tilt or lens change under its step, must not; a new tilt, lens, colour or size must.
+  enum class Redraw { yes, no, either };
   struct Step {
     const char* what;
     std::function<void()> change;
+    Redraw redraw;
   };
   const Step steps[] = {
-      {"first view", [] {}},
-      {"the same view again", [] {}},
-      {"turned about the vertical", [&] { look(Vec3(12, 6, -16), Vec3(-4, 2, 10)); }},
-      {"moved along", [&] { look(Vec3(10, 6, -5), Vec3(-6, 2, 21)); }},
-      {"tilted up", [&] { look(Vec3(10, 6, -5), Vec3(-6, 9, 21)); }},
-      {"tilted by a hair", [&] { look(Vec3(10, 6, -5), Vec3(-6, 9.0003f, 21)); }},
-      {"raised, the same tilt: more sky open", [&] { look(Vec3(10, 16, -5), Vec3(-6, 19, 21)); }},
-      {"lowered again", [&] { look(Vec3(10, 6, -5), Vec3(-6, 9, 21)); }},
+      {"first view", [] {}, Redraw::yes},
+      {"the same view again", [] {}, Redraw::no},
+      {"turned a quarter about the vertical", [&] { look(Vec3(0, 6, 0), Vec3(30, 2, 0)); },
+       Redraw::no},
+      {"moved along", [&] { look(Vec3(10, 6, -5), Vec3(-6, 2, 21)); }, Redraw::either},
+      {"tilted up", [&] { look(Vec3(10, 6, -5), Vec3(-6, 9, 21)); }, Redraw::yes},
+      {"tilted by most of the picture's step",
+       [&] { look(Vec3(10, 6, -5), Vec3(-6, 9.0025f, 21)); }, Redraw::no},
+      {"raised, the same tilt: more sky open", [&] { look(Vec3(10, 16, -5), Vec3(-6, 19, 21)); },
+       Redraw::yes},
+      {"lowered again", [&] { look(Vec3(10, 6, -5), Vec3(-6, 9, 21)); }, Redraw::no},
       {"rolled",
-       [&] { cam.transform().setEulerAngles(cam.transform().eulerAngles() + Vec3(0, 0, 12)); }},
+       [&] { cam.transform().setEulerAngles(cam.transform().eulerAngles() + Vec3(0, 0, 12)); },
+       Redraw::yes},
       {"sky colours changed",
        [&] {
          sky->color = Color{0.2f, 0.6f, 1, 1};
-       }},
-      {"lens widened", [&] { cam.fieldOfView += 15; }},
-      {"lens widened by a hair", [&] { cam.fieldOfView += 0.002f; }},
-      {"screen resized", [&] { e.input().setScreen(256, 200); }},
+       },
+       Redraw::yes},
+      {"lens widened", [&] { cam.fieldOfView += 15; }, Redraw::yes},
+      {"lens widened by a hair", [&] { cam.fieldOfView += 0.002f; }, Redraw::no},
+      {"screen resized", [&] { e.input().setScreen(256, 200); }, Redraw::yes},
   };
   for (const Step& step : steps) {
     step.change();
     renderer->copySky(true);
+    int before = renderer->skyPicturesDrawn();
     gl::Picture copied = drawn(e);
+    int redrawn = renderer->skyPicturesDrawn() - before;
+    if (step.redraw != Redraw::either) {
+      EXPECT_EQ(redrawn, step.redraw == Redraw::yes ? 1 : 0) << step.what;
+    }
     renderer->copySky(false);
     gl::Picture shaded = drawn(e);
     gl::PictureDiff d = gl::comparePictures(copied, shaded, 1);
