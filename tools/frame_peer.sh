@@ -2,7 +2,8 @@
 # Process CPU per drawn frame of Tiderun and of Debian's neverball (a yardstick only), side by
 # side, on the software rasteriser with one thread under SDL's offscreen video driver. A shim
 # preloaded into each game reads the CPU clock at every 10th swap; a run's figure is the median
-# of frames 100 to 450. Pairs alternate at each size, so both games see the same minute of load.
+# of frames 100 to 450, and beside it its cheapest 10 frames (load can only raise that). Pairs
+# alternate at each size, so both games see the same minute of load.
 # Tiderun: course 1 with the ball standing still, as a returning player (privacy accepted, the
 # tutorial seen) starts it. The peer: its first level's start screen, nothing pressed. Each pair
 # at the first size is followed by the course-frame benchmark, for its agreement with the game.
@@ -132,13 +133,14 @@ measure() {
   fi
   local status=0
   timeout -k 5 "$limit" "${pin[@]}" env "${env[@]}" "${cmd[@]}" >"$log" 2>&1 || status=$?
-  figure=
+  figure= least=
   if [[ -f $out ]] && grep -q '^complete 1' "$out"; then
     figure=$(awk '$1 == "median_cpu_ms" {print $2}' "$out")
+    least=$(awk '$1 == "least_cpu_ms" {print $2}' "$out")
     local wall
     wall=$(awk '$1 == "mean_wall_ms" {print $2}' "$out")
-    printf '  pair %d  %-9s  %-8s  %7.2f ms CPU per frame  (%.2f ms wall)\n' "$pair" "$size" "$who" \
-      "$figure" "$wall"
+    printf '  pair %d  %-9s  %-8s  %7.2f ms CPU per frame  (least %.2f; %.2f ms wall)\n' "$pair" \
+      "$size" "$who" "$figure" "$least" "$wall"
   else
     local frames
     frames=$([[ -f $out ]] && awk '$1 == "frames" {print $2}' "$out" || echo "unknown")
@@ -156,7 +158,7 @@ Image.open(sys.argv[1]).save(sys.argv[2], optimize=True)' "$tmp/picture.ppm" "$p
   return 0
 }
 
-declare -A ours theirs
+declare -A ours theirs oursLeast
 bench_figures=()
 bench_ratios=()
 echo "frame_peer: $(nproc) cores, load at start $(load); each figure the median of process CPU per"
@@ -169,6 +171,7 @@ for ((p = 1; p <= pairs; ++p)); do
       measure "$who" "$size" "$p"
       if [[ -n $figure ]]; then
         if [[ $who == tiderun ]]; then ours[$size]+="$figure "; else theirs[$size]+="$figure "; fi
+        if [[ $who == tiderun ]]; then oursLeast[$size]+="$least "; fi
       fi
       if [[ $who == tiderun ]]; then game_figure=$figure; fi
     done
@@ -193,6 +196,14 @@ for size in "${size_list[@]}"; do
   b=$(tr ' ' '\n' <<<"${theirs[$size]:-}" | grep . | median || true)
   printf '  %-9s  Tiderun %6s ms  peer %6s ms  ratio %s\n' "$size" "${a:--}" "${b:--}" "$(ratio "$a" "$b")"
   if [[ $size == 800x600 ]]; then ours800=$a; fi
+done
+# The peer's own frames differ too much in cost for its cheapest ones to make a fair ratio; ours
+# hold two builds of the game against each other.
+echo "frame_peer: Tiderun's cheapest 10 frames of each run, median over the pairs (load only adds to"
+echo "  them: for one build of the game against another)"
+for size in "${size_list[@]}"; do
+  a=$(tr ' ' '\n' <<<"${oursLeast[$size]:-}" | grep . | median || true)
+  printf '  %-9s  Tiderun %6s ms\n' "$size" "${a:--}"
 done
 if ((${#bench_figures[@]})); then
   bm=$(printf '%s\n' "${bench_figures[@]}" | median)

@@ -1,6 +1,6 @@
 // Preloaded into a game to measure what one drawn frame costs: wraps SDL_GL_SwapWindow, reads the
 // process's CPU clock every FRAME_PEER_STEP frames from FRAME_PEER_FIRST to FRAME_PEER_LAST and
-// writes, to FRAME_PEER_OUT, the CPU per frame of each stretch and their median. The median keeps
+// writes, to FRAME_PEER_OUT, the CPU per frame of each stretch, their median and the least. The median keeps
 // a stall or a loading hitch in one stretch from moving the figure. With FRAME_PEER_PICTURE=FILE
 // it also saves the last measured frame as a PPM; with FRAME_PEER_STOP=1 the process ends once
 // done, so a game that never quits on its own does not have to be killed mid-frame.
@@ -83,7 +83,9 @@ static void writeReport(int complete) {
     }
     qsort(per, (size_t)n, sizeof per[0], compareDoubles);
     double median = n % 2 ? per[n / 2] : (per[n / 2 - 1] + per[n / 2]) / 2;
-    fprintf(f, "median_cpu_ms %.4f\nmean_wall_ms %.4f\n", median, wall / n);
+    // Load on a shared machine only ever adds to a stretch: the cheapest is the steadiest figure.
+    fprintf(f, "median_cpu_ms %.4f\nleast_cpu_ms %.4f\nmean_wall_ms %.4f\n", median, per[0],
+            wall / n);
   }
   if (f != stderr) fclose(f);
 }
