@@ -262,6 +262,7 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
         glm::dot(Vec3(planes[4]), centre) + planes[4].w > 3 * bound &&
         glm::dot(Vec3(planes[5]), centre) + planes[5].w > 3 * bound) {
       (sphere ? v.sphere : v.cylinder) = true;
+      v.vertexFog = false;  // its program fogs each pixel: near and far ones share a program
       v.orthographic = frameLights.ortho > 0;
       mesh = meshes.facingQuad();
     }
@@ -300,16 +301,45 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
   batchBoxes();
 }
 
+namespace {
+
+gl::MeshVariant instancedOf(gl::MeshVariant v) {
+  v.instanced = true;
+  return v;
+}
+
+// Into a fresh store each frame: the driver need not wait for last frame's draw to finish with
+// it. The batch's vertex array is bound, and is unbound after.
+void stream(gl::BoxBatch& batch, const void* data, size_t bytes) {
+  glBindBuffer(GL_ARRAY_BUFFER, batch.mesh.vbo);
+  batch.capacity = std::max(batch.capacity, bytes);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.capacity), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+  glBindVertexArray(0);
+}
+
+}  // namespace
+
 void GlRenderer::State::batchBoxes() {
   opaqueDrawn.clear();
   batchVertices.clear();
+  roundInstances.clear();
   if (unitBox.vertices.empty()) unitBox = gl::makeBox();
   // Boxes drawn alike share a key: their program's and their highlight's. Sorted by key and then
   // by place (near first), each batch is one run; it takes the place of its nearest box, so the
-  // order stays near first.
+  // order stays near first. Spheres and cylinders of one program are batched too, each drawn as an
+  // instance with its own material: a draw costs the driver more than their four corners. Opaque
+  // and meeting the depth test where they meet the view ray, they show the same in any order.
+  auto round = [](const DrawItem& it) { return it.variant.sphere || it.variant.cylinder; };
   batchOrder.clear();
   for (size_t i = 0; i < opaque.size(); ++i) {
-    const DrawItem& it = opaque[i];
+    DrawItem& it = opaque[i];
+    if (round(it)) {
+      it.batchable = s_instancing && gl::roundLightingFlat(it.variant) &&
+                     meshProgram(instancedOf(it.variant)).id != 0;
+      if (it.batchable) batchOrder.push_back({uint64_t{it.variant.key()} << 32, i});
+      continue;
+    }
     if (!it.batchable) continue;
     uint32_t smoothness;
     std::memcpy(&smoothness, &it.material->smoothness, sizeof smoothness);
@@ -331,22 +361,42 @@ void GlRenderer::State::batchBoxes() {
       batchRuns[static_cast<size_t>(runOfNearest[i])].slot = opaqueDrawn.size();
     opaqueDrawn.push_back(opaque[i]);
   }
+  // Sized before any batch is pointed to.
   while (batches.size() < batchRuns.size()) batches.emplace_back();
+  if (roundBatches.size() < batchRuns.size()) roundBatches.resize(batchRuns.size());
   const size_t perBox = unitBox.indices.size(), corners = unitBox.vertices.size();
   // One index list serves every batch, each box's corners after the last's; it is uploaded only
   // when a batch holds more boxes than it did.
   size_t most = 0;
-  for (const BatchRun& r : batchRuns) most = std::max(most, r.end - r.begin);
+  for (const BatchRun& r : batchRuns) {
+    if (!round(opaque[batchOrder[r.begin].second])) most = std::max(most, r.end - r.begin);
+  }
   for (size_t b = batchIndices.size() / perBox; b < most; ++b) {
     for (uint32_t k : unitBox.indices)
       batchIndices.push_back(static_cast<uint32_t>(b * corners) + k);
   }
+  size_t rounds = 0;
   for (size_t i = 0; i < batchRuns.size(); ++i) {
     const BatchRun& run = batchRuns[i];
     size_t boxes = run.end - run.begin;
     if (boxes < 2) continue;  // a box alone is drawn as it is
-    size_t first = batchVertices.size();
+    if (round(opaque[batchOrder[run.begin].second])) {
+      batchRound(run, rounds++);
+      continue;
+    }
+    gl::BoxBatch& batch = batches[i];
+    // The same boxes where they were, in the same colours, keep the vertices the buffer holds:
+    // scenery that stands still is built and uploaded once.
+    boxStates.clear();
     for (size_t k = run.begin; k < run.end; ++k) {
+      const DrawItem& box = opaque[batchOrder[k].second];
+      boxStates.push_back({box.model, box.material->color});
+    }
+    const bool kept = batch.mesh.vao && batch.boxes.size() == boxStates.size() &&
+                      std::memcmp(batch.boxes.data(), boxStates.data(),
+                                  boxStates.size() * sizeof(gl::BoxBatch::Box)) == 0;
+    size_t first = batchVertices.size();
+    for (size_t k = kept ? run.end : run.begin; k < run.end; ++k) {
       const DrawItem* box = &opaque[batchOrder[k].second];
       glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(box->model)));
       for (const gl::MeshVertex& v : unitBox.vertices) {
@@ -354,7 +404,6 @@ void GlRenderer::State::batchBoxes() {
                                  glm::normalize(normalMat * v.normal), v.uv, box->material->color});
       }
     }
-    gl::BoxBatch& batch = batches[i];
     if (!batch.mesh.vao) {
       if (!batchIndexBuffer) glGenBuffers(1, &batchIndexBuffer);
       glGenVertexArrays(1, &batch.mesh.vao);
@@ -381,14 +430,13 @@ void GlRenderer::State::batchBoxes() {
                    static_cast<GLsizeiptr>(most * perBox * sizeof(uint32_t)), batchIndices.data(),
                    GL_STATIC_DRAW);
     }
-    glBindBuffer(GL_ARRAY_BUFFER, batch.mesh.vbo);
-    // A fresh store each frame: the driver need not wait for last frame's draw to finish with it.
-    size_t bytes = (batchVertices.size() - first) * sizeof(gl::BatchVertex);
-    batch.capacity = std::max(batch.capacity, bytes);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.capacity), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
-                    batchVertices.data() + first);
-    glBindVertexArray(0);
+    if (kept) {
+      glBindVertexArray(0);
+    } else {
+      batch.boxes.swap(boxStates);
+      stream(batch, batchVertices.data() + first,
+             (batchVertices.size() - first) * sizeof(gl::BatchVertex));
+    }
     batch.mesh.indexCount = static_cast<int>(boxes * perBox);
     gl::MeshVariant v = opaque[batchOrder[run.begin].second].variant;
     v.batched = true;
@@ -399,6 +447,52 @@ void GlRenderer::State::batchBoxes() {
     slot.program = &meshProgram(v);
     slot.model = Mat4(1);
   }
+}
+
+void GlRenderer::State::batchRound(const BatchRun& run, size_t index) {
+  gl::BoxBatch& batch = roundBatches[index];
+  const gl::GpuMesh* quad = meshes.facingQuad();
+  const size_t first = roundInstances.size();
+  for (size_t k = run.begin; k < run.end; ++k) {
+    const DrawItem& it = opaque[batchOrder[k].second];
+    roundInstances.push_back({it.model, glm::transpose(glm::inverse(glm::mat3(it.model))),
+                              it.material->color, gl::shininessOf(*it.material),
+                              gl::highlightOf(*it.material)});
+  }
+  if (!batch.mesh.vao) {
+    glGenVertexArrays(1, &batch.mesh.vao);
+    glGenBuffers(1, &batch.mesh.vbo);
+    glBindVertexArray(batch.mesh.vao);
+    // The quad's corners and indices are the shared quad's; its index list is not the batch's
+    // to free.
+    glBindBuffer(GL_ARRAY_BUFFER, quad->vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quad->ebo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(gl::MeshVertex),
+                          reinterpret_cast<void*>(offsetof(gl::MeshVertex, position)));
+    glBindBuffer(GL_ARRAY_BUFFER, batch.mesh.vbo);
+    auto attribute = [](GLuint at, GLint size, size_t offset) {
+      glEnableVertexAttribArray(at);
+      glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, sizeof(gl::RoundInstance),
+                            reinterpret_cast<void*>(offset));
+      glVertexAttribDivisor(at, 1);
+    };
+    for (GLuint c = 0; c < 4; ++c)
+      attribute(3 + c, 4, offsetof(gl::RoundInstance, model) + c * sizeof(Vec4));
+    for (GLuint c = 0; c < 3; ++c)
+      attribute(7 + c, 3, offsetof(gl::RoundInstance, normalMat) + c * sizeof(Vec3));
+    attribute(10, 4, offsetof(gl::RoundInstance, color));
+    attribute(11, 2, offsetof(gl::RoundInstance, shininess));
+  }
+  glBindVertexArray(batch.mesh.vao);
+  stream(batch, roundInstances.data() + first,
+         (roundInstances.size() - first) * sizeof(gl::RoundInstance));
+  batch.mesh.indexCount = quad->indexCount;
+  batch.mesh.cull = quad->cull;
+  DrawItem& slot = opaqueDrawn[run.slot];
+  slot.mesh = &batch.mesh;
+  slot.program = &meshProgram(instancedOf(slot.variant));
+  slot.instances = static_cast<int>(run.end - run.begin);
 }
 
 // Screen bounds (x0, y0, x1, y1 in pixels) of each group of two by two cells of a grid, from its
@@ -746,6 +840,9 @@ void GlRenderer::State::drawItems(const std::vector<DrawItem>& items, Engine& en
           glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runOffsets.data(),
                               static_cast<GLsizei>(runCounts.size()));
 #endif
+        } else if (it.instances > 0) {
+          glDrawElementsInstanced(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                                  it.instances);
         } else {
           glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
         }

@@ -62,6 +62,7 @@ GlRenderer::~GlRenderer() {
   glDeleteBuffers(1, &s.particleVbo);
   if (s.lastFrame) glDeleteSync(s.lastFrame);
   for (gl::BoxBatch& b : s.batches) gl::release(b.mesh);
+  for (gl::BoxBatch& b : s.roundBatches) gl::release(b.mesh);
   if (s.batchIndexBuffer) glDeleteBuffers(1, &s.batchIndexBuffer);
 }
 
@@ -80,21 +81,30 @@ void GlRenderer::drawWaterByTheWholeProgram(bool whole) { m_state->waterWhole = 
 int GlRenderer::glintingWaterGroups() const { return m_state->glintingGroups; }
 
 void GlRenderer::State::collect(Engine& engine) {
-  renderers.clear();
-  lights.clear();
-  systems.clear();
-  for (const auto& o : engine.objects()) {
-    if (o->isDestroyPending() || !o->activeInHierarchy()) continue;
-    for (const auto& c : o->components()) {
-      if (!c->enabled()) continue;
-      if (auto* r = dynamic_cast<const MeshRenderer*>(c.get())) {
-        renderers.push_back(r);
-      } else if (auto* l = dynamic_cast<const Light*>(c.get())) {
-        if (lights.size() < 2 * kMaxLights) lights.push_back(l);
-      } else if (auto* p = dynamic_cast<const ParticleSystem*>(c.get())) {
-        if (!p->particles().empty()) systems.push_back(p);
+  // The walk over every object and component is kept while no object comes, goes or is switched
+  // on or off: in a still scene it costs the frame more in cache misses than its few instructions.
+  if (engine.structureVersion() != collected) {
+    collected = engine.structureVersion();
+    renderers.clear();
+    lights.clear();
+    particleSystems.clear();
+    for (const auto& o : engine.objects()) {
+      if (o->isDestroyPending() || !o->activeInHierarchy()) continue;
+      for (const auto& c : o->components()) {
+        if (!c->enabled()) continue;
+        if (auto* r = componentAs<MeshRenderer>(*c)) {
+          renderers.push_back(r);
+        } else if (auto* l = componentAs<Light>(*c)) {
+          if (lights.size() < 2 * kMaxLights) lights.push_back(l);
+        } else if (auto* p = componentAs<ParticleSystem>(*c)) {
+          particleSystems.push_back(p);
+        }
       }
     }
+  }
+  systems.clear();
+  for (const ParticleSystem* p : particleSystems) {
+    if (!p->particles().empty()) systems.push_back(p);
   }
   FrameLights& f = frameLights;
   f.dirs = f.points = 0;

@@ -31,6 +31,9 @@ class GlRenderer : public RenderBackend {
   // Water over scenery that reaches under it is drawn only around that scenery; this draws it
   // over the whole screen instead: slower, the same picture, what the other is checked against.
   void drawWaterOverSceneryEverywhere(bool everywhere);
+  // Off: spheres and cylinders drawn one by one, the plain way their instanced draws are held
+  // to. For tests.
+  static void setInstancing(bool on) { s_instancing = on; }
   // Water is drawn in groups of cells, each by the program its kind needs (without the sun's
   // glints where they cannot show); this draws every group by the whole program instead: slower,
   // the same picture, what the other is checked against.
@@ -45,6 +48,7 @@ class GlRenderer : public RenderBackend {
   int skyPicturesDrawn() const;
 
  private:
+  static inline bool s_instancing = true;
   struct State;
   std::unique_ptr<State> m_state;
 };

@@ -97,6 +97,7 @@ struct DrawItem {
   bool batchable = false;
   bool solidBox = false;  // a box drawn with its back faces culled: only faces towards the eye show
   gl::MeshVariant variant = {};
+  int instances = 0;  // a batch of spheres or cylinders: how many its one draw holds
 };
 
 // Boxes of one program and highlight, put into world space each frame and drawn at once: a draw
@@ -104,6 +105,13 @@ struct DrawItem {
 struct BoxBatch {
   GpuMesh mesh;
   size_t capacity = 0;  // bytes of vertices the buffer holds
+  // Of a batch of boxes, each box's model and colour as its buffer holds them.
+  struct Box {
+    Mat4 model;
+    Color color;
+  };
+  static_assert(sizeof(Box) == sizeof(Mat4) + sizeof(Color), "compared byte for byte");
+  std::vector<Box> boxes;
 };
 
 // A box's vertex in a batch: where it is, facing where, and its colour.
@@ -112,6 +120,14 @@ struct BatchVertex {
   Vec3 normal;
   Vec2 uv;
   Color color;
+};
+
+// One sphere or cylinder of a batch: what its program otherwise takes as uniforms.
+struct RoundInstance {
+  Mat4 model;
+  glm::mat3 normalMat;
+  Color color;
+  float shininess, highlight;
 };
 
 struct ParticleVertex {
@@ -158,11 +174,16 @@ struct GlRenderer::State {
   // Reused every frame to keep the frame free of allocations once warm.
   std::vector<const MeshRenderer*> renderers;
   std::vector<const Light*> lights;
-  std::vector<const ParticleSystem*> systems;
+  std::vector<const ParticleSystem*> systems;  // those with particles to draw
+  std::vector<const ParticleSystem*> particleSystems;
+  uint64_t collected = 0;  // the structure version renderers, lights and particleSystems are of
   std::vector<DrawItem> opaque, water, blended;
   std::vector<DrawItem> opaqueDrawn;  // the opaque items with their boxes batched
   std::vector<gl::BoxBatch> batches;
+  std::vector<gl::BoxBatch::Box> boxStates;  // of the batch being built
   std::vector<gl::BatchVertex> batchVertices;
+  std::vector<gl::BoxBatch> roundBatches;  // their buffers hold instances
+  std::vector<gl::RoundInstance> roundInstances;
   std::vector<uint32_t> batchIndices;
   GLuint batchIndexBuffer = 0;                          // batchIndices, shared by every batch
   size_t batchIndexBoxes = 0;                           // the boxes it holds indices for
@@ -175,6 +196,9 @@ struct GlRenderer::State {
   std::vector<int> runOfNearest;  // per opaque item: the run it is the nearest box of, or -1
   gl::MeshData unitBox;
   void batchBoxes();
+  // A run of two or more spheres or cylinders of one program as one instanced draw in the place
+  // of its nearest, through the index-th of roundBatches.
+  void batchRound(const BatchRun& run, size_t index);
   std::vector<ParticleVertex> particleVerts;
 
   void collect(Engine& engine);

@@ -51,13 +51,20 @@ std::string declared(const std::string& qualifier, const LightInput& in, const s
 // uses as a bounds-checked gather, and a flat input at next to no cost: there the vertex stage
 // copies the lighting's uniforms to flat inputs (passLighting), which the pixels read under the
 // uniforms' own names. With flat false the pixels read the uniforms and passLighting is empty.
-std::string passLightingGlsl(int dirs, int points, bool flat) {
-  std::string decl, copy = "void passLighting() {\n";
+// Instanced, the highlight's exponent and strength come with each instance instead.
+std::string passLightingGlsl(int dirs, int points, bool flat, bool instanced) {
+  std::string decl = instanced ? "layout(location = 11) in vec2 iMaterial;\n" : "",
+              copy = "void passLighting() {\n";
   for (const LightInput& in : lightInputs(dirs, points)) {
-    decl += declared("uniform", in, in.name);
+    std::string name = in.name;
+    std::string from = !instanced             ? name
+                       : name == "uShininess" ? "iMaterial.x"
+                       : name == "uSpecular"  ? "iMaterial.y"
+                                              : name;
+    if (from == name) decl += declared("uniform", in, in.name);
     if (!flat) continue;
     decl += declared("flat out", in, flatName(in.name));
-    copy += "  " + flatName(in.name) + " = " + in.name + ";\n";
+    copy += "  " + flatName(in.name) + " = " + from + ";\n";
   }
   return decl + copy + "}\n";
 }
@@ -158,13 +165,24 @@ void main() {
 // facing the eye: each pixel meets the view ray with the true shape, so the
 // outline is smooth and the normal exact, and writes the depth of where they meet. One small
 // program a pixel costs less than hundreds of thin triangles each shading the blocks they touch.
+// Instanced, each shape's model, normal matrix and colour come per instance instead of as
+// uniforms: one draw for many.
 const char* kSphereVertex = R"(
 layout(location = 0) in vec3 aPos;
+#ifdef INSTANCED
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in mat3 iNormalMat;
+layout(location = 10) in vec4 iColor;
+#define uModel iModel
+#define uNormalMat iNormalMat
+#define uColor iColor
+#else
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
+uniform vec4 uColor;
+#endif
 uniform mat4 uViewProj;
 uniform vec3 uViewDir;
-uniform vec4 uColor;
 // Each view ray in the shape's own space, the world's and clip z and w: perspective rays start at
 // the eye and only their directions (the eye to the quad) vary across it, so the pixels interpolate
 // those alone; parallel rays start on the quad and share one direction. t = 0 is on the quad.
@@ -754,7 +772,14 @@ uint32_t MeshVariant::key() const {
          (textured ? 1u << 9 : 0u) | (overNothing ? 1u << 10 : 0u) | (fog ? 1u << 11 : 0u) |
          (twoSided ? 1u << 12 : 0u) | (flatFaces ? 1u << 13 : 0u) | (vertexFog ? 1u << 14 : 0u) |
          (batched ? 1u << 15 : 0u) | (glints ? 0u : 1u << 16) | (ripples ? 0u : 1u << 17) |
-         (sphere ? 1u << 18 : 0u) | (cylinder ? 1u << 19 : 0u) | (orthographic ? 1u << 20 : 0u);
+         (sphere ? 1u << 18 : 0u) | (cylinder ? 1u << 19 : 0u) | (orthographic ? 1u << 20 : 0u) |
+         (instanced ? 1u << 21 : 0u);
+}
+
+bool roundLightingFlat(const MeshVariant& v) {
+  // Flat, one light's inputs and the shape's own stay within the 15 rows of four that every
+  // WebGL 2 renderer passes from vertex to pixel; more lights are read as uniforms.
+  return std::min<int>(v.dirLights, kMaxLights) + std::min<int>(v.pointLights, kMaxLights) <= 1;
 }
 
 bool MeshVariant::litPerVertex() const {
@@ -794,12 +819,12 @@ ShaderSource meshShader(const MeshVariant& v) {
     std::string shape = std::string("#version 330 core\n") +
                         (v.cylinder ? "#define CYLINDER\n" : "") +
                         (v.orthographic ? "#define ORTHO\n" : "");
-    // Flat, one light's inputs and the shape's own stay within the 15 rows of four that every
-    // WebGL 2 renderer passes from vertex to pixel; more lights are read as uniforms.
-    bool flat = dirs + points <= 1;
+    bool flat = roundLightingFlat(v);
+    bool instanced = v.instanced && flat;
+    if (instanced) shape += "#define INSTANCED\n";
     fragment += lightingGlsl(dirs, points, v.specular, flat) + kShadeAt;
     return {v.cylinder ? "lit cylinder" : "lit sphere",
-            shape + passLightingGlsl(dirs, points, flat) + kSphereVertex,
+            shape + passLightingGlsl(dirs, points, flat, instanced) + kSphereVertex,
             shape + fragment.substr(std::string_view("#version 330 core\n").size()) + kSphereMain};
   }
   fragment +=

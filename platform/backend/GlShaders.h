@@ -182,12 +182,17 @@ struct MeshVariant {
   bool sphere = false;
   bool cylinder = false;      // the same for a cylinder, its round side and its caps
   bool orthographic = false;  // spheres and cylinders: seen along parallel rays
+  // Spheres or cylinders, many in one draw, each with its own model and material; only where
+  // their lighting is passed flat (roundLightingFlat).
+  bool instanced = false;
   uint32_t key() const;
   // Diffuse light (or none) and fog worked out per vertex, the highlight alone per pixel: unlit
   // surfaces, and flat faces under directional lights, where that gives the same colour.
   bool litPerVertex() const;
 };
 
+// Whether a sphere's or cylinder's program reads its lighting from flat inputs: for one light.
+bool roundLightingFlat(const MeshVariant& variant);
 ShaderSource meshShader(const MeshVariant& variant);
 ShaderSource skyboxShader(bool textured, bool orthographic);
 ShaderSource particleShader();

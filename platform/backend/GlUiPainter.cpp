@@ -170,13 +170,19 @@ int UiPainter::draw(Engine& engine, int width, int height) {
   if (!m_program) return 0;
   engine.ui().layout();
 
-  m_roots.clear();
-  for (const auto& o : engine.objects()) {
-    if (o->isDestroyPending() || !o->activeInHierarchy()) continue;
-    Canvas* canvas = o->getComponent<Canvas>();
-    if (canvas && canvas->enabled() && !hasCanvasAbove(*o)) m_roots.push_back(o.get());
+  // The canvases are looked for again only when the world's objects have changed: the walk over
+  // all of them costs more in cache misses than in instructions.
+  if (engine.structureVersion() != m_rootsVersion) {
+    m_rootsVersion = engine.structureVersion();
+    m_canvases.clear();
+    for (const auto& o : engine.objects()) {
+      if (o->isDestroyPending() || !o->activeInHierarchy()) continue;
+      Canvas* canvas = o->getComponent<Canvas>();
+      if (canvas && canvas->enabled() && !hasCanvasAbove(*o)) m_canvases.push_back(o.get());
+    }
   }
-  if (m_roots.empty()) return 0;
+  if (m_canvases.empty()) return 0;
+  m_roots.assign(m_canvases.begin(), m_canvases.end());
   std::stable_sort(m_roots.begin(), m_roots.end(), [](GameObject* a, GameObject* b) {
     return a->getComponent<Canvas>()->sortingOrder < b->getComponent<Canvas>()->sortingOrder;
   });
@@ -255,9 +261,9 @@ void UiPainter::walk(GameObject& object, Rect rect, float scale) {
   }
   for (const auto& c : object.components()) {
     if (!c->enabled()) continue;
-    if (auto* image = dynamic_cast<const Image*>(c.get())) {
+    if (auto* image = componentAs<Image>(*c)) {
       drawImage(*image, rect);
-    } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
+    } else if (auto* text = componentAs<Text>(*c)) {
       drawText(*text, rect, scale);
     }
   }

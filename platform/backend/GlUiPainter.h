@@ -85,7 +85,9 @@ class UiPainter {
   std::vector<Vertex> m_vertices;
   std::vector<Batch> m_batches;  // kept with their storage; the first m_batchCount in use
   size_t m_batchCount = 0;
-  std::vector<GameObject*> m_roots;
+  std::vector<GameObject*> m_canvases;  // the top canvases in the world's order, as of:
+  uint64_t m_rootsVersion = 0;          // the world's structure version
+  std::vector<GameObject*> m_roots;     // by sorting order
 };
 
 }  // namespace engine::gl

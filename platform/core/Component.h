@@ -168,4 +168,11 @@ TypeInfo& TypeInfo::of() {
   return info;
 }
 
+// `c` as a T, or nullptr: dynamic_cast's answer, asked of the two types once and kept, for loops
+// that look at every component of a scene each frame.
+template <class T>
+const T* componentAs(const Component& c) {
+  return c.type().is(TypeInfo::of<T>(), c) ? static_cast<const T*>(&c) : nullptr;
+}
+
 }  // namespace engine

@@ -18,6 +18,7 @@ void GameObject::setActive(bool active) {
 }
 
 void GameObject::onParentChanged() {
+  if (m_world) m_world->structureChanged();
   if (m_destroyPending && !m_destroyRequested) {
     bool ancestorDying = false;
     for (Transform* t = m_transform.parent(); t && !ancestorDying; t = t->parent()) {
@@ -31,6 +32,7 @@ void GameObject::onParentChanged() {
 void GameObject::releaseInheritedDestroy() {
   if (m_destroyRequested) return;
   m_destroyPending = false;
+  if (m_world) m_world->structureChanged();
   for (auto& c : m_components) c->refreshRunnable();
   for (Transform* c : m_transform.children()) c->gameObject().releaseInheritedDestroy();
 }

@@ -4,6 +4,7 @@
 #include "platform/core/ObjectPath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <unordered_map>
 
@@ -38,7 +39,16 @@ struct World::InvokeEntry {
   double dueAt;
 };
 
-World::World() : m_previous(g_current) { g_current = this; }
+World::World() : m_previous(g_current) {
+  g_current = this;
+  structureChanged();
+}
+
+void World::structureChanged() {
+  // Worlds of other threads (tests) draw from the same count.
+  static std::atomic<uint64_t> versions{0};
+  m_structureVersion = ++versions;
+}
 
 World::~World() { releaseCurrent(); }
 
@@ -64,6 +74,7 @@ void World::shutdownObjects() {
     Log::warning("Shutdown: objects made by onDestroy left without their hooks");
   // Whatever remains is freed without hooks; nothing below may call back into the engine.
   for (auto& o : m_objects) o->m_world = nullptr;
+  structureChanged();
   for (auto& r : m_routines) {
     if (r->handle) r->handle.destroy();
   }
@@ -123,6 +134,7 @@ void World::listHooks(Component& c) {
 }
 
 void World::componentAttached(Component& c) {
+  structureChanged();
   listHooks(c);
   refreshComponent(c);
 }
@@ -153,11 +165,15 @@ void World::refreshLifecycle(GameObject& object) {
 }
 
 void World::activeChanged(GameObject& object) {
+  structureChanged();
   if (!object.activeInHierarchy()) stopRoutinesOfHierarchy(object);
   refreshLifecycle(object);
 }
 
-void World::enabledChanged(Component& c) { refreshComponent(c); }
+void World::enabledChanged(Component& c) {
+  structureChanged();
+  refreshComponent(c);
+}
 
 void World::stopRoutinesOfHierarchy(GameObject& object) {
   for (auto& r : m_routines) {
@@ -167,6 +183,7 @@ void World::stopRoutinesOfHierarchy(GameObject& object) {
 }
 
 void World::adoptObjects(std::vector<std::unique_ptr<GameObject>>& objects) {
+  structureChanged();
   std::vector<GameObject*> adopted;
   adopted.reserve(objects.size());
   for (auto& o : objects) {
@@ -189,6 +206,7 @@ GameObject& World::createObject(std::string name, Transform* parent) {
   if (parent) ref.transform().setParent(parent, false);
   ref.m_world = this;
   m_objects.push_back(std::move(object));
+  structureChanged();
   return ref;
 }
 
@@ -265,6 +283,7 @@ GameObject& World::instantiateTree(const GameObject& original, Transform* parent
 void World::destroy(GameObject& object) {
   if (object.m_destroyRequested || object.m_template) return;
   object.m_destroyRequested = true;
+  structureChanged();
   std::vector<GameObject*> stack{&object};
   while (!stack.empty()) {
     GameObject* o = stack.back();
@@ -279,6 +298,7 @@ void World::destroy(GameObject& object) {
 void World::destroy(Component& component) {
   if (component.m_destroyPending) return;
   component.m_destroyPending = true;
+  structureChanged();
   component.refreshRunnable();
   // Goes with its object; listing it too would leave a pointer to it once the object is freed.
   if (component.gameObject().m_destroyPending) return;
@@ -320,6 +340,7 @@ void World::destroyNow(GameObject& object) {
 
 void World::processDestroys() {
   while (!m_destroyObjects.empty() || !m_destroyComponents.empty()) {
+    structureChanged();
     std::vector<Component*> components;
     components.swap(m_destroyComponents);
     for (Component* c : components) {

@@ -69,6 +69,10 @@ class World {
   }
   // Every live object, parents before children, in creation order.
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
+  // Changes, to a number no world has had before, whenever objects may have come or gone, been
+  // shown or hidden or moved to another parent, or gained, lost, enabled or disabled a component:
+  // what a walk over the objects found stays right while it holds.
+  uint64_t structureVersion() const { return m_structureVersion; }
 
   // Routines and deferred calls owned by a component (used by Component).
   uint64_t startRoutine(Component& owner, Routine routine, std::string_view name);
@@ -83,6 +87,7 @@ class World {
   void componentAttached(Component& component);
   void activeChanged(GameObject& object);
   void enabledChanged(Component& component);
+  void structureChanged();
 
  protected:
   World();
@@ -137,6 +142,7 @@ class World {
   std::vector<std::unique_ptr<RoutineEntry>> m_routines;
   std::vector<InvokeEntry> m_invokes;
   uint64_t m_nextRoutineId = 1;
+  uint64_t m_structureVersion = 0;
   World* m_previous = nullptr;
 };
 

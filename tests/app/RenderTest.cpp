@@ -439,6 +439,82 @@ TEST_F(RenderTest, HiddenObjectsAndDisabledRenderersAreNotDrawn) {
   }
 }
 
+// The renderer keeps what it found drawable while the world's objects stand as they were: each
+// change, drawn by the same renderer in the next frame, must show at once.
+TEST_F(RenderTest, WhatIsDrawnFollowsObjectsComingGoingAndSwitchedOnAndOff) {
+  Engine e(EngineOptions{.contentDir = kFixtures});
+  e.input().setScreen(320, 240);
+  addCamera(e, Vec3(0, 0, -5), Vec3(0, 0, 0)).background = Color{0, 0, 0, 1};
+  auto& left =
+      addMesh(e, "A", Mesh::Shape::Box, material({1, 0, 0, 1}, "unlit"), Vec3(-1.5f, 0, 0));
+  GameObject& hidden = e.createObject("Hidden");
+  hidden.setActive(false);
+  GameObject& bare = e.createObject("Bare");
+  bare.transform().setPosition(Vec3(1.5f, 0, 0));
+  GameObject* made = nullptr;
+  // What each step does, and then whether the left, middle and right boxes show.
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool left, middle, right;
+  };
+  const Step steps[] = {
+      {"as built", [] {}, true, false, false},
+      {"the left box's object hidden", [&] { left.gameObject().setActive(false); }, false, false,
+       false},
+      {"shown again", [&] { left.gameObject().setActive(true); }, true, false, false},
+      {"its renderer disabled", [&] { left.setEnabled(false); }, false, false, false},
+      {"enabled again", [&] { left.setEnabled(true); }, true, false, false},
+      {"an object made in the middle",
+       [&] {
+         made = &addMesh(e, "B", Mesh::Shape::Box, material({0, 1, 0, 1}, "unlit"), Vec3(0))
+                     .gameObject();
+       },
+       true, true, false},
+      {"moved under a hidden parent", [&] { made->transform().setParent(&hidden.transform()); },
+       true, false, false},
+      {"taken out again", [&] { made->transform().setParent(nullptr); }, true, true, false},
+      {"a renderer added to an object on the right",
+       [&] {
+         auto& r = bare.addComponent<MeshRenderer>();
+         r.mesh = shape(Mesh::Shape::Box);
+         r.setMaterial(material({0, 0, 1, 1}, "unlit"));
+       },
+       true, true, true},
+      {"the middle one destroyed", [&] { e.destroy(*made); }, true, false, true},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    gl::Picture pic = frame(e);
+    EXPECT_EQ(at(pic, 160 - 70, 120).r > 0.9f, s.left) << s.what;
+    EXPECT_EQ(at(pic, 160, 120).g > 0.9f, s.middle) << s.what;
+    EXPECT_EQ(at(pic, 160 + 70, 120).b > 0.9f, s.right) << s.what;
+  }
+  // A canvas inside another is drawn by the outer one's walk; taken out, it is drawn as a canvas
+  // of its own.
+  auto canvas = [&](const char* name, Transform* parent) -> GameObject& {
+    GameObject& o = e.createObject(name, parent);
+    auto& rt = o.addComponent<RectTransform>();
+    rt.anchorMin = Vec2(0, 0);
+    rt.anchorMax = Vec2(1, 1);
+    rt.sizeDelta = Vec2(0, 0);
+    o.addComponent<Canvas>();
+    return o;
+  };
+  GameObject& outer = canvas("Outer", nullptr);
+  GameObject& inner = canvas("Inner", &outer.transform());
+  GameObject& corner = e.createObject("Corner", &inner.transform());
+  auto& rt = corner.addComponent<RectTransform>();
+  rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0, 1);
+  rt.sizeDelta = Vec2(40, 40);
+  corner.addComponent<Image>().color = Color{1, 1, 1, 1};
+  EXPECT_GT(at(frame(e), 10, 230).g, 0.9f) << "the picture in the inner canvas";
+  inner.transform().setParent(nullptr);
+  EXPECT_GT(at(frame(e), 10, 230).g, 0.9f) << "the inner canvas taken out of the outer";
+  inner.setActive(false);
+  EXPECT_LT(at(frame(e), 10, 230).g, 0.1f) << "the inner canvas hidden";
+}
+
 TEST_F(RenderTest, EveryShapeIsDrawnAndLit) {
   struct Case {
     const char* what;
@@ -758,7 +834,8 @@ TEST_F(RenderTest, FlatFacesLookAsIfLitPerPixel) {
 }
 
 // Boxes of one kind are drawn together; boxes whose highlights differ are not. Apart from that
-// the two scenes are the same, and so must their pictures be, also after a box has moved.
+// the two scenes are the same, and so must their pictures be, also after a box has moved and
+// another changed colour: a batch keeps its vertices only while its boxes do not change.
 TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
   gl::Picture pictures[2][2];
   int calls[2] = {};
@@ -768,8 +845,10 @@ TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
     const Color colours[] = {{0.9f, 0.2f, 0.1f, 1}, {0.2f, 0.8f, 0.3f, 1}, {0.2f, 0.3f, 0.9f, 1},
                              {0.9f, 0.9f, 0.2f, 1}, {0.7f, 0.3f, 0.8f, 1}, {0.5f, 0.5f, 0.5f, 1}};
     std::vector<MeshRenderer*> boxes;
+    std::vector<std::shared_ptr<Material>> mats;
     for (int i = 0; i < 6; ++i) {
       auto mat = material(colours[i]);
+      mats.push_back(mat);
       // Far too faint to show, but each box's own: no two draw together.
       mat->smoothness = apart ? 1e-4f * static_cast<float>(i + 1) : 0;
       auto& r = addMesh(e, "Box", Mesh::Shape::Box, mat, Vec3(i % 3 * 1.6f - 1.6f, 0, i / 3 * 1.8f),
@@ -780,6 +859,7 @@ TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
     pictures[apart][0] = frame(e);
     calls[apart] = renderer->drawCalls();
     boxes[4]->transform().setPosition(Vec3(0.4f, 1.2f, 0.9f));
+    mats[1]->color = Color{0.1f, 0.9f, 0.9f, 1};
     pictures[apart][1] = frame(e);
   }
   EXPECT_LT(calls[0], calls[1]) << "the boxes should have been drawn together";
@@ -790,6 +870,47 @@ TEST_F(RenderTest, BoxesDrawnTogetherLookAsIfDrawnOneByOne) {
   }
   EXPECT_GT(gl::comparePictures(pictures[0][0], pictures[0][1]).shareOff, 0.01)
       << "the moved box should show where it went";
+}
+
+// Spheres and cylinders of one program are drawn as instances of one draw, each with its own
+// place, turn, size, colour and highlight: they must look exactly as drawn one by one, also in the
+// next frame, after one has moved and another changed colour.
+TEST_F(RenderTest, RoundShapesDrawnTogetherLookAsIfDrawnOneByOne) {
+  struct Plain {
+    ~Plain() { GlRenderer::setInstancing(true); }
+  } restore;
+  gl::Picture pictures[2][2];
+  int calls[2] = {};
+  for (int together = 0; together < 2; ++together) {
+    GlRenderer::setInstancing(together == 1);
+    Engine e(EngineOptions{.contentDir = kFixtures});
+    addLitStage(e, Vec3(1, 4, -7), Vec3(0, 0, 0), Vec3(40, -60, 0)).background = Color{0, 0, 0, 1};
+    std::vector<MeshRenderer*> shapes;
+    std::vector<std::shared_ptr<Material>> mats;
+    for (int i = 0; i < 8; ++i) {
+      const float f = static_cast<float>(i);
+      auto mat = material({0.2f + 0.1f * f, 0.9f - 0.1f * f, 0.3f + 0.05f * f, 1});
+      mat->smoothness = 0.1f * f;
+      auto& r = addMesh(e, "Round", i % 2 ? Mesh::Shape::Cylinder : Mesh::Shape::Sphere, mat,
+                        Vec3(i % 4 * 1.4f - 2.1f, 0.2f * f - 0.6f, i / 4 * 1.8f),
+                        Vec3(0.6f + 0.1f * f, 0.5f + 0.08f * f, 0.9f - 0.05f * f));
+      r.transform().setEulerAngles(Vec3(10 * f, 25 * f, 5 * f));
+      shapes.push_back(&r);
+      mats.push_back(mat);
+    }
+    pictures[together][0] = frame(e);
+    calls[together] = renderer->drawCalls();
+    shapes[3]->transform().setPosition(Vec3(0.4f, 1.4f, 0.9f));
+    mats[4]->color = Color{0.1f, 0.2f, 0.95f, 1};
+    pictures[together][1] = frame(e);
+  }
+  EXPECT_LT(calls[1], calls[0]) << "the shapes should have been drawn together";
+  for (int changed = 0; changed < 2; ++changed) {
+    EXPECT_EQ(gl::comparePictures(pictures[0][changed], pictures[1][changed], 0).shareOff, 0)
+        << (changed ? "after the changes" : "before");
+  }
+  EXPECT_GT(gl::comparePictures(pictures[1][0], pictures[1][1]).shareOff, 0.005)
+      << "the moved and recoloured shapes should show the change";
 }
 
 // Batches share one index list, extended as a batch grows: boxes switched on later must draw as
