@@ -166,14 +166,8 @@ void GlRenderer::State::buildItems(Engine& engine, const Mat4& viewProj, Vec3 ca
   blended.clear();
   float alpha = engine.time().physicsAlpha();
   const RenderSettings& rs = engine.renderSettings();
-  // Frustum planes (Gribb-Hartmann) for bounding-sphere culling.
-  Vec4 planes[6];
-  Mat4 m = glm::transpose(viewProj);
-  for (int i = 0; i < 3; ++i) {
-    planes[2 * i] = m[3] + m[i];
-    planes[2 * i + 1] = m[3] - m[i];
-  }
-  for (Vec4& p : planes) p /= glm::length(Vec3(p));
+  // For bounding-sphere culling.
+  const std::array<Vec4, 6> planes = gl::frustumOf(viewProj, Vec2(0)).planes;
 
   for (const MeshRenderer* r : renderers) {
     if (!r->mesh) continue;
@@ -557,7 +551,7 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
       Vec3 local = gl::planePoint(gl::planeUv(i, j, n));
       Vec4 c = toClip * Vec4(local, 1);
       Corner& k = cornerBounds[static_cast<size_t>(i * (n + 1) + j)];
-      k = Corner{kNone, false, true, false, true, 0, {}, 0, 0};
+      k = Corner{kNone, false, true, true, 0, {}, 0, 0};
       Vec3 world(it.model * Vec4(local, 1));
       Vec3 toCamera = cameraPos - world;
       for (int l = 0; l < frameLights.dirs; ++l) {
@@ -567,7 +561,6 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
       k.across = glm::length(Vec2(toCamera.x, toCamera.z));
       k.below = std::abs(toCamera.y) + gl::kWaterWaveReach;
       k.coarse = gl::waterFootprint(toCamera, frameLights.pixelSize) * it.morph.z + it.morph.w;
-      k.merged = k.coarse >= 1.02f;
       for (const Vec4& p : {c - up, c + up}) {
         k.nearCut = k.nearCut && p.z < -p.w;
         k.onScreen = k.onScreen && std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)}) <= p.w;
@@ -644,7 +637,7 @@ void GlRenderer::State::gridBounds(DrawItem& it, const Mat4& viewProj, Vec3 came
           b = grow(b, c.bounds);
           behind = behind || c.behind;
           nearCut = nearCut && c.nearCut;
-          merged = merged && c.merged;
+          merged = merged && c.coarse >= 1.02f;
           onScreen = onScreen && c.onScreen;
           fine = fine && c.coarse <= -0.02f;
           for (int l = 0; l < frameLights.dirs; ++l)

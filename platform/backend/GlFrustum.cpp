@@ -91,13 +91,10 @@ float largestCosine(Vec3 from, Vec3 corner, const std::array<Vec3, 3>& edges, Ve
     most = std::max({most, glm::dot(wa, along), glm::dot(wb, along), arcCosine(wa, wb, along)});
   };
   for (int face = 0; face < 6; ++face) {
-    int axis = face / 2, side = face % 2 ? 1 << axis : 0;
-    int u = 1 << ((axis + 1) % 3), w = 1 << ((axis + 2) % 3);
     ConvexPolygon poly;
     poly.size = 4;
-    poly.at[0] = box[static_cast<size_t>(side)], poly.at[1] = box[static_cast<size_t>(side | u)];
-    poly.at[2] = box[static_cast<size_t>(side | u | w)];
-    poly.at[3] = box[static_cast<size_t>(side | w)];
+    const std::array<int, 4> at = boxFaceCorners(face);
+    for (size_t i = 0; i < 4; ++i) poly.at[i] = box[static_cast<size_t>(at[i])];
     for (int c = 0; c < cuts && poly.size > 0; ++c) {
       poly = cut(poly, frustum.planes[static_cast<size_t>(cutting[static_cast<size_t>(c)])]);
     }

@@ -11,6 +11,14 @@ struct ConvexPolygon {
   std::array<Vec4, 16> at;
   int size = 0;
 };
+// The corners of face `face` of a box (along axis face / 2, on its high side when face is odd), as
+// indices into its eight corners (bits 0, 1, 2 set for the high side along x, y, z), in order
+// around the face.
+inline std::array<int, 4> boxFaceCorners(int face) {
+  int axis = face / 2, side = face % 2 ? 1 << axis : 0;
+  int u = 1 << ((axis + 1) % 3), w = 1 << ((axis + 2) % 3);
+  return {side, side | u, side | u | w, side | w};
+}
 // The part of `poly` where dot(plane, p) >= 0. Rounding that would leave more corners than fit
 // keeps the whole polygon: more, never less.
 ConvexPolygon cut(const ConvexPolygon& poly, const Vec4& plane);

@@ -216,12 +216,12 @@ MeshCache::MeshCache() {
   // A whole-plane draw takes the fine cells; the coarse ones follow for the water's far groups.
   m_plane.coarseFirst = m_plane.indexCount = kPlaneCells * kPlaneCells * 6;
   m_quad = upload(makeFlatPlane());
-  m_facing = upload(makeFlatPlane());
+  m_facing = m_quad;  // the same buffers, drawn two-sided
   m_facing.cull = false;
 }
 
 MeshCache::~MeshCache() {
-  for (GpuMesh* g : {&m_box, &m_plane, &m_quad, &m_facing}) release(*g);
+  for (GpuMesh* g : {&m_box, &m_plane, &m_quad}) release(*g);
   for (int i = 0; i < kDetails; ++i) release(m_spheres[i]), release(m_cylinders[i]);
   for (auto& [key, e] : m_files) release(e.gpu);
 }

@@ -307,7 +307,7 @@ void GlRenderer::draw(Engine& engine) {
       glStencilFunc(GL_EQUAL, 2, 0x01);  // nothing drawn there, or water
       s.drawItems(s.water, engine, camPos, viewProj, true, {&screen, 1}, false, true);
       // Only what reaches below the surface shows through: the rest of the screen is skipped.
-      s.underWater(viewProj, camPos, cam->transform().forward());
+      s.underWater(viewProj, camPos);
       if (s.underWaterEverywhere) s.submerged.assign(1, screen);
       if (!s.submerged.empty()) {
         glEnable(GL_SCISSOR_TEST);

@@ -256,9 +256,10 @@ struct GlRenderer::State {
     std::array<float, 4> bounds;  // of its points in front of the camera
     bool behind;                  // a point lies behind the camera
     bool nearCut;                 // both points lie before the near plane
-    bool merged;    // the water's vertex program has slid it wholly onto the coarse grid
-    bool onScreen;  // both points lie inside the view volume
-    float coarse;   // how far the vertex program slides it towards the coarse grid: none at 0
+    bool onScreen;                // both points lie inside the view volume
+    // How far the vertex program slides it towards the coarse grid: none at 0, wholly from 1 (a
+    // margin for rounding either side).
+    float coarse;
     // Per light, the largest cosine between it and the view ray mirrored in flat water at the
     // corner's two heights; and the corner's distance from the camera along the water and below
     // it.
@@ -271,7 +272,7 @@ struct GlRenderer::State {
   bool hasStencil();
   int stencilBits = -1;
   void drawParticles(const Camera& cam, const Mat4& viewProj, Engine& engine);
-  void underWater(const Mat4& viewProj, Vec3 camPos, Vec3 camForward);
+  void underWater(const Mat4& viewProj, Vec3 camPos);
   bool mostlyOpen(const Mat4& viewProj, const int rows[2]) const;
   std::vector<std::array<int, 4>> submerged;
   // Rows a band of the under-water outlines holds (a row of the rasteriser's 4 by 4 blocks), and

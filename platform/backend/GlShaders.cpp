@@ -813,8 +813,7 @@ ShaderSource meshShader(const MeshVariant& v) {
         replaced(kVertexLitFragment, "HIGHLIGHTS", faceHighlightsGlsl(highlight ? dirs : 0));
     return {unlit ? "unlit" : "lit per face", vertex, fragment};
   }
-  std::string fragment = "#version 330 core\n";
-  fragment += v.fog ? "#define FOG(c, dist) fogAt(c, dist)\n" : "#define FOG(c, dist) (c)\n";
+  const char* fog = v.fog ? "#define FOG(c, dist) fogAt(c, dist)\n" : "#define FOG(c, dist) (c)\n";
   if (v.sphere || v.cylinder) {
     std::string shape = std::string("#version 330 core\n") +
                         (v.cylinder ? "#define CYLINDER\n" : "") +
@@ -822,11 +821,11 @@ ShaderSource meshShader(const MeshVariant& v) {
     bool flat = roundLightingFlat(v);
     bool instanced = v.instanced && flat;
     if (instanced) shape += "#define INSTANCED\n";
-    fragment += lightingGlsl(dirs, points, v.specular, flat) + kShadeAt;
     return {v.cylinder ? "lit cylinder" : "lit sphere",
             shape + passLightingGlsl(dirs, points, flat, instanced) + kSphereVertex,
-            shape + fragment.substr(std::string_view("#version 330 core\n").size()) + kSphereMain};
+            shape + fog + lightingGlsl(dirs, points, v.specular, flat) + kShadeAt + kSphereMain};
   }
+  std::string fragment = std::string("#version 330 core\n") + fog;
   fragment +=
       v.textured ? "#define TEXEL(uv) texture(uTex, uv)\n" : "#define TEXEL(uv) vec4(1.0)\n";
   if (v.twoSided) fragment += "#define TWO_SIDED\n";

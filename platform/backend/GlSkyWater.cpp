@@ -171,13 +171,10 @@ namespace {
 
 using Polygon = gl::ConvexPolygon;
 
-// The corners of face `face` (along axis face / 2, on its high side when face is odd) of a box
-// given by its eight corners (bits 0, 1, 2 set for the high side along x, y, z), in order around
-// the face; returns the face's outward normal, not normalised.
+// The corners of face `face` of a box given by its eight corners (as gl::boxFaceCorners), in
+// order around the face; returns the face's outward normal, not normalised.
 Vec3 boxFace(const std::array<Vec3, 8>& corners, int face, std::array<Vec3, 4>& out) {
-  int axis = face / 2, side = face % 2 ? 1 << axis : 0;
-  int u = 1 << ((axis + 1) % 3), w = 1 << ((axis + 2) % 3);
-  const std::array<int, 4> at{side, side | u, side | u | w, side | w};
+  const std::array<int, 4> at = gl::boxFaceCorners(face);
   for (size_t i = 0; i < 4; ++i) out[i] = corners[static_cast<size_t>(at[i])];
   Vec3 n = glm::cross(out[1] - out[0], out[3] - out[0]);
   Vec3 centre = (corners[0] + corners[7]) * 0.5f;
@@ -192,7 +189,7 @@ Vec3 boxFace(const std::array<Vec3, 8>& corners, int face, std::array<Vec3, 4>& 
 // hidden inside or behind another box: thin slanted strips where the box's bounds would cover a
 // wide rectangle. The outlines are gathered as spans over bands of rows, and the spans joined into
 // rectangles while that adds fewer pixels than another draw of the water costs.
-void GlRenderer::State::underWater(const Mat4& viewProj, Vec3 camPos, Vec3 camForward) {
+void GlRenderer::State::underWater(const Mat4& viewProj, Vec3 camPos) {
   submerged.clear();
   if (width <= 0 || height <= 0) return;
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -379,7 +376,7 @@ void GlRenderer::State::underWater(const Mat4& viewProj, Vec3 camPos, Vec3 camFo
       if (piece.size >= 3) addPolygon(piece);
     }
   };
-  const Vec3 eye = ortho ? -camForward : camPos;
+  const Vec3 eye = ortho ? -frameLights.viewDir : camPos;
   for (const Reaching& r : reaching) {
     // Wholly behind one box, bounds and all: nothing of it shows.
     std::array<Vec3, 8> part;
